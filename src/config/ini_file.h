@@ -1,0 +1,14 @@
+#pragma once
+// The settings file: key=value lines, read afresh at every use and rewritten whole at every
+// write. Every caller passes "qvl.ini".
+#include <cstdint>
+#include <string>
+
+std::string IniReadString(const std::string& key, const std::string& file_name);
+void IniWriteString(const std::string& key, const std::string& value, const std::string& file_name);
+int32_t IniReadInteger(const std::string& key, const std::string& file_name);
+void IniWriteInteger(const std::string& key, int32_t value, const std::string& file_name);
+// The file opens for reading and writing; never fails.
+bool FileExists(const std::string& file_name);
+
+inline constexpr const char* kIniFileName = "qvl.ini";

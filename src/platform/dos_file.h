@@ -1,0 +1,65 @@
+#pragma once
+// DOS file services over POSIX: typed files of fixed-size records and text files of CR LF
+// lines, in the current directory unless a name carries a path. Every failure (outside the
+// two presence tests) stops the program through RunTimeError with the DOS error number.
+// Reads and writes are buffered; a file's memory does not grow with its size.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DosFile {
+  int fd = -1;
+  std::string name;
+  uint32_t record_size = 1;
+  bool text = false;
+  bool writing = false;
+  int64_t size_bytes = 0;  // size at open, kept up to date by our own writes
+  int64_t position = 0;    // byte position as the user of the file sees it
+  std::vector<uint8_t> buffer;
+  size_t buffer_pos = 0;   // next byte to take (reading) or the fill (writing)
+  size_t buffer_len = 0;   // valid bytes (reading)
+  bool text_end = false;   // a ^Z or the end of the file was met (text reading)
+};
+
+// Typed files.
+void FileCreate(DosFile& f, const std::string& name, uint32_t record_size);  // new, empty
+void FileOpenRead(DosFile& f, const std::string& name, uint32_t record_size);
+int64_t FileSizeRecords(DosFile& f);  // whole records only
+bool FileEof(DosFile& f);             // no whole record left to read
+void FileSeekRecord(DosFile& f, int64_t record);  // from 0
+void FileReadRecord(DosFile& f, void* record);    // past the last whole record: error 100
+void FileWriteRecord(DosFile& f, const void* record);
+
+// Text files. Lines end in CR LF when written; reading also takes a bare LF or CR as a line
+// end. A ^Z ends the text.
+void TextCreate(DosFile& f, const std::string& name);
+void TextOpenRead(DosFile& f, const std::string& name);
+bool TextEof(DosFile& f);
+// Reads one line, keeping at most max_length characters and skipping the rest of it.
+std::string TextReadLine(DosFile& f, size_t max_length = 255);
+void TextWriteLine(DosFile& f, const std::string& line);
+void TextWrite(DosFile& f, const std::string& text);
+
+// Flushes our buffer and the kernel's to the disk.
+void FileFlush(DosFile& f);
+void FileClose(DosFile& f);
+void FileErase(const std::string& name);
+void FileRename(const std::string& from, const std::string& to);
+
+// Puts a completely written and closed work file in the place of target in one step: it takes
+// target's permission bits, is flushed, renamed over target and the directory flushed. If
+// target does not exist the work file simply takes its name.
+void FileReplace(const std::string& work, const std::string& target);
+
+// Presence tests, which never fail: the file opens for reading and writing; a file of that
+// name exists in any form.
+bool FileOpensReadWrite(const std::string& name);
+bool FileNameTaken(const std::string& name);
+
+// Fault injection for tests: the nth file operation from now (1 = the next one) fails with
+// err, and with persistent every one after it too. Operations are the system calls the layer
+// makes: open, read, write, fsync, close, rename, unlink, fstat, fchmod, lseek.
+void InjectFileFault(int nth, int err, bool persistent = false);
+void ClearFileFaults();
+// Operations made since the last ClearFileFaults.
+int64_t FileOperationCount();

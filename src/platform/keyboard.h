@@ -1,0 +1,12 @@
+#pragma once
+// The BIOS keyboard: key bytes, an extended key as 0 followed by its scan code.
+#include <cstdint>
+
+// True when a key byte waits; it stays waiting. Shows the screen first.
+bool BiosKeyWaiting();
+// Waits for a key byte and takes it. Shows the screen first.
+uint8_t BiosReadKeyByte();
+// Sleeps until the next clock tick or until a key byte arrives, whichever comes first.
+void BiosIdleUntilNextTick();
+
+void ResetKeyboardForTest();

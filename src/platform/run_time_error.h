@@ -1,0 +1,29 @@
+#pragma once
+// The run-time error stop: the terminal is given back, "Runtime error N at LOCATION" is
+// printed and the program ends with exit code N. Nothing of the system's runs after it.
+#include <string>
+
+// DOS error numbers the file layer maps errno to.
+enum DosError : int {
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosNotSameDevice = 17,
+  kDosReadError = 100,
+  kDosWriteError = 101,
+  kDosFileNotAssigned = 102,
+  kDosFileNotOpen = 103,
+  kDosFileNotOpenForInput = 104,
+  kDosFileNotOpenForOutput = 105,
+  kDosWriteProtected = 150,
+  kDosDriveNotReady = 152,
+  kDosSeekError = 156,
+};
+
+[[noreturn]] void RunTimeError(int code, const std::string& location);
+
+// The normal end and the start-up error: leaves rows 1 to the cursor's row less one on the
+// normal screen and exits with code.
+[[noreturn]] void ProgramEnd(int code);

@@ -1,0 +1,28 @@
+#pragma once
+// Video mode and palettes, the dark screen, cursor shapes, the click, the DOS key input
+// without echo, and the small text and attribute routines the system shares.
+#include <cstdint>
+#include <string>
+
+#include "platform/text_screen.h"
+
+constexpr uint8_t ModeText = 0x20;
+constexpr uint8_t ModeProgramPalette = 0x40;
+constexpr uint8_t ModeStandardPalette = 0x80;
+
+extern const Rgb ProgramPalette[16];
+extern const Rgb StandardPalette[16];
+
+void SetScreenMode(uint8_t options);
+void ScreenOff();
+void ScreenOn();
+void CursorOff();
+void CursorOn();
+void Click();
+uint8_t ReadKeyNoEcho();
+
+std::string NumberText(int32_t n);
+std::string PadRight(const std::string& text, int n);
+std::string RepeatChar(char c, int n);
+std::string UpperCase(const std::string& text);
+uint8_t SwapNibbles(uint8_t attribute);

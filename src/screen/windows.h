@@ -1,0 +1,31 @@
+#pragma once
+// The screen stack, boxes, buttons and shadows. Windows are drawn straight over the screen
+// and taken away by restoring the whole screen saved before them.
+#include <cstdint>
+#include <string>
+
+constexpr uint8_t BoxTitle = 0x01;
+constexpr uint8_t BoxFrame = 0x02;
+constexpr uint8_t BoxHeader = 0x04;
+constexpr uint8_t BoxFooter = 0x08;
+constexpr uint8_t BoxShadow = 0x10;
+constexpr uint8_t BoxScrollBar = 0x20;
+constexpr uint8_t BoxBand = 0x40;
+constexpr uint8_t BoxDouble = 0x80;
+
+constexpr int kScreenStackDepth = 31;
+
+void SaveScreen();
+void RestoreScreen();
+// Saved screens held now.
+int SavedScreenCount();
+// Releases every saved screen (shutdown).
+void ReleaseSavedScreens();
+
+void DrawBox(uint8_t x, uint8_t y, uint8_t w, uint8_t h, uint8_t attribute, uint8_t band_attribute,
+             uint8_t header_attribute, uint8_t footer_attribute, const std::string& title,
+             const std::string& header, const std::string& footer, uint8_t options);
+void DrawButton(uint8_t x, uint8_t y, uint8_t w, uint8_t shadow_attribute, const std::string& text);
+void ShadowCell(int column, int row);
+
+void ResetWindowsForTest();
