@@ -1,0 +1,3 @@
+#pragma once
+// Moves the current book one step around personal -> business -> misc -> personal.
+void SwitchBook();

@@ -1,0 +1,65 @@
+#include "app/startup.h"
+
+#include "app/book_state.h"
+#include "app/book_switch.h"
+#include "app/main_menu.h"
+#include "config/ini_file.h"
+#include "platform/run_time_error.h"
+#include "screen/console.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+
+namespace {
+constexpr const char* kZipDatabase = "zips.db";
+
+void WriteDefaultSettings() {
+  IniWriteString("qvlfile", "qvl.db", kIniFileName);
+  IniWriteString("currentfile", "qvl.db", kIniFileName);
+  IniWriteString("businessfile", "qvlbus.db", kIniFileName);
+  IniWriteString("miscfile", "qvlmisc.db", kIniFileName);
+}
+}  // namespace
+
+std::string ExitBanner() {
+  return PadRight(" Quorvel", 54) + "Thanks for using Quorvel. ";
+}
+
+void AttachCommands() { AttachMenuCommand('D', SwitchBook); }
+
+void StartupChecks() {
+  std::string message;
+  if (!FileExists(kIniFileName))
+    message = "Cannot find INI file, called: qvl.ini";
+  else if (!FileExists(kZipDatabase))
+    message = "Cannot find Zip Code database: ZIPS.DB";
+  if (message.empty()) return;
+  ScreenOn();
+  SetScreenMode(ModeText | ModeStandardPalette);
+  WriteText("Error! " + message + "\a");
+  WriteLineEnd();
+  WriteLineEnd();
+  ProgramEnd(255);
+}
+
+void RunQuorvel() {
+  ScreenOff();
+  if (!FileExists(kIniFileName)) WriteDefaultSettings();
+  CurrentBookFile = IniReadString("qvlfile", kIniFileName);
+  CurrentBookTitle = kPersonalTitle;
+  // Every run begins in the personal book.
+  IniWriteString("currentfile", CurrentBookFile, kIniFileName);
+  StartupChecks();
+  ScreenOn();
+  SetScreenMode(ModeText | ModeProgramPalette);
+  AttachCommands();
+
+  MainMenu();
+
+  SetScreenMode(ModeText | ModeStandardPalette);
+  ReleaseSavedScreens();
+  CurrentAttribute = 0x17;
+  WriteText(ExitBanner());
+  WriteLineEnd();
+  CurrentAttribute = 0x07;
+  ProgramEnd(0);
+}

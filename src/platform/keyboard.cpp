@@ -1,0 +1,37 @@
+#include "platform/keyboard.h"
+
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/presenter.h"
+
+namespace {
+// Key bytes the presenter has decoded and the system has not taken yet.
+std::deque<uint8_t> pending;
+}  // namespace
+
+bool BiosKeyWaiting() {
+  if (pending.empty()) {
+    PresentScreen();
+    CurrentPresenter().WaitKeys(0, pending);
+  }
+  return !pending.empty();
+}
+
+uint8_t BiosReadKeyByte() {
+  while (pending.empty()) {
+    PresentScreen();
+    CurrentPresenter().WaitKeys(-1, pending);
+  }
+  uint8_t byte = pending.front();
+  pending.pop_front();
+  return byte;
+}
+
+void BiosIdleUntilNextTick() {
+  if (!pending.empty()) return;
+  PresentScreen();
+  CurrentPresenter().WaitKeys(MicrosToNextTick(), pending);
+}
+
+void ResetKeyboardForTest() { pending.clear(); }

@@ -1,0 +1,6 @@
+#include "platform/speaker.h"
+
+#include "platform/presenter.h"
+
+void SpeakerClick() { CurrentPresenter().Click(); }
+void SpeakerBell() { CurrentPresenter().Bell(); }
