@@ -15,7 +15,7 @@ build: $(BUILD)/build.ninja
 # Builds qvl and starts it in book/, a ready folder made on the first run.
 run: build
 	@mkdir -p book
-	@[ -e book/zips.db ] || cp data/zips.db book/zips.db
+	@[ -e book/zips.db ] || { [ -f data/zips.db ] && cp data/zips.db book/zips.db; } || : > book/zips.db
 	cd book && ../$(BUILD)/qvl
 
 # Builds everything and runs every test: unit tests and the end-to-end tests of the real binary.

@@ -116,6 +116,8 @@ void HeadlessPresenter::Leave(const ScreenView& view, int last_row) {
       text += static_cast<char>(view.cells[((row - 1) * kScreenColumns + col) * 2]);
     text.erase(text.find_last_not_of(' ') + 1);
     left_text.push_back(text);
+    // On stdout as well, so that a test running the program in a child can read it.
+    std::printf("%s\n", text.c_str());
   }
 }
 

@@ -34,7 +34,8 @@ class HeadlessPresenter : public Presenter {
   int starved = 0;
   bool left = false;
   int left_rows = 0;
-  std::vector<std::string> left_text;  // rows left on the normal screen, trailing blanks cut
+  std::vector<std::string> left_text;  // rows left on the normal screen, trailing blanks cut,
+                                      // also printed to stdout
 
   void Show(const ScreenView& view) override;
   void WaitKeys(int64_t timeout_us, std::deque<uint8_t>& keys) override;

@@ -1,0 +1,44 @@
+# Shared by the end-to-end tests: the real qvl in an 80x25 tmux pane of a private server.
+set -euo pipefail
+QVL=$(readlink -f "$1")
+SRC=$(readlink -f "$2")
+WORK=$(mktemp -d /tmp/qvl-e2e.XXXXXX)
+SOCK="qvl-e2e-$$"
+trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+
+fail() { echo "FAIL: $*"; echo "--- screen:"; screen_text; exit 1; }
+
+# Starts qvl in the folder; the shell then reports its exit code and waits.
+start_qvl() {
+  tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
+    "\"$QVL\"; echo \"EXIT=\$?\"; sleep 120"
+  tmux -L "$SOCK" set -g escape-time 0 >/dev/null
+  tmux -L "$SOCK" set -g status off >/dev/null
+}
+
+screen_text() { tmux -L "$SOCK" capture-pane -p -t 0 2>/dev/null || true; }
+screen_colours() { tmux -L "$SOCK" capture-pane -p -e -t 0; }
+row() { screen_text | sed -n "$1p"; }
+keys() { tmux -L "$SOCK" send-keys -t 0 "$@"; }
+
+# Waits up to 10 s for a pattern on the screen.
+wait_for() {
+  for _ in $(seq 1 200); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for: $1"
+}
+wait_gone() {
+  for _ in $(seq 1 200); do
+    screen_text | grep -qF -- "$1" || return 0
+    sleep 0.05
+  done
+  fail "still on screen: $1"
+}
+
+expect_row() {  # row, column, text
+  local line
+  line=$(row "$1")
+  [ "${line:$(($2 - 1)):${#3}}" = "$3" ] || fail "row $1 column $2: expected '$3', got '${line:$(($2 - 1)):${#3}}'"
+}

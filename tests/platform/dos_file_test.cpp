@@ -1,0 +1,117 @@
+#include "platform/dos_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "support/qvl_test.h"
+
+namespace {
+
+class DosFileTest : public QvlTest {};
+
+TEST_F(DosFileTest, RecordsRoundTripAndPartialRecordsAreNotCounted) {
+  DosFile f;
+  FileCreate(f, "r.dat", 4);
+  FileWriteRecord(f, "abcd");
+  FileWriteRecord(f, "efgh");
+  FileClose(f);
+  WriteFile("r.dat", ReadFile("r.dat") + "xy");
+  FileOpenRead(f, "r.dat", 4);
+  EXPECT_EQ(FileSizeRecords(f), 2);
+  char rec[5] = {};
+  FileSeekRecord(f, 1);
+  FileReadRecord(f, rec);
+  EXPECT_STREQ(rec, "efgh");
+  EXPECT_TRUE(FileEof(f));
+  FileClose(f);
+}
+
+TEST_F(DosFileTest, ReadingPastTheEndStopsWithReadError) {
+  WriteFile("r.dat", "ab");
+  ChildResult r = RunInChild([] {
+    DosFile f;
+    FileOpenRead(f, "r.dat", 4);
+    char rec[4];
+    FileReadRecord(f, rec);
+  });
+  EXPECT_EQ(r.exit_code, 100);
+}
+
+TEST_F(DosFileTest, LargeFilesStreamThroughTheBuffer) {
+  DosFile f;
+  FileCreate(f, "big.dat", 670);
+  std::string rec(670, '\0');
+  for (int i = 0; i < 500; ++i) {
+    rec[0] = static_cast<char>(i);
+    FileWriteRecord(f, rec.data());
+  }
+  FileClose(f);
+  FileOpenRead(f, "big.dat", 670);
+  int n = 0;
+  while (!FileEof(f)) {
+    FileReadRecord(f, rec.data());
+    ASSERT_EQ(static_cast<uint8_t>(rec[0]), static_cast<uint8_t>(n));
+    ++n;
+  }
+  FileClose(f);
+  EXPECT_EQ(n, 500);
+}
+
+TEST_F(DosFileTest, ErrnoMapsToDosErrorsPerOperation) {
+  struct Case {
+    int err;
+    int nth;  // which operation of the sequence below fails
+    int exit_code;
+  } cases[] = {
+      {ENOENT, 1, 2},  {EACCES, 1, 5},   {EMFILE, 1, 4},   {ENOTDIR, 1, 3},
+      {EROFS, 1, 150}, {EIO, 1, 5},      {ENOSPC, 2, 101}, {EIO, 2, 101},
+      {EROFS, 2, 150}, {EDQUOT, 3, 101}, {EINVAL, 3, 101},
+  };
+  for (const Case& c : cases) {
+    ChildResult r = RunInChild([&] {
+      InjectFileFault(c.nth, c.err);
+      DosFile f;
+      FileCreate(f, "w.dat", 1);  // op 1: open
+      FileWriteRecord(f, "x");
+      FileFlush(f);               // op 2: write, op 3: fsync
+      FileClose(f);
+    });
+    EXPECT_EQ(r.exit_code, c.exit_code) << "errno " << c.err << " at " << c.nth << ": " << r.err;
+  }
+  ChildResult r = RunInChild([] { FileRename("nothing", "else"); });
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("Runtime error 2 at rename nothing to else", 0), 0u) << r.err;
+  r = RunInChild([] {
+    DosFile f;
+    FileClose(f);
+  });
+  EXPECT_EQ(r.exit_code, 103);
+}
+
+TEST_F(DosFileTest, ReplaceTakesTheTargetsPermissionBits) {
+  WriteFile("book.db", "old");
+  chmod("book.db", 0604);
+  DosFile f;
+  TextCreate(f, "book.$$$");
+  TextWrite(f, "new");
+  FileClose(f);
+  FileReplace("book.$$$", "book.db");
+  EXPECT_EQ(ReadFile("book.db"), "new");
+  EXPECT_FALSE(FileThere("book.$$$"));
+  struct stat st {};
+  stat("book.db", &st);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST_F(DosFileTest, PresenceTests) {
+  EXPECT_FALSE(FileOpensReadWrite("none"));
+  EXPECT_FALSE(FileNameTaken("none"));
+  mkdir("d", 0755);
+  EXPECT_FALSE(FileOpensReadWrite("d"));
+  EXPECT_TRUE(FileNameTaken("d"));
+  WriteFile("f", "");
+  EXPECT_TRUE(FileOpensReadWrite("f"));
+}
+
+}  // namespace
