@@ -22,10 +22,16 @@ int SavedScreenCount();
 // Releases every saved screen (shutdown).
 void ReleaseSavedScreens();
 
+// Cells off the screen are left out. The cursor does not move.
 void DrawBox(uint8_t x, uint8_t y, uint8_t w, uint8_t h, uint8_t attribute, uint8_t band_attribute,
              uint8_t header_attribute, uint8_t footer_attribute, const std::string& title,
              const std::string& header, const std::string& footer, uint8_t options);
 void DrawButton(uint8_t x, uint8_t y, uint8_t w, uint8_t shadow_attribute, const std::string& text);
 void ShadowCell(int column, int row);
+
+// Puts text straight into the cells from (column, row) in attribute: no control character
+// acts, the row's end cuts it, the cursor stays. Boxes and buttons are drawn with it, so a
+// box can touch the last cell of the screen without scrolling it.
+void WriteCells(int column, int row, const std::string& text, uint8_t attribute);
 
 void ResetWindowsForTest();
