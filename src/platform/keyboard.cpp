@@ -29,9 +29,12 @@ uint8_t BiosReadKeyByte() {
 }
 
 void BiosIdleUntilNextTick() {
-  if (!pending.empty()) return;
+  // Keys already waiting must not cut the sleep short, or a tick wait with a key pending
+  // would spin (and the virtual clock would never move). New keys still end it early.
   PresentScreen();
-  CurrentPresenter().WaitKeys(MicrosToNextTick(), pending);
+  std::deque<uint8_t> arrived;
+  CurrentPresenter().WaitKeys(MicrosToNextTick(), arrived);
+  pending.insert(pending.end(), arrived.begin(), arrived.end());
 }
 
 void ResetKeyboardForTest() { pending.clear(); }

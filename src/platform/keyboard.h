@@ -6,7 +6,8 @@
 bool BiosKeyWaiting();
 // Waits for a key byte and takes it. Shows the screen first.
 uint8_t BiosReadKeyByte();
-// Sleeps until the next clock tick or until a key byte arrives, whichever comes first.
+// Sleeps until the next clock tick or until a new key byte arrives, whichever comes first;
+// keys already waiting do not end it.
 void BiosIdleUntilNextTick();
 
 void ResetKeyboardForTest();
