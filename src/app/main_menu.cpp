@@ -3,13 +3,12 @@
 #include <array>
 
 #include "app/book_state.h"
+#include "db/contact_record.h"
 #include "screen/bars.h"
 #include "screen/console.h"
 #include "screen/key_reader.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-
-int32_t RecordCount();  // db/contact_record.h, until it lands
 
 namespace {
 

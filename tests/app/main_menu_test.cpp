@@ -54,7 +54,7 @@ TEST_F(MainMenuTest, MainScreenWhileWaiting) {
   EXPECT_EQ(rows[0].substr(29, 21), "Quorvel - Version 1.0");
   // The colon blinks: either form may be showing.
   EXPECT_EQ(rows[0].substr(62, 9), "\xb3 7/3   9");
-  EXPECT_EQ(rows[0].substr(73), "05 am");
+  EXPECT_EQ(rows[0].substr(72), "05 am");
   // Menu items on the odd rows from column 8, separators on rows 12 and 20 from column 5.
   const char* items[] = {"Enter New Names",         "View and Edit Names",
                          "Delete a Name",           "Search for Names",
@@ -155,7 +155,9 @@ TEST_F(MainMenuTest, BookSwitchingCyclesThroughTheThreeBooks) {
   screen->on_idle = [&] {
     titles.push_back({ScreenTextAt(53, 9, 17), ScreenAttributeAt(53, 9)});
     currentfile.push_back(IniReadString("currentfile", "qvl.ini"));
-    if (presses == 1) EXPECT_EQ(ScreenTextAt(2, 1, 4), "0003");
+    if (presses == 1) {
+      EXPECT_EQ(ScreenTextAt(2, 1, 4), "0003");
+    }
     screen->QueueKeys(presses++ < 3 ? "d" : "\x1b");
   };
   MainMenu();

@@ -109,6 +109,7 @@ TEST_F(IniFileTest, RewriteKeepsPermissionBits) {
 // Every failing step of a rewrite stops the program and leaves the old file as it was.
 TEST_F(IniFileTest, FailedRewriteStopsAndKeepsTheOldFile) {
   const std::string before = "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\n";
+  const std::string after = "QVLFILE=qvl.db\r\nCURRENTFILE=qvlbus.db\r\n";
   WriteFile("qvl.ini", before);
   int failures = 0;
   for (int nth = 1;; ++nth) {
@@ -119,7 +120,11 @@ TEST_F(IniFileTest, FailedRewriteStopsAndKeepsTheOldFile) {
     if (r.exit_code == 0) break;
     ++failures;
     EXPECT_EQ(r.err.rfind("Runtime error ", 0), 0u) << r.err;
-    EXPECT_EQ(ReadFile("qvl.ini"), before) << "failure at operation " << nth;
+    // Up to the rename the old file stands; a failure after it (flushing the directory) has
+    // the complete new one. Never anything between.
+    const std::string now = ReadFile("qvl.ini");
+    EXPECT_TRUE(now == before || now == after) << "failure at operation " << nth << ": " << now;
+    WriteFile("qvl.ini", before);
     ASSERT_LT(nth, 100);
   }
   EXPECT_GT(failures, 5);

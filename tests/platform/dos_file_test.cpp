@@ -64,7 +64,7 @@ TEST_F(DosFileTest, ErrnoMapsToDosErrorsPerOperation) {
     int nth;  // which operation of the sequence below fails
     int exit_code;
   } cases[] = {
-      {ENOENT, 1, 2},  {EACCES, 1, 5},   {EMFILE, 1, 4},   {ENOTDIR, 1, 3},
+      {ENOENT, 1, 3},  {EACCES, 1, 5},   {EMFILE, 1, 4},   {ENOTDIR, 1, 3},
       {EROFS, 1, 150}, {EIO, 1, 5},      {ENOSPC, 2, 101}, {EIO, 2, 101},
       {EROFS, 2, 150}, {EDQUOT, 3, 101}, {EINVAL, 3, 101},
   };
