@@ -1,0 +1,14 @@
+#pragma once
+// Code page 437 as the terminal shows it: a Unicode glyph for each of the 256 bytes, the
+// control codes included, so that no byte of the screen ever reaches the terminal raw.
+#include <cstdint>
+#include <string>
+
+// The glyph shown for a byte. 0 and 255 show as a blank.
+char32_t Cp437Glyph(uint8_t byte);
+
+// The byte whose glyph is ch (255 for a no-break space), or -1 when code page 437 has none.
+int Cp437ByteOf(char32_t ch);
+
+// Appends ch encoded as UTF-8.
+void AppendUtf8(std::string& out, char32_t ch);

@@ -1,0 +1,20 @@
+#pragma once
+// Turns the bytes a terminal sends into BIOS key bytes: a character, or 0 and a scan code for
+// an extended key. Pure, so that a table of byte strings can test it without a terminal.
+#include <cstdint>
+#include <string_view>
+
+struct DecodedKey {
+  enum Kind { kKey, kNeedMore, kNotAKey };
+  Kind kind = kNeedMore;
+  int used = 0;         // input bytes taken (kKey and kNotAKey: a skipped sequence or character)
+  uint8_t bios[2] = {};  // the key's bytes
+  int bios_count = 0;   // 1, or 2 for an extended key
+};
+
+// How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
+constexpr int64_t kEscDelayMicros = 25'000;
+
+// Decodes the first key of pending (not empty). esc_delay_over: no byte has arrived for
+// kEscDelayMicros, so an Esc or sequence still incomplete will not be completed.
+DecodedKey DecodeKey(std::string_view pending, bool esc_delay_over);

@@ -1,0 +1,35 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cp437, EveryGlyphMapsBackToItsByte) {
+  for (int b = 1; b < 255; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(Cp437ByteOf(Cp437Glyph(static_cast<uint8_t>(b))), b);
+  }
+  EXPECT_EQ(Cp437Glyph(0), U' ');
+  EXPECT_EQ(Cp437Glyph(255), U' ');
+  EXPECT_EQ(Cp437ByteOf(U'\u00A0'), 255);
+  EXPECT_EQ(Cp437ByteOf(U'€'), -1);
+}
+
+TEST(Cp437, NoByteShowsAsAControlCode) {
+  for (int b = 0; b < 256; ++b) {
+    const char32_t g = Cp437Glyph(static_cast<uint8_t>(b));
+    EXPECT_TRUE(g >= 32 && g != 127 && (g < 0x80 || g >= 0xA0)) << b;
+  }
+}
+
+TEST(Cp437, GlyphsTheSystemDrawsWith) {
+  const struct {
+    uint8_t byte;
+    const char* utf8;
+  } cases[] = {{24, "↑"}, {25, "↓"}, {26, "→"}, {27, "←"}, {30, "▲"}, {31, "▼"},
+               {1, "☺"},  {127, "⌂"}, {0xB0, "░"}, {0xC9, "╔"}, {0xCD, "═"}, {0xDB, "█"},
+               {0x82, "é"}, {0xE1, "ß"}, {0xFE, "■"}, {'A', "A"}};
+  for (const auto& c : cases) {
+    std::string s;
+    AppendUtf8(s, Cp437Glyph(c.byte));
+    EXPECT_EQ(s, c.utf8) << int{c.byte};
+  }
+}
