@@ -1,7 +1,6 @@
 #include "app/startup.h"
 #include "platform/presenter.h"
-
-Presenter* StartTerminalPresenter();  // platform/terminal_presenter.h, until it lands
+#include "platform/terminal_presenter.h"
 
 int main() {
   SetPresenter(StartTerminalPresenter());
