@@ -369,6 +369,46 @@ bool FileNameTaken(const std::string& name) {
   return ::lstat(name.c_str(), &st) == 0;
 }
 
+bool FileTryOpenRead(DosFile& f, const std::string& name, uint32_t record_size) {
+  if (f.fd >= 0) FileTryClose(f);
+  f = DosFile{};
+  f.name = name;
+  f.record_size = record_size == 0 ? 1 : record_size;
+  f.fd = SysOpen(name, O_RDONLY);
+  if (f.fd < 0) return false;
+  struct stat st {};
+  if (SysFstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileTryClose(f);
+    return false;
+  }
+  f.size_bytes = st.st_size;
+  return true;
+}
+
+bool FileTryReadRecordAt(DosFile& f, int64_t record, void* out) {
+  if (f.fd < 0 || f.writing || record < 0) return false;
+  const int64_t offset = record * f.record_size;
+  if (offset + f.record_size > f.size_bytes) return false;
+  if (SysLseek(f.fd, static_cast<off_t>(offset)) < 0) return false;
+  uint8_t* p = static_cast<uint8_t*>(out);
+  size_t want = f.record_size;
+  while (want > 0) {
+    ssize_t n = SysRead(f.fd, p, want);
+    if (n <= 0) return false;
+    p += n;
+    want -= static_cast<size_t>(n);
+  }
+  f.position = offset + f.record_size;
+  return true;
+}
+
+void FileTryClose(DosFile& f) {
+  if (f.fd < 0) return;
+  int fd = f.fd;
+  f.fd = -1;
+  SysClose(fd);  // a read-only descriptor loses nothing when its close fails
+}
+
 void InjectFileFault(int nth, int err, bool persistent) {
   fault_at = operations + nth;
   fault_errno = err;

@@ -56,6 +56,13 @@ void FileReplace(const std::string& work, const std::string& target);
 bool FileOpensReadWrite(const std::string& name);
 bool FileNameTaken(const std::string& name);
 
+// Reading that answers false instead of stopping, for a file the program can do without
+// (zips.db): no error stays behind, and FileTryClose always lets the descriptor go. Each read
+// is a direct seek and one record, unbuffered.
+bool FileTryOpenRead(DosFile& f, const std::string& name, uint32_t record_size);
+bool FileTryReadRecordAt(DosFile& f, int64_t record, void* out);  // record from 0
+void FileTryClose(DosFile& f);
+
 // Fault injection for tests: the nth file operation from now (1 = the next one) fails with
 // err, and with persistent every one after it too. Operations are the system calls the layer
 // makes: open, read, write, fsync, close, rename, unlink, fstat, fchmod, lseek.

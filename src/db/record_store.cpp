@@ -1,0 +1,142 @@
+#include "db/record_store.h"
+
+#include "config/ini_file.h"
+#include "platform/dos_file.h"
+#include "screen/bars.h"
+
+namespace {
+
+// The book an insertion or deletion changes: the current one, or qvl.db when there is none.
+std::string BookToChange() {
+  std::string book = CurrentBookName();
+  if (book.empty() || !FileExists(book)) {
+    book = kFallbackBookName;
+    // FileExists also says no to a qvl.db it cannot open; only a name that is free at all
+    // may be created, so an existing book is never emptied here.
+    if (!FileNameTaken(book)) {
+      DosFile f;
+      FileCreate(f, book, kContactRecordSize);
+      FileClose(f);
+    }
+    IniWriteString("currentfile", book, kIniFileName);
+  }
+  return book;
+}
+
+// A book that happens to carry its own work file's name would be emptied by creating the
+// work file; such a book is copied under a name one "$" longer instead.
+std::string WorkFileFor(const std::string& book, const std::string& usual) {
+  return usual == book ? usual + "$" : usual;
+}
+
+// What a copy of the book leaves out and puts in. A replacement does both in the one pass, and
+// since leaving a record out moves no other, the copy equals a deletion followed by an
+// insertion.
+struct Rewrite {
+  const ContactRecord* remove = nullptr;  // the first record with this RecordNo is dropped
+  const ContactRecord* insert = nullptr;  // written before the first record of greater key
+  bool deletion_work_file = false;
+};
+
+void RewriteBook(const Rewrite& change) {
+  const std::string book = BookToChange();
+  const std::string work = WorkFileFor(
+      book, change.deletion_work_file ? kDeletionWorkFileName : InsertionWorkFileName(book));
+  DosFile in, out;
+  FileOpenRead(in, book, kContactRecordSize);
+  FileCreate(out, work, kContactRecordSize);
+
+  const std::string remove_number = change.remove ? ShortText(change.remove->RecordNo) : "";
+  const std::string insert_key = change.insert ? OrderKey(*change.insert) : "";
+  bool removed = change.remove == nullptr;
+  bool placed = change.insert == nullptr;
+  ContactRecord record;
+  while (!FileEof(in)) {
+    FileReadRecord(in, &record);
+    if (!removed && ShortText(record.RecordNo) == remove_number) {
+      removed = true;
+      continue;
+    }
+    if (!placed && OrderKey(record) > insert_key) {
+      FileWriteRecord(out, change.insert);
+      placed = true;
+    }
+    FileWriteRecord(out, &record);
+  }
+  if (!placed) FileWriteRecord(out, change.insert);
+  FileClose(in);
+  FileClose(out);
+  // The copy takes the book's place in one step: the book is never missing from its name.
+  FileReplace(work, book);
+}
+
+}  // namespace
+
+void InsertRecord(const ContactRecord& record) {
+  Rewrite change;
+  change.insert = &record;
+  RewriteBook(change);
+}
+
+void DeleteRecord(const ContactRecord& record) {
+  Rewrite change;
+  change.remove = &record;
+  change.deletion_work_file = true;
+  RewriteBook(change);
+}
+
+void ReplaceRecord(const ContactRecord& record) {
+  const ContactRecord copy = record;
+  Rewrite change;
+  change.remove = &copy;
+  change.insert = &copy;
+  RewriteBook(change);
+}
+
+void ReadRecordAt(int32_t n, ContactRecord& record) {
+  DosFile f;
+  FileOpenRead(f, CurrentBookName(), kContactRecordSize);
+  FileSeekRecord(f, int64_t{n} - 1);
+  FileReadRecord(f, &record);
+  FileClose(f);
+}
+
+void FindRecord(const std::string& number, ContactRecord& record) {
+  DosFile f;
+  FileOpenRead(f, CurrentBookName(), kContactRecordSize);
+  bool found = false;
+  while (!found && !FileEof(f)) {
+    FileReadRecord(f, &record);
+    found = ShortText(record.RecordNo) == number;
+  }
+  if (!found) {
+    SetShortText(record.Company, kNotOnFileCompany);
+    SetShortText(record.RecordNo, "0");
+  }
+  FileClose(f);
+}
+
+void BuildRecordList(const std::string& list_file) {
+  DosFile list;
+  FileCreate(list, list_file, kListRecordSize);
+  const int32_t count = RecordCount();
+  if (count == 0) {
+    FileClose(list);
+    return;
+  }
+  ShowHelpBar("Formatting...");
+  DosFile book;
+  FileOpenRead(book, CurrentBookName(), kContactRecordSize);
+  ContactRecord record;
+  uint8_t line_record[kListRecordSize];
+  for (int32_t i = 0; i < count; ++i) {
+    FileReadRecord(book, &record);
+    const std::string line = FormatListLine(record);
+    line_record[0] = static_cast<uint8_t>(line.size());
+    for (size_t c = 0; c < kListRecordSize - 1; ++c)
+      line_record[c + 1] = c < line.size() ? static_cast<uint8_t>(line[c]) : uint8_t{' '};
+    FileWriteRecord(list, line_record);
+  }
+  FileClose(list);
+  FileClose(book);
+}

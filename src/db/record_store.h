@@ -1,0 +1,31 @@
+#pragma once
+// The operations that read and change the current book. A book is changed only by writing a
+// complete new copy and putting it in the book's place in one step; records stream through
+// one at a time, so memory does not grow with the book.
+#include <cstdint>
+#include <string>
+
+#include "db/contact_record.h"
+
+// Puts a copy of record into the current book, after every record whose order key is not
+// greater than its own.
+void InsertRecord(const ContactRecord& record);
+// Removes the first record whose RecordNo equals record's.
+void DeleteRecord(const ContactRecord& record);
+// Stores an edited record under its own number, at the place its order key now gives: the
+// book comes out as DeleteRecord then InsertRecord would leave it, written in one pass.
+void ReplaceRecord(const ContactRecord& record);
+
+// Record n of the current book, counting from 1; the caller keeps n within RecordCount().
+void ReadRecordAt(int32_t n, ContactRecord& record);
+
+// Reads the current book into record until a record's RecordNo equals number. When none
+// does, record is the not-found record: RecordNo "0", Company "(Error! Not on File!)", the
+// other fields as the last read left them.
+void FindRecord(const std::string& number, ContactRecord& record);
+
+// Writes the list line of every record of the current book, in book order, as 81-byte
+// records (length, then 80 characters filled with blanks) into the file list_file.
+void BuildRecordList(const std::string& list_file);
+
+inline constexpr const char* kNotOnFileCompany = "(Error! Not on File!)";

@@ -1,0 +1,174 @@
+#include "db/contact_record.h"
+
+#include <set>
+
+#include "app/book_state.h"
+#include "config/ini_file.h"
+#include "db/contact_fixture.h"
+
+namespace {
+
+class ContactRecordTest : public QvlTest {
+ protected:
+  void SetUp() override {
+    QvlTest::SetUp();
+    ResetBookStateForTest();
+  }
+};
+
+const std::string kBar(1, static_cast<char>(179));
+
+TEST_F(ContactRecordTest, ChangingAFieldKeepsTheBytesAfterItsNewLength) {
+  ContactRecord r = ClearedRecord();
+  EXPECT_EQ(RecordBytes(r), std::string(670, '\0'));
+  SetShortText(r.Last, "Johnson");
+  SetShortText(r.Last, "Li");
+  const std::string bytes = RecordBytes(r);
+  EXPECT_EQ(bytes.substr(36, 9), std::string("\x02Lihnson\0", 9));
+  EXPECT_EQ(ShortText(r.Last), "Li");
+  // Cut to the capacity, never written past the field.
+  SetShortText(r.State, "Illinois");
+  EXPECT_EQ(ShortText(r.State), "Il");
+  EXPECT_EQ(static_cast<uint8_t>(RecordBytes(r)[289]), 0);
+}
+
+TEST_F(ContactRecordTest, DamagedLengthBytesReadAsTheCapacity) {
+  ContactRecord r = Contact("00001", "Lee", "Ann");
+  r.RecordNo.bytes[0] = 200;  // the 5 characters, then Last's own bytes must not follow
+  r.State.bytes[0] = 3;
+  EXPECT_EQ(ShortText(r.RecordNo), "00001");
+  EXPECT_EQ(ShortText(r.State), "IL");
+  const std::string line = FormatListLine(r);
+  EXPECT_EQ(line.size(), 71u);
+  EXPECT_EQ(line.substr(60), " IL " + kBar + " 00001");
+}
+
+TEST_F(ContactRecordTest, RecordCountCountsWholeRecordsOnly) {
+  struct Case {
+    const char* what;
+    bool present;
+    size_t bytes;
+    int32_t count;
+  } cases[] = {
+      {"missing", false, 0, 0}, {"empty", true, 0, 0},     {"one", true, 670, 1},
+      {"partial", true, 669, 0}, {"two and a byte", true, 1341, 2},
+  };
+  UseBook("qvl.db");
+  for (const Case& c : cases) {
+    std::remove("qvl.db");
+    if (c.present) WriteFile("qvl.db", std::string(c.bytes, 'x'));
+    EXPECT_EQ(RecordCount(), c.count) << c.what;
+  }
+  WriteFile("qvl.ini", "");
+  EXPECT_EQ(RecordCount(), 0) << "no currentfile";
+}
+
+TEST_F(ContactRecordTest, NumbersComeFromTheCounterAndCancelGivesThemBack) {
+  EXPECT_EQ(NextRecordNumber(), "00001");
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 2);
+  ReturnRecordNumber();
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 1);
+  EXPECT_EQ(NextRecordNumber(), "00001");
+  IniWriteInteger("nextnumber", 42, "qvl.ini");
+  EXPECT_EQ(NextRecordNumber(), "00042");
+
+  // Nothing taken, nothing to give back: the counter never goes below its start.
+  WriteFile("qvl.ini", "");
+  ReturnRecordNumber();
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), -1);
+  IniWriteInteger("nextnumber", 1, "qvl.ini");
+  ReturnRecordNumber();
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 1);
+}
+
+TEST_F(ContactRecordTest, NumbersPastFiveDigitsStayFiveCharactersAndNeverRepeat) {
+  const struct {
+    int32_t number;
+    const char* text;
+  } cases[] = {{1, "00001"},      {42, "00042"},      {99999, "99999"}, {100000, "A0000"},
+               {109999, "A9999"}, {110000, "B0000"},  {359999, "Z9999"}, {360000, ""},
+               {2147483647, ""}};
+  for (const auto& c : cases) EXPECT_EQ(RecordNumberText(c.number), c.text) << c.number;
+
+  std::set<std::string> seen;
+  for (int32_t n = 1; n <= 359999; ++n) {
+    const std::string text = RecordNumberText(n);
+    ASSERT_EQ(text.size(), 5u) << n;
+    ASSERT_TRUE(seen.insert(text).second) << n << " repeats " << text;
+  }
+
+  IniWriteInteger("nextnumber", 99999, "qvl.ini");
+  EXPECT_EQ(NextRecordNumber(), "99999");
+  EXPECT_EQ(NextRecordNumber(), "A0000");
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 100001);
+  // At the counter's own limit it stops counting instead of wrapping negative.
+  IniWriteInteger("nextnumber", 2147483647, "qvl.ini");
+  EXPECT_EQ(NextRecordNumber(), "");
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 2147483647);
+}
+
+TEST_F(ContactRecordTest, ListLinesAndKeysFollowTheCurrentBook) {
+  struct Case {
+    const char* title;
+    ContactRecord record;
+    std::string name_column;
+    std::string key;
+  };
+  ContactRecord long_city = Contact("00003", "Lee", "Ann");
+  SetShortText(long_city.City, "Rancho Santa Margarita CA");
+  const Case cases[] = {
+      {kBusinessTitle, Contact("00001", "Lee", "Ann", "Acme"), "[Acme] Ann Lee", "AcmeLee"},
+      {kPersonalTitle, Contact("00001", "Lee", "Ann", "Acme"), "Lee, Ann", "LeeAnn"},
+      {kMiscTitle, Contact("00001", "Lee", "Ann", "Acme"), "Lee, Ann", "LeeAnn"},
+      {kPersonalTitle, Contact("00001", "", "", "Acme"), "[Acme]", ""},
+      {kPersonalTitle, Contact("00001", "Smith", ""), "Smith, ", "Smith"},
+      {kPersonalTitle, Contact("00001", "", "John"), ", John", "John"},
+      {kPersonalTitle, Contact("00001", "", "", std::string(38, 'C')), "[" + std::string(38, 'C') + "]",
+       ""},
+      {kPersonalTitle, Contact("00001", "", "", std::string(39, 'C')), "[" + std::string(39, 'C'), ""},
+      {kBusinessTitle, Contact("00001", "Lee", "Ann", std::string(45, 'C')),
+       "[" + std::string(39, 'C'), std::string(45, 'C') + "Lee"},
+  };
+  for (const Case& c : cases) {
+    CurrentBookTitle = c.title;
+    std::string expected = c.name_column;
+    expected.resize(40, ' ');
+    expected += " : Springfield       IL " + kBar + " 00001";
+    EXPECT_EQ(FormatListLine(c.record), expected) << c.title << " / " << c.name_column;
+    EXPECT_EQ(OrderKey(c.record), c.key) << c.title << " / " << c.name_column;
+  }
+  CurrentBookTitle = kPersonalTitle;
+  const std::string line = FormatListLine(long_city);
+  EXPECT_EQ(line.size(), 71u);
+  EXPECT_EQ(line.substr(40), " : Rancho Santa Marg IL " + kBar + " 00003");
+  EXPECT_EQ(ListLineRecordNumber(line), "00003");
+  EXPECT_EQ(ListLineRecordNumber(line + "   "), "00003");
+  EXPECT_EQ(ListLineRecordNumber("no bar"), "");
+}
+
+TEST_F(ContactRecordTest, KeysCompareByUnsignedCharacterCode) {
+  CurrentBookTitle = kPersonalTitle;
+  const auto key = [](const char* last, const char* first) {
+    return OrderKey(Contact("1", last, first));
+  };
+  EXPECT_LT(key("Smith", "John"), key("Smithe", "Al"));
+  EXPECT_LT(key("Smithers", ""), key("smith", ""));
+  EXPECT_LT(key("Smit", ""), key("Smith", ""));
+  EXPECT_LT(key("zz", ""), key("\x82t\x82", ""));  // code page 437 letters above 127 sort last
+}
+
+TEST_F(ContactRecordTest, ColumnHeaderStandsOverTheColumns) {
+  const std::string header = ListColumnHeader();
+  EXPECT_EQ(header.size(), 63u);
+  EXPECT_EQ(header.find("City"), 43u);
+  EXPECT_EQ(header.find("St"), 61u);
+  EXPECT_EQ(header.substr(0, 4), "Name");
+}
+
+TEST_F(ContactRecordTest, WorkFileNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"qvl.db", "qvl.$$$"}, {"qvlbus.db", "qvlbus.$$$"}, {"book", "$$$"}, {"a.b.c", "a.$$$"}};
+  for (const auto& [book, work] : cases) EXPECT_EQ(InsertionWorkFileName(book), work) << book;
+}
+
+}  // namespace
