@@ -133,7 +133,7 @@ TEST_F(MainMenuTest, HotKeysInEitherCaseRunTheirCommands) {
   AttachMenuCommand('N', [] { ++runs_n; });
   AttachMenuCommand('U', [] { ++runs_u; });
   // X, a digit and extended keys (Down is scan code 80, "P") are not choices.
-  screen->QueueKeys(std::string("nNX7\0\x50uU\x1b", 11));
+  screen->QueueKeys(std::string("nNX7\0\x50uU\x1b", 9));
   MainMenu();
   EXPECT_EQ(runs_n, 2);
   EXPECT_EQ(runs_u, 2);
