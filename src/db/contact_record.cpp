@@ -1,5 +1,7 @@
 #include "db/contact_record.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "app/book_state.h"
@@ -20,9 +22,9 @@ std::string Fit(const std::string& text, size_t width) {
 }
 
 std::string Digits(int32_t number, size_t width) {
-  std::string s = std::to_string(number);
-  if (s.size() < width) s.insert(0, width - s.size(), '0');
-  return s;
+  const std::string digits = std::to_string(number);
+  std::string s(width > digits.size() ? width - digits.size() : 0, '0');
+  return s += digits;
 }
 
 }  // namespace
@@ -46,7 +48,8 @@ std::string RecordNumberText(int32_t number) {
   // five characters long and unlike every number given before.
   if (number <= kLastLetterNumber) {
     const int32_t above = number - kLastDecimalNumber - 1;
-    return static_cast<char>('A' + above / 10000) + Digits(above % 10000, 4);
+    std::string text(1, static_cast<char>('A' + above / 10000));
+    return text += Digits(above % 10000, 4);
   }
   return "";
 }
@@ -72,20 +75,73 @@ std::string OrderKey(const ContactRecord& record) {
   return ShortText(record.Last) + ShortText(record.First);
 }
 
+namespace {
+
+// Builds a list line in place: the list is formatted for every record of a book, so it goes
+// without a text allocation per part.
+struct LineWriter {
+  ListRecord& out;
+  size_t length = 0;
+  size_t limit = 80;  // the column the current part is cut at
+
+  void Put(const uint8_t* text, size_t n) {
+    const size_t take = std::min(n, limit > length ? limit - length : 0);
+    std::memcpy(out.data() + 1 + length, text, take);
+    length += take;
+  }
+  void Put(const char* text) { Put(reinterpret_cast<const uint8_t*>(text), std::strlen(text)); }
+  template <size_t N>
+  void Put(const ShortString<N>& field) {
+    Put(field.bytes.data() + 1, ShortLength(field));
+  }
+  // Ends a part at column end: cut there, or filled with blanks to it.
+  void EndAt(size_t end) {
+    if (length < end) std::memset(out.data() + 1 + length, ' ', end - length);
+    length = end;
+    limit = 80;
+  }
+};
+
+}  // namespace
+
+void FormatListRecord(const ContactRecord& record, ListRecord& out) {
+  LineWriter w{out};
+  w.limit = 40;
+  if (BusinessBookCurrent()) {
+    w.Put("[");
+    w.Put(record.Company);
+    w.Put("] ");
+    w.Put(record.First);
+    w.Put(" ");
+    w.Put(record.Last);
+  } else if (ShortLength(record.First) == 0 && ShortLength(record.Last) == 0) {
+    w.Put("[");  // the company and its bracket then take the other 39 columns
+    w.Put(record.Company);
+    w.Put("]");
+  } else {
+    w.Put(record.Last);
+    w.Put(", ");
+    w.Put(record.First);
+  }
+  w.EndAt(40);
+  w.Put(" : ");
+  w.limit = 60;
+  w.Put(record.City);
+  w.EndAt(60);
+  w.Put(" ");
+  w.limit = 63;
+  w.Put(record.State);
+  w.EndAt(63);
+  w.Put(" \xB3 ");
+  w.Put(record.RecordNo);
+  out[0] = static_cast<uint8_t>(w.length);
+  std::memset(out.data() + 1 + w.length, ' ', 80 - w.length);
+}
+
 std::string FormatListLine(const ContactRecord& record) {
-  const std::string first = ShortText(record.First);
-  const std::string last = ShortText(record.Last);
-  const std::string company = ShortText(record.Company);
-  std::string name;
-  if (BusinessBookCurrent())
-    name = Fit("[" + company + "] " + first + " " + last, 40);
-  else if (first.empty() && last.empty())
-    name = "[" + Fit(company + "]", 39);
-  else
-    name = Fit(last + ", " + first, 40);
-  const std::string place = Fit(Fit(ShortText(record.City), 17) + " " + ShortText(record.State), 20);
-  std::string line = name + " : " + place + " " + kBar + " " + ShortText(record.RecordNo);
-  return line.substr(0, 80);
+  ListRecord line;
+  FormatListRecord(record, line);
+  return std::string(reinterpret_cast<const char*>(line.data() + 1), line[0]);
 }
 
 std::string ListColumnHeader() { return Fit("Name", 40) + Fit("   City", 21) + "St"; }

@@ -13,12 +13,16 @@ struct ShortString {
   std::array<uint8_t, N + 1> bytes;
 };
 
-// The value of a field. A length byte above the capacity (a damaged file) reads as the full
-// capacity, so nothing past the field is ever read.
+// The length of a field's value. A length byte above the capacity (a damaged file) reads as
+// the full capacity, so nothing past the field is ever read.
+template <size_t N>
+size_t ShortLength(const ShortString<N>& s) {
+  return s.bytes[0] < N ? s.bytes[0] : N;
+}
+
 template <size_t N>
 std::string ShortText(const ShortString<N>& s) {
-  const size_t length = s.bytes[0] < N ? s.bytes[0] : N;
-  return std::string(reinterpret_cast<const char*>(s.bytes.data() + 1), length);
+  return std::string(reinterpret_cast<const char*>(s.bytes.data() + 1), ShortLength(s));
 }
 
 // Writes the length and the new characters, cut to the capacity; the bytes after them stay.
@@ -106,6 +110,9 @@ std::string OrderKey(const ContactRecord& record);
 
 // The line a record shows in the list: at most 80 characters, 71 for a five-character number.
 std::string FormatListLine(const ContactRecord& record);
+// The same line as the list file holds it: length, then 80 characters, blanks after the line.
+using ListRecord = std::array<uint8_t, 81>;
+void FormatListRecord(const ContactRecord& record, ListRecord& out);
 // The heading over list lines.
 std::string ListColumnHeader();
 
@@ -113,7 +120,7 @@ std::string ListColumnHeader();
 // line's end, without trailing blanks.
 std::string ListLineRecordNumber(const std::string& line);
 
-inline constexpr uint32_t kListRecordSize = 81;
+inline constexpr uint32_t kListRecordSize = sizeof(ListRecord);
 inline constexpr const char* kListFileName = "~CTRTMP.$$$";
 inline constexpr const char* kDeletionWorkFileName = "~CTRCUS.$T$";
 inline constexpr const char* kFallbackBookName = "qvl.db";

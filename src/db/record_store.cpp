@@ -119,23 +119,27 @@ void FindRecord(const std::string& number, ContactRecord& record) {
 void BuildRecordList(const std::string& list_file) {
   DosFile list;
   FileCreate(list, list_file, kListRecordSize);
-  const int32_t count = RecordCount();
+  // RecordCount's own test and count, on the book that is then read: the settings file is
+  // read once and the book opened once.
+  const std::string book_name = CurrentBookName();
+  DosFile book;
+  int64_t count = 0;
+  if (FileExists(book_name)) {
+    FileOpenRead(book, book_name, kContactRecordSize);
+    count = FileSizeRecords(book);
+  }
   if (count == 0) {
+    if (book.fd >= 0) FileClose(book);
     FileClose(list);
     return;
   }
   ShowHelpBar("Formatting...");
-  DosFile book;
-  FileOpenRead(book, CurrentBookName(), kContactRecordSize);
   ContactRecord record;
-  uint8_t line_record[kListRecordSize];
-  for (int32_t i = 0; i < count; ++i) {
+  ListRecord line;
+  for (int64_t i = 0; i < count; ++i) {
     FileReadRecord(book, &record);
-    const std::string line = FormatListLine(record);
-    line_record[0] = static_cast<uint8_t>(line.size());
-    for (size_t c = 0; c < kListRecordSize - 1; ++c)
-      line_record[c + 1] = c < line.size() ? static_cast<uint8_t>(line[c]) : uint8_t{' '};
-    FileWriteRecord(list, line_record);
+    FormatListRecord(record, line);
+    FileWriteRecord(list, line.data());
   }
   FileClose(list);
   FileClose(book);

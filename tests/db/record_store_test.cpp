@@ -72,8 +72,8 @@ TEST_F(RecordStoreTest, InsertPutsTheRecordAfterEveryKeyNotGreater) {
 }
 
 TEST_F(RecordStoreTest, RecordsAreCopiedByteForByteAndPartialTailsDropped) {
-  const std::vector<ContactRecord> book = {Contact("00001", "Lee", "Ann"),
-                                           Contact("00002", "Moss", "Al")};
+  std::vector<ContactRecord> book = {Contact("00001", "Lee", "Ann"), Contact("00002", "Moss", "Al")};
+  book[1].Last.bytes[0] = 255;  // damaged: sorts by its 40 characters, copied as it stands
   ContactRecord added = ClearedRecord();
   SetShortText(added.Last, "Loo");
   SetShortText(added.RecordNo, "00003");

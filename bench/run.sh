@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs every benchmark beside its baseline and prints the ratios: bench/run.sh [BUILD_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-build-bench}" && pwd)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/qvl-bench-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+echo "== record store and ZIP lookup"
+"$build/bench/store_bench" "$work/store" "$root/data/zips.db"
+
+if [ -x "$build/qvl" ] && command -v python3 >/dev/null; then
+  echo
+  echo "== main menu on a pseudo-terminal"
+  python3 "$root/bench/menu_terminal.py" "$build/qvl" "$root/data/zips.db"
+fi

@@ -1,0 +1,258 @@
+// The record store and the ZIP lookup, each against its baseline in the same run:
+//   store_bench WORK_DIR ZIPS_DB
+// - InsertRecord, DeleteRecord, ReplaceRecord on books of 1,000, 10,000 and 100,000 records
+//   against a plain copy of the same book with the same flushes (work file to disk, rename
+//   over the book, directory to disk);
+// - BuildRecordList and a full scan (FindRecord of a number not on file) against a plain
+//   sequential read of the book;
+// - peak memory of each operation, one fresh process per operation, at 1,000 and 100,000;
+// - the entries LookupZip reads for every ZIP of the shipped zips.db, against log2(N) + 2.
+// Timings are medians of alternating runs of the operation and its baseline.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/book_state.h"
+#include "db/record_store.h"
+#include "lookup/zip_database.h"
+#include "platform/dos_file.h"
+#include "platform/headless_presenter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kBuffer = 64 * 1024;
+const char* kBook = "qvl.db";
+
+void Die(const char* what) {
+  std::perror(what);
+  std::exit(1);
+}
+
+ContactRecord Person(int i, const std::string& number) {
+  ContactRecord r = ClearedRecord();
+  char last[16];
+  std::snprintf(last, sizeof last, "Name%07d", i);
+  SetShortText(r.RecordNo, number);
+  SetShortText(r.Last, last);
+  SetShortText(r.First, "Al");
+  SetShortText(r.City, "Springfield");
+  SetShortText(r.State, "IL");
+  return r;
+}
+
+void MakeBook(int records) {
+  FILE* f = std::fopen(kBook, "wb");
+  if (!f) Die("book");
+  for (int i = 0; i < records; ++i) {
+    const ContactRecord r = Person(2 * i, RecordNumberText(i + 1));
+    std::fwrite(&r, sizeof r, 1, f);
+  }
+  std::fclose(f);
+  FILE* ini = std::fopen("qvl.ini", "wb");
+  if (!ini) Die("qvl.ini");
+  std::fputs("CURRENTFILE=qvl.db\r\n", ini);
+  std::fclose(ini);
+}
+
+void FsyncPath(const char* path, int flags) {
+  const int fd = ::open(path, flags);
+  if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0) Die(path);
+}
+
+// What a change of the book costs at least: every byte read and written once, the copy on
+// disk, renamed over the book, the directory on disk.
+void CopyBook() {
+  const int in = ::open(kBook, O_RDONLY);
+  const int out = ::open("copy.$$$", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) Die("copy");
+  std::vector<char> buf(kBuffer);
+  ssize_t n;
+  while ((n = ::read(in, buf.data(), buf.size())) > 0)
+    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) Die("copy write");
+  ::close(in);
+  if (::close(out) != 0) Die("copy close");
+  FsyncPath("copy.$$$", O_RDONLY);
+  if (::rename("copy.$$$", kBook) != 0) Die("rename");
+  FsyncPath(".", O_RDONLY | O_DIRECTORY);
+}
+
+void ReadBook() {
+  const int in = ::open(kBook, O_RDONLY);
+  if (in < 0) Die("read");
+  std::vector<char> buf(kBuffer);
+  while (::read(in, buf.data(), buf.size()) > 0) {
+  }
+  ::close(in);
+}
+
+// Each works near the middle of a book of n records: keys are Name0000000, Name0000002, ...
+struct Operation {
+  const char* name;
+  std::function<void(int records)> run;
+  std::function<void()> baseline;
+  double target;
+};
+
+std::vector<Operation> Operations() {
+  return {
+      {"InsertRecord", [](int n) { InsertRecord(Person(n + 1, "Z9999")); }, CopyBook, 1.3},
+      {"DeleteRecord", [](int) { DeleteRecord(Person(0, "Z9999")); }, CopyBook, 1.3},
+      {"ReplaceRecord",
+       [](int n) {
+         ContactRecord r = Person(n, RecordNumberText(n / 2 + 1));
+         SetShortText(r.Company, "Edited");
+         ReplaceRecord(r);
+       },
+       CopyBook, 1.3},
+      {"FindRecord (full scan)",
+       [](int) {
+         ContactRecord r;
+         FindRecord("none", r);
+       },
+       ReadBook, 2.0},
+      {"BuildRecordList", [](int) { BuildRecordList("~CTRTMP.$$$"); }, ReadBook, 2.0},
+  };
+}
+
+double Ms(const std::function<void()>& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Timings() {
+  std::printf("%-24s %8s %10s %12s %7s %8s\n", "operation", "records", "op ms", "baseline ms",
+              "ratio", "target");
+  for (int records : {1000, 10000, 100000}) {
+    MakeBook(records);
+    const int reps = records >= 100000 ? 9 : records >= 10000 ? 21 : 61;
+    // Between the timed runs the book is put back to its size.
+    for (const Operation& op : Operations()) {
+      std::vector<double> ops, bases;
+      for (int i = 0; i < reps; ++i) {
+        bases.push_back(Ms(op.baseline));
+        ops.push_back(Ms([&] { op.run(records); }));
+        if (std::strcmp(op.name, "InsertRecord") == 0) DeleteRecord(Person(0, "Z9999"));
+        if (std::strcmp(op.name, "DeleteRecord") == 0) InsertRecord(Person(records + 1, "Z9999"));
+        // The commands erase the list file once the user has left the list, so each listing
+        // creates it anew.
+        if (std::strcmp(op.name, "BuildRecordList") == 0) std::remove("~CTRTMP.$$$");
+      }
+      const double o = Median(ops), b = Median(bases);
+      std::printf("%-24s %8d %10.2f %12.2f %7.2f %8.1f%s\n", op.name, records, o, b, o / b,
+                  op.target, o / b <= op.target ? "" : "  over");
+    }
+  }
+}
+
+// One operation in a process of its own, so that its peak resident size is its own.
+long PeakKb(const char* self, const std::string& op, int records) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(self, self, "--peak", op.c_str(), std::to_string(records).c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Die("peak child");
+  return ru.ru_maxrss;
+}
+
+void Peaks(const char* self) {
+  std::printf("\npeak resident size, kB (one process per operation)\n");
+  std::printf("%-24s %10s %10s %10s\n", "operation", "1,000", "100,000", "growth");
+  std::vector<std::string> names = {"(process only)"};
+  for (const Operation& op : Operations()) names.push_back(op.name);
+  std::vector<long> small, large;
+  MakeBook(1000);
+  for (const std::string& name : names) small.push_back(PeakKb(self, name, 1000));
+  MakeBook(100000);
+  for (const std::string& name : names) large.push_back(PeakKb(self, name, 100000));
+  for (size_t i = 0; i < names.size(); ++i)
+    std::printf("%-24s %10ld %10ld %10ld%s\n", names[i].c_str(), small[i], large[i],
+                large[i] - small[i], large[i] - small[i] <= 1024 ? "" : "  over 1 MB");
+}
+
+int RunForPeak(const std::string& name, int records) {
+  UseHeadlessPresenter();
+  if (name == "(process only)") return 0;
+  for (const Operation& op : Operations())
+    if (name == op.name) {
+      op.run(records);  // the insertion's record is taken out again by the deletion's run
+      return 0;
+    }
+  return 1;
+}
+
+void ZipReads(const std::string& zips) {
+  fs::copy_file(zips, "zips.db", fs::copy_options::overwrite_existing);
+  FILE* f = std::fopen("zips.db", "rb");
+  if (!f) Die("zips.db");
+  std::vector<int32_t> numbers;
+  ZipEntryBytes e;
+  while (std::fread(e.data(), e.size(), 1, f) == 1) numbers.push_back(DecodeZipEntry(e).zip);
+  std::fclose(f);
+  int64_t most = 0, total = 0, missed = 0;
+  std::string city, state;
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t zip : numbers) {
+    ClearFileFaults();  // restarts the count of file operations
+    if (!LookupZip(zip, city, state)) ++missed;
+    // A lookup is an open, a size, a seek and a read per entry, and a close.
+    const int64_t reads = (FileOperationCount() - 3) / 2;
+    most = std::max(most, reads);
+    total += reads;
+  }
+  const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
+                                                              start).count() /
+                    static_cast<double>(numbers.size());
+  const double limit = std::log2(static_cast<double>(numbers.size())) + 2;
+  std::printf("\nLookupZip over every ZIP of %s: %zu entries, %lld not found\n", zips.c_str(),
+              numbers.size(), static_cast<long long>(missed));
+  std::printf("entries read: most %lld, mean %.2f, limit log2(N) + 2 = %.2f%s; %.1f us a lookup\n",
+              static_cast<long long>(most), static_cast<double>(total) / static_cast<double>(numbers.size()),
+              limit, static_cast<double>(most) <= limit ? "" : "  over", us);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peak") return RunForPeak(argv[2], std::atoi(argv[3]));
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: store_bench WORK_DIR ZIPS_DB\n");
+    return 2;
+  }
+  const std::string self = fs::absolute(argv[0]).string();
+  const std::string zips = fs::absolute(argv[2]).string();
+  fs::create_directories(argv[1]);
+  fs::current_path(argv[1]);
+  UseHeadlessPresenter();
+  CurrentBookTitle = kPersonalTitle;
+  Timings();
+  Peaks(self.c_str());
+  ZipReads(zips);
+  return 0;
+}
