@@ -65,3 +65,18 @@ TEST_F(ZipsDbBuildTest, MalformedLinesStopTheBuildWithTheirLineNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped database is exactly what the builder makes of the shipped list.
+TEST_F(ZipsDbBuildTest, ShippedDatabaseIsRebuiltFromItsSource) {
+  ChildResult r = RunInChild([] {
+    const char* tool = QVL_BINARY_DIR "/tools/zipsdb_build";
+    execl(tool, tool, QVL_SOURCE_DIR "/data/zips.csv", "zips.db", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ReadFile("zips.db") == ReadFile(QVL_SOURCE_DIR "/data/zips.db"));
+}
+
+}  // namespace
