@@ -98,6 +98,18 @@ DecodedKey ModifiedChar(size_t used, char32_t ch, int mods) {
 int ModsOf(int parameter) { return parameter >= 2 ? (parameter - 1) & 7 : 0; }
 
 // ESC [ parameters intermediates final.
+// The cursor and function keys that CSI and SS3 both end in a letter.
+const NamedKey* LetterKey(uint8_t final_byte) {
+  static constexpr struct {
+    uint8_t letter;
+    NamedKey key;
+  } kLetters[] = {{'A', kUp},   {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
+                  {'F', kEnd},  {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4}};
+  for (const auto& l : kLetters)
+    if (l.letter == final_byte) return &l.key;
+  return nullptr;
+}
+
 DecodedKey DecodeCsi(std::string_view in, bool esc_delay_over) {
   size_t i = 2;
   if (i < in.size() && in[i] == '[') {  // the Linux console's F1 to F5: ESC [ [ A to E
@@ -137,17 +149,8 @@ DecodedKey DecodeCsi(std::string_view in, bool esc_delay_over) {
   }
   const int mods = ModsOf(p[1]);
 
+  if (const NamedKey* key = LetterKey(final_byte)) return Named(used, *key, mods);
   switch (final_byte) {
-    case 'A': return Named(used, kUp, mods);
-    case 'B': return Named(used, kDown, mods);
-    case 'C': return Named(used, kRight, mods);
-    case 'D': return Named(used, kLeft, mods);
-    case 'H': return Named(used, kHome, mods);
-    case 'F': return Named(used, kEnd, mods);
-    case 'P': return Named(used, kF1, mods);
-    case 'Q': return Named(used, kF2, mods);
-    case 'R': return Named(used, kF3, mods);
-    case 'S': return Named(used, kF4, mods);
     case 'Z': return Extended(used, 15);
     case 'u': return ModifiedChar(used, static_cast<char32_t>(p[0]), mods);
     case '~':
@@ -191,17 +194,8 @@ DecodedKey DecodeSs3(std::string_view in, bool esc_delay_over) {
   if (final_byte < 0x20 || final_byte == 0x7F) return Skip(i);
   const size_t used = i + 1;
   const int mods = ModsOf(modifier);
+  if (const NamedKey* key = LetterKey(final_byte)) return Named(used, *key, mods);
   switch (final_byte) {
-    case 'A': return Named(used, kUp, mods);
-    case 'B': return Named(used, kDown, mods);
-    case 'C': return Named(used, kRight, mods);
-    case 'D': return Named(used, kLeft, mods);
-    case 'H': return Named(used, kHome, mods);
-    case 'F': return Named(used, kEnd, mods);
-    case 'P': return Named(used, kF1, mods);
-    case 'Q': return Named(used, kF2, mods);
-    case 'R': return Named(used, kF3, mods);
-    case 'S': return Named(used, kF4, mods);
     case 'M': return Key(used, (mods & kCtrl) ? 10 : 13);  // keypad Enter
     case 'X': return Key(used, '=');
     default: break;
