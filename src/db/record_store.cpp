@@ -1,10 +1,18 @@
 #include "db/record_store.h"
 
+#include <new>
+
 #include "config/ini_file.h"
 #include "platform/dos_file.h"
 #include "screen/bars.h"
 
 namespace {
+
+// The next record of a book where the file layer holds it, valid until the next read: scans
+// look at every record and copy only what they keep. The record is plain bytes, alignment 1.
+const ContactRecord& NextRecord(DosFile& book) {
+  return *std::launder(reinterpret_cast<const ContactRecord*>(FileReadRecordInPlace(book)));
+}
 
 // The book an insertion or deletion changes: the current one, or qvl.db when there is none.
 std::string BookToChange() {
@@ -50,9 +58,8 @@ void RewriteBook(const Rewrite& change) {
   const std::string insert_key = change.insert ? OrderKey(*change.insert) : "";
   bool removed = change.remove == nullptr;
   bool placed = change.insert == nullptr;
-  ContactRecord record;
   while (!FileEof(in)) {
-    FileReadRecord(in, &record);
+    const ContactRecord& record = NextRecord(in);
     if (!removed && ShortText(record.RecordNo) == remove_number) {
       removed = true;
       continue;
@@ -105,10 +112,13 @@ void FindRecord(const std::string& number, ContactRecord& record) {
   DosFile f;
   FileOpenRead(f, CurrentBookName(), kContactRecordSize);
   bool found = false;
+  const ContactRecord* last = nullptr;
   while (!found && !FileEof(f)) {
-    FileReadRecord(f, &record);
-    found = ShortText(record.RecordNo) == number;
+    last = &NextRecord(f);
+    found = ShortText(last->RecordNo) == number;
   }
+  // The caller's record holds the last one read, found or not.
+  if (last != nullptr) record = *last;
   if (!found) {
     SetShortText(record.Company, kNotOnFileCompany);
     SetShortText(record.RecordNo, "0");
@@ -134,11 +144,9 @@ void BuildRecordList(const std::string& list_file) {
     return;
   }
   ShowHelpBar("Formatting...");
-  ContactRecord record;
   ListRecord line;
   for (int64_t i = 0; i < count; ++i) {
-    FileReadRecord(book, &record);
-    FormatListRecord(record, line);
+    FormatListRecord(NextRecord(book), line);
     FileWriteRecord(list, line.data());
   }
   FileClose(list);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -161,7 +162,7 @@ void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, bool cr
     if (S_ISDIR(st.st_mode)) Fail(Op::Open, name, EISDIR);
     f.size_bytes = st.st_size;
   }
-  f.buffer.resize(kBufferSize);
+  f.buffer.resize(std::max<size_t>(kBufferSize, f.record_size));
 }
 
 void WriteOut(DosFile& f) {
@@ -236,20 +237,29 @@ void FileSeekRecord(DosFile& f, int64_t record) {
   f.buffer_pos = f.buffer_len = 0;
 }
 
-void FileReadRecord(DosFile& f, void* record) {
+const uint8_t* FileReadRecordInPlace(DosFile& f) {
   CheckReading(f);
-  uint8_t* p = static_cast<uint8_t*>(record);
-  size_t want = f.record_size;
-  while (want > 0) {
-    if (!Fill(f)) RunTimeError(kDosReadError, "read " + f.name + " (past its end)");
-    size_t take = f.buffer_len - f.buffer_pos;
-    if (take > want) take = want;
-    std::memcpy(p, f.buffer.data() + f.buffer_pos, take);
-    f.buffer_pos += take;
-    p += take;
-    want -= take;
+  size_t have = f.buffer_len - f.buffer_pos;
+  if (have < f.record_size) {
+    // A record that straddles the buffer's end moves to its front and is completed there.
+    std::memmove(f.buffer.data(), f.buffer.data() + f.buffer_pos, have);
+    f.buffer_pos = 0;
+    f.buffer_len = have;
+    while (f.buffer_len < f.record_size) {
+      ssize_t n = SysRead(f.fd, f.buffer.data() + f.buffer_len, f.buffer.size() - f.buffer_len);
+      if (n < 0) Fail(Op::Read, f.name, errno);
+      if (n == 0) RunTimeError(kDosReadError, "read " + f.name + " (past its end)");
+      f.buffer_len += static_cast<size_t>(n);
+    }
   }
+  const uint8_t* record = f.buffer.data() + f.buffer_pos;
+  f.buffer_pos += f.record_size;
   f.position += f.record_size;
+  return record;
+}
+
+void FileReadRecord(DosFile& f, void* record) {
+  std::memcpy(record, FileReadRecordInPlace(f), f.record_size);
 }
 
 void FileWriteRecord(DosFile& f, const void* record) { Put(f, record, f.record_size); }

@@ -28,6 +28,9 @@ int64_t FileSizeRecords(DosFile& f);  // whole records only
 bool FileEof(DosFile& f);             // no whole record left to read
 void FileSeekRecord(DosFile& f, int64_t record);  // from 0
 void FileReadRecord(DosFile& f, void* record);    // past the last whole record: error 100
+// The next record where it lies in the file's buffer, valid until the next call on f: for
+// scans that look at every record and keep few of them.
+const uint8_t* FileReadRecordInPlace(DosFile& f);
 void FileWriteRecord(DosFile& f, const void* record);
 
 // Text files. Lines end in CR LF when written; reading also takes a bare LF or CR as a line
