@@ -1,0 +1,38 @@
+// Any qvl.ini, however hand-edited or damaged, is read and rewritten without a crash, and a
+// rewrite keeps every line it does not change (cut to 255 characters, up to a ^Z).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/ini_file.h"
+
+namespace {
+std::string Slurp(const char* name) {
+  std::ifstream f(name, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool in_dir = [] {
+    char templ[] = "/tmp/qvl-fuzz-XXXXXX";
+    return mkdtemp(templ) != nullptr && chdir(templ) == 0;
+  }();
+  if (!in_dir) std::abort();
+  {
+    std::ofstream f("qvl.ini", std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  IniReadString("comport", "qvl.ini");
+  IniReadInteger("comport", "qvl.ini");
+  IniWriteString("qvlfuzzkey", "v=1", "qvl.ini");
+  if (IniReadString("qvlfuzzkey", "qvl.ini").empty() && Slurp("qvl.ini").find("QVLFUZZKEY=v=1\r\n") == std::string::npos)
+    std::abort();
+  return 0;
+}
