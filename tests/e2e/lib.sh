@@ -8,10 +8,11 @@ trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 fail() { echo "FAIL: $*"; echo "--- screen:"; screen_text; exit 1; }
 
-# Starts qvl in the folder; the shell then reports its exit code and waits.
+# Starts qvl in the folder; the shell then reports its exit code and the terminal's modes
+# before and after, and waits.
 start_qvl() {
   tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
-    "\"$QVL\"; echo \"EXIT=\$?\"; sleep 120"
+    "stty -g > \"$WORK/.stty-before\"; \"$QVL\"; echo \"EXIT=\$?\"; stty -g > \"$WORK/.stty-after\"; sleep 120"
   tmux -L "$SOCK" set -g escape-time 0 >/dev/null
   tmux -L "$SOCK" set -g status off >/dev/null
 }
@@ -42,3 +43,11 @@ expect_row() {  # row, column, text
   line=$(row "$1")
   [ "${line:$(($2 - 1)):${#3}}" = "$3" ] || fail "row $1 column $2: expected '$3', got '${line:$(($2 - 1)):${#3}}'"
 }
+
+# The terminal's modes after qvl are those it found.
+expect_terminal_restored() {
+  for _ in $(seq 1 100); do [ -s "$WORK/.stty-after" ] && break; sleep 0.05; done
+  cmp -s "$WORK/.stty-before" "$WORK/.stty-after" || fail "terminal modes not restored"
+}
+
+qvl_pid() { pgrep -P "$(tmux -L "$SOCK" display -p -t 0 '#{pane_pid}')" -f "$QVL" | head -n 1; }

@@ -44,4 +44,5 @@ keys Escape
 wait_for "EXIT=0"
 expect_row 1 1 " Quorvel"
 expect_row 1 55 "Thanks for using Quorvel."
+expect_terminal_restored
 echo PASS

@@ -14,4 +14,5 @@ cmp -s "$WORK/qvl.ini" "$WORK/before.ini" || fail "qvl.ini changed"
 # The terminal is back in its normal mode: a line typed now echoes.
 keys "echo back" Enter
 wait_for "echo back"
+expect_terminal_restored
 echo PASS
