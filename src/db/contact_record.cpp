@@ -7,19 +7,13 @@
 #include "app/book_state.h"
 #include "config/ini_file.h"
 #include "platform/dos_file.h"
+#include "screen/video.h"
 
 namespace {
 
 constexpr char kBar = static_cast<char>(179);
 constexpr int32_t kLastDecimalNumber = 99999;
 constexpr int32_t kLastLetterNumber = kLastDecimalNumber + 26 * 10000;
-
-// Cut to width, or filled with blanks to it.
-std::string Fit(const std::string& text, size_t width) {
-  std::string s = text.substr(0, width);
-  s.resize(width, ' ');
-  return s;
-}
 
 std::string Digits(int32_t number, size_t width) {
   const std::string digits = std::to_string(number);
@@ -144,7 +138,7 @@ std::string FormatListLine(const ContactRecord& record) {
   return std::string(reinterpret_cast<const char*>(line.data() + 1), line[0]);
 }
 
-std::string ListColumnHeader() { return Fit("Name", 40) + Fit("   City", 21) + "St"; }
+std::string ListColumnHeader() { return PadRight("Name", 40) + PadRight("   City", 21) + "St"; }
 
 std::string ListLineRecordNumber(const std::string& line) {
   const size_t bar = line.find(kBar);
