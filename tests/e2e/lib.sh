@@ -1,5 +1,7 @@
 # Shared by the end-to-end tests: the real qvl in an 80x25 tmux pane of a private server.
 set -euo pipefail
+# Columns are counted in characters, and the pane speaks UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 QVL=$(readlink -f "$1")
 SRC=$(readlink -f "$2")
 WORK=$(mktemp -d /tmp/qvl-e2e.XXXXXX)
