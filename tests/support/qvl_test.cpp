@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/book_state.h"
+#include "app/main_menu.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
@@ -22,6 +24,8 @@ void ResetSystemForTest() {
   ResetConsoleForTest();
   ResetWindowsForTest();
   ResetKeyReaderForTest();
+  ResetBookStateForTest();
+  ResetMainMenuForTest();
 }
 
 void QvlTest::SetUp() {
