@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lookup/zip_database.h"
+#include "screen/video.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::string Trim(const std::string& s) {
 std::string CityCodesText(const std::string& city) {
   std::string out;
   for (char c : city) {
-    char u = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    char u = UpperChar(c);
     if (u == '-' || u == '/') u = ' ';
     if (u == ' ') {
       if (!out.empty() && out.back() != ' ') out += ' ';

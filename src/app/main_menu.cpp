@@ -31,8 +31,6 @@ constexpr const char* kMenuHelp = "Hit the highlighted key of your choice, or Es
 
 std::array<MenuCommand, 256> commands{};
 
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 uint8_t TitleAttribute(const std::string& title) {
   if (title.size() == 17) return 0x21;
   if (title.size() == 15) return 0x24;

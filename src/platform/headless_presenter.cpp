@@ -131,20 +131,18 @@ HeadlessPresenter& UseHeadlessPresenter() {
 
 std::string ScreenTextAt(int column, int row, int length) {
   std::string text;
-  const uint8_t* b = VideoBuffer();
-  for (int i = 0; i < length; ++i)
-    text += static_cast<char>(b[((row - 1) * kScreenColumns + column - 1 + i) * 2]);
+  for (int i = 0; i < length; ++i) text += static_cast<char>(*ScreenCell(column + i, row));
   return text;
 }
 
 std::string ScreenRowText(int row) { return ScreenTextAt(1, row, kScreenColumns); }
 
 uint8_t ScreenCharAt(int column, int row) {
-  return VideoBuffer()[((row - 1) * kScreenColumns + column - 1) * 2];
+  return ScreenCell(column, row)[0];
 }
 
 uint8_t ScreenAttributeAt(int column, int row) {
-  return VideoBuffer()[((row - 1) * kScreenColumns + column - 1) * 2 + 1];
+  return ScreenCell(column, row)[1];
 }
 
 std::string ScreenText() {

@@ -17,6 +17,10 @@ struct Rgb {
 
 // The 4000 bytes: for each cell, row by row, the character byte then the attribute byte.
 uint8_t* VideoBuffer();
+// The two bytes of the cell at (column, row), 1-based; the caller keeps it on the screen.
+inline uint8_t* ScreenCell(int column, int row) {
+  return VideoBuffer() + ((row - 1) * kScreenColumns + (column - 1)) * 2;
+}
 
 // Cursor, 1-based, as the BIOS keeps it per page.
 void BiosSetCursorPosition(int column, int row);

@@ -15,12 +15,8 @@ bool OnScreen(int column, int row) {
   return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
 }
 
-uint8_t* CellAt(int column, int row) {
-  return VideoBuffer() + ((row - 1) * kScreenColumns + (column - 1)) * 2;
-}
-
 void BlankCells(int column, int row, int count) {
-  uint8_t* cell = CellAt(column, row);
+  uint8_t* cell = ScreenCell(column, row);
   for (int i = 0; i < count; ++i) {
     cell[2 * i] = ' ';
     cell[2 * i + 1] = CurrentAttribute;
@@ -28,7 +24,7 @@ void BlankCells(int column, int row, int count) {
 }
 
 void CopyRowPart(int left, int right, int from_row, int to_row) {
-  std::memmove(CellAt(left, to_row), CellAt(left, from_row),
+  std::memmove(ScreenCell(left, to_row), ScreenCell(left, from_row),
                static_cast<size_t>(right - left + 1) * 2);
 }
 
@@ -65,7 +61,7 @@ void WriteText(const std::string& text) {
       NextLine();
       continue;
     }
-    uint8_t* cell = CellAt(BiosCursorColumn(), BiosCursorRow());
+    uint8_t* cell = ScreenCell(BiosCursorColumn(), BiosCursorRow());
     cell[0] = c;
     cell[1] = CurrentAttribute;
     if (BiosCursorColumn() == kScreenColumns)
@@ -89,7 +85,7 @@ void ClearScreen() {
 Cell ReadCell(int column, int row) {
   if (!OnScreen(column, row)) return {' ', 0x07};
   BiosSetCursorPosition(column, row);
-  const uint8_t* cell = CellAt(column, row);
+  const uint8_t* cell = ScreenCell(column, row);
   return {cell[0], cell[1]};
 }
 

@@ -57,8 +57,7 @@ std::string RepeatChar(char c, int n) { return std::string(static_cast<size_t>(C
 
 std::string UpperCase(const std::string& text) {
   std::string upper = text;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : upper) c = UpperChar(c);
   return upper;
 }
 

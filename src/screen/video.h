@@ -25,4 +25,6 @@ std::string NumberText(int32_t n);
 std::string PadRight(const std::string& text, int n);
 std::string RepeatChar(char c, int n);
 std::string UpperCase(const std::string& text);
+// a to z as A to Z; every other character kept.
+inline char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 uint8_t SwapNibbles(uint8_t attribute);

@@ -19,7 +19,7 @@ int held = 0;
 
 uint8_t* CellAt(int column, int row) {
   if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return nullptr;
-  return VideoBuffer() + ((row - 1) * kScreenColumns + (column - 1)) * 2;
+  return ScreenCell(column, row);
 }
 
 void PutCell(int column, int row, uint8_t character, uint8_t attribute) {
