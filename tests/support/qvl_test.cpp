@@ -10,6 +10,7 @@
 
 #include "app/book_state.h"
 #include "app/main_menu.h"
+#include "entry/field_editor.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
@@ -26,6 +27,7 @@ void ResetSystemForTest() {
   ResetKeyReaderForTest();
   ResetBookStateForTest();
   ResetMainMenuForTest();
+  ResetFieldEditorForTest();
 }
 
 void QvlTest::SetUp() {
