@@ -18,6 +18,11 @@ DecodedKey Extended(size_t used, uint8_t scan) {
   return {DecodedKey::kKey, static_cast<int>(used), {0, scan}, 2};
 }
 DecodedKey Skip(size_t used) { return {DecodedKey::kNotAKey, static_cast<int>(used), {}, 0}; }
+DecodedKey Dropped(size_t used) {
+  DecodedKey key = Skip(used);
+  key.dropped_character = true;
+  return key;
+}
 DecodedKey NeedMore() { return {}; }
 // An Esc whose sequence never completed: the Esc key, and the rest decodes as typed.
 DecodedKey EscOrNeedMore(bool esc_delay_over) { return esc_delay_over ? Key(1, 27) : NeedMore(); }
@@ -69,7 +74,7 @@ DecodedKey CharKey(size_t used, char32_t ch) {
   if (ch == 127) return Key(used, 8);
   if (ch < 128) return Key(used, static_cast<uint8_t>(ch));
   int byte = Cp437ByteOf(ch);
-  if (byte < 128) return Skip(used);
+  if (byte < 128) return Dropped(used);
   return Key(used, static_cast<uint8_t>(byte));
 }
 

@@ -10,6 +10,9 @@ struct DecodedKey {
   int used = 0;         // input bytes taken (kKey and kNotAKey: a skipped sequence or character)
   uint8_t bios[2] = {};  // the key's bytes
   int bios_count = 0;   // 1, or 2 for an extended key
+  // kNotAKey: a character was typed that the PC has no byte for. The presenter answers it
+  // with the click of a key that cannot act, so the user knows it went nowhere.
+  bool dropped_character = false;
 };
 
 // How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.

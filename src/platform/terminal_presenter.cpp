@@ -300,6 +300,7 @@ void TerminalPresenter::DecodePending(std::deque<uint8_t>& keys, int64_t now) {
     const DecodedKey key = DecodeKey(pending_, esc_delay_over);
     if (key.kind == DecodedKey::kNeedMore) return;
     if (key.kind == DecodedKey::kKey) keys.insert(keys.end(), key.bios, key.bios + key.bios_count);
+    if (key.dropped_character) Click();
     pending_.erase(0, static_cast<size_t>(std::max(key.used, 1)));
   }
 }

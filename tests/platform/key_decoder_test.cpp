@@ -130,6 +130,23 @@ const Case kCases[] = {
     {"ab", false, kKey, "a", 1},
 };
 
+// A typed character without a byte is reported as dropped, so it can be answered with a
+// click; broken input and unknown sequences are swallowed silently.
+TEST(KeyDecoder, TellsDroppedCharactersFromGarbage) {
+  const struct {
+    std::string in;
+    bool dropped;
+  } cases[] = {
+      {"\xe2\x82\xac", true},      {"\xe2\x98\xba", true}, {"\xf0\x9f\x98\x80", true},
+      {"\x1b[8364u", true},        {"\xc3" "A", false},     {"\xff", false},
+      {"\x1b[99~", false},         {"\x1b[200~", false},    {"\xc3\xa9", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(DecodeKey(c.in, true).dropped_character, c.dropped);
+  }
+}
+
 TEST(KeyDecoder, DecodesTerminalBytesToBiosKeys) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.in) + (c.esc_delay_over ? " after the delay" : ""));
