@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "db/record_store.h"
 #include "lookup/zip_database.h"
 #include "platform/dos_file.h"

@@ -1,6 +1,6 @@
 #include "app/book_switch.h"
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "config/ini_file.h"
 #include "screen/video.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "db/contact_record.h"
 #include "screen/bars.h"
 #include "screen/console.h"

@@ -1,9 +1,11 @@
 #include "app/startup.h"
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "app/book_switch.h"
 #include "app/main_menu.h"
 #include "config/ini_file.h"
+#include "db/record_commands.h"
+#include "entry/record_entry.h"
 #include "platform/run_time_error.h"
 #include "screen/console.h"
 #include "screen/video.h"
@@ -24,7 +26,12 @@ std::string ExitBanner() {
   return PadRight(" Quorvel", 54) + "Thanks for using Quorvel. ";
 }
 
-void AttachCommands() { AttachMenuCommand('D', SwitchBook); }
+void AttachCommands() {
+  AttachMenuCommand('N', NewRecordCommand);
+  AttachMenuCommand('D', SwitchBook);
+  // The line editor's F1 opens the entry screen's help wherever the editor runs.
+  AttachEntryHelp();
+}
 
 void StartupChecks() {
   std::string message;

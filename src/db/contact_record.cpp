@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "config/ini_file.h"
 #include "platform/dos_file.h"
 #include "screen/video.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "app/book_switch.h"
 #include "config/ini_file.h"
 #include "screen/key_reader.h"

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "config/ini_file.h"
 #include "screen/key_reader.h"
 #include "support/qvl_test.h"

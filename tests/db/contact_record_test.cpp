@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "config/ini_file.h"
 #include "db/contact_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "config/ini_file.h"
 #include "db/contact_fixture.h"
 #include "platform/dos_file.h"

@@ -8,9 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "app/main_menu.h"
 #include "entry/field_editor.h"
+#include "entry/form_engine.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
@@ -28,6 +29,7 @@ void ResetSystemForTest() {
   ResetBookStateForTest();
   ResetMainMenuForTest();
   ResetFieldEditorForTest();
+  ResetFormEngineForTest();
 }
 
 void QvlTest::SetUp() {

@@ -1,4 +1,4 @@
-#include "app/book_state.h"
+#include "db/book_state.h"
 
 std::string CurrentBookFile;
 std::string CurrentBookTitle = kPersonalTitle;
