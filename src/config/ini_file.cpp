@@ -17,9 +17,31 @@ std::string TempFileName(const std::string& file_name) {
   return (dot == std::string::npos ? std::string() : file_name.substr(0, dot + 1)) + "tmp";
 }
 
-// The number conversion of the settings: leading blanks, an optional sign, then decimal
-// digits or "$" and hexadecimal digits, and nothing after.
-bool ParseInteger(const std::string& text, int32_t& out) {
+// The value of the first line whose key matches; the colon form only where asked for.
+bool FindSetting(const std::string& key, const std::string& file_name, bool allow_colon,
+                 std::string& value) {
+  if (!FileExists(file_name)) return false;
+  const std::string wanted = UpperCase(key);
+  DosFile f;
+  TextOpenRead(f, file_name);
+  bool found = false;
+  while (!found && !TextEof(f)) {
+    std::string line = TextReadLine(f, kMaxLine);
+    size_t sep = line.find('=');
+    if (sep == std::string::npos && allow_colon) sep = line.find(':');
+    if (sep == std::string::npos) continue;
+    if (UpperCase(line.substr(0, sep)) == wanted) {
+      value = line.substr(sep + 1);
+      found = true;
+    }
+  }
+  FileClose(f);
+  return found;
+}
+
+}  // namespace
+
+bool IniParseInteger(const std::string& text, int32_t& out) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -47,30 +69,6 @@ bool ParseInteger(const std::string& text, int32_t& out) {
   return true;
 }
 
-// The value of the first line whose key matches; the colon form only where asked for.
-bool FindSetting(const std::string& key, const std::string& file_name, bool allow_colon,
-                 std::string& value) {
-  if (!FileExists(file_name)) return false;
-  const std::string wanted = UpperCase(key);
-  DosFile f;
-  TextOpenRead(f, file_name);
-  bool found = false;
-  while (!found && !TextEof(f)) {
-    std::string line = TextReadLine(f, kMaxLine);
-    size_t sep = line.find('=');
-    if (sep == std::string::npos && allow_colon) sep = line.find(':');
-    if (sep == std::string::npos) continue;
-    if (UpperCase(line.substr(0, sep)) == wanted) {
-      value = line.substr(sep + 1);
-      found = true;
-    }
-  }
-  FileClose(f);
-  return found;
-}
-
-}  // namespace
-
 bool FileExists(const std::string& file_name) { return FileOpensReadWrite(file_name); }
 
 std::string IniReadString(const std::string& key, const std::string& file_name) {
@@ -82,7 +80,7 @@ std::string IniReadString(const std::string& key, const std::string& file_name) 
 int32_t IniReadInteger(const std::string& key, const std::string& file_name) {
   std::string text;
   int32_t value = -1;
-  if (!FindSetting(key, file_name, false, text) || !ParseInteger(text, value)) return -1;
+  if (!FindSetting(key, file_name, false, text) || !IniParseInteger(text, value)) return -1;
   return value;
 }
 

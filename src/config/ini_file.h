@@ -8,6 +8,9 @@ std::string IniReadString(const std::string& key, const std::string& file_name);
 void IniWriteString(const std::string& key, const std::string& value, const std::string& file_name);
 int32_t IniReadInteger(const std::string& key, const std::string& file_name);
 void IniWriteInteger(const std::string& key, int32_t value, const std::string& file_name);
+// The number conversion of every integer setting: leading blanks, an optional sign, then
+// decimal digits or "$" and hexadecimal digits, and nothing after; false for anything else.
+bool IniParseInteger(const std::string& text, int32_t& value);
 // The file opens for reading and writing; never fails.
 bool FileExists(const std::string& file_name);
 

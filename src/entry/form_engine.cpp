@@ -5,6 +5,7 @@
 #include "screen/console.h"
 #include "screen/key_reader.h"
 #include "screen/video.h"
+#include "screen/windows.h"
 
 SharedForm FormRecord;
 FormContextData FormContext;
@@ -34,10 +35,10 @@ constexpr const char* kOkSelected = ">   OK   <";
 constexpr const char* kCancelSelected = "> CANCEL <";
 constexpr const char* kBarHelp = "Use Tab to move from Ok to Cancel, or Esc to return to entry.";
 
+// Values come from files and from the keyboard: every byte is put into its cell as a glyph,
+// so a bell or a line end in a value cannot ring, move the cursor or scroll the form.
 void WriteAt(int column, int row, uint8_t attribute, const std::string& text) {
-  MoveCursor(column, row);
-  CurrentAttribute = attribute;
-  WriteText(text);
+  WriteCells(column, row, text, attribute);
 }
 
 // The field count a form may use: the record holds 45 descriptors whatever a screen set.
@@ -57,9 +58,7 @@ void DrawForm() {
   for (int k = 1; k <= FieldCount(); ++k) {
     const FieldDescriptor& field = FormField(k);
     WriteAt(field.column, field.row, field.label_colour, field.label);
-    WriteAt(FirstCell(field), field.row, field.field_colour,
-            RepeatChar(static_cast<char>(kDotChar), field.max_length));
-    WriteAt(FirstCell(field), field.row, field.field_colour, FieldText(field));
+    RedrawField(k);
   }
   for (int t = 0; t < TextCount(); ++t) {
     const StaticText& text = FormRecord.texts[static_cast<size_t>(t)];
@@ -194,6 +193,13 @@ void DefineText(int number, const std::string& text, uint8_t column, uint8_t row
   t.column = column;
   t.row = row;
   t.colour = colour;
+}
+
+void RedrawField(int k) {
+  const FieldDescriptor& field = FormField(k);
+  WriteAt(FirstCell(field), field.row, field.field_colour,
+          RepeatChar(static_cast<char>(kDotChar), field.max_length));
+  WriteAt(FirstCell(field), field.row, field.field_colour, FieldText(field));
 }
 
 bool RunForm() {

@@ -66,6 +66,9 @@ void DefineActionField(int number, const std::string& label, const std::string& 
 // The text is cut to 80 characters.
 void DefineText(int number, const std::string& text, uint8_t column, uint8_t row, uint8_t colour);
 
+// Shows field k's cells anew: the dots of its width, its value over them.
+void RedrawField(int k);
+
 // True when the user chose Ok; false after Cancel, with the form record as it was at the start.
 bool RunForm();
 

@@ -205,6 +205,23 @@ TEST_F(FormEngineTest, LongValuesAreCutToTheirPlaces) {
   EXPECT_EQ(FormField(1).value, "vvvvv");
 }
 
+// Values are drawn cell by cell: a bell, a line end or an escape in a value is a glyph, and
+// the row around it stays where it was.
+TEST_F(FormEngineTest, ControlBytesInValuesAreGlyphs) {
+  DefineForm(2, {"", "a\x07\r\x1b\n"});
+  DefineText(1, "x\ry", 70, 3, 0x43);
+  FormRecord.text_count = 1;
+  screen->on_idle = [this] {
+    EXPECT_EQ(ScreenTextAt(3, 3, 9), "F2  a\x07\r\x1b\n");
+    EXPECT_EQ(ScreenTextAt(70, 3, 3), "x\ry");
+    EXPECT_EQ(ScreenTextAt(1, 4, 10), std::string(10, ' '));
+    EXPECT_EQ(screen->bells, 0);
+    screen->QueueKeys(CtrlEnter + std::string("\r"));
+    screen->on_idle = nullptr;
+  };
+  EXPECT_TRUE(RunForm());
+}
+
 TEST_F(FormEngineTest, TheBarAndItsRedraw) {
   DefineForm(2, {"ab", ""});
   std::vector<std::string> shown;
