@@ -9,5 +9,5 @@ void StartupChecks();
 [[noreturn]] void RunQuorvel();
 // The one-row exit banner, 80 characters.
 std::string ExitBanner();
-// Attaches every command the menu runs.
+// Attaches every command the menu runs, and the line editor's help.
 void AttachCommands();
