@@ -5,47 +5,12 @@ Runs qvl on an 80x25 pty in a fresh folder and reads everything it sends. Baseli
 run: the bytes of the first full paint of the screen (2000 cells), and the start of `clear`, a
 program that only initialises the terminal and clears it.
 """
-import os, pty, select, shutil, subprocess, sys, tempfile, time, fcntl, termios, struct
+import os, shutil, sys, tempfile, time
+
+from pty_session import cpu_seconds, read_burst, read_for, spawn
 
 qvl = os.path.abspath(sys.argv[1])
 zips = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
-env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-
-
-def spawn(argv, cwd):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(cwd)
-        os.execve(argv[0], argv, env)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    return pid, fd
-
-
-def read_for(fd, seconds, until=None):
-    """Bytes read within seconds, or until the pattern appears; with their arrival times."""
-    data, stamps, end = b"", [], time.monotonic() + seconds
-    while time.monotonic() < end:
-        r, _, _ = select.select([fd], [], [], max(0, end - time.monotonic()))
-        if not r:
-            break
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-        stamps.append((time.monotonic(), len(chunk)))
-        if until and until in data:
-            break
-    return data, stamps
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
 
 work = tempfile.mkdtemp(prefix="qvl-bench-")
 try:
@@ -65,14 +30,8 @@ try:
     t0 = time.monotonic()
     pid, fd = spawn([qvl], work)
     # The first paint is the burst of output before the first quiet 100 ms.
-    first, stamps = read_for(fd, 5, until=b"Esc to quit.")
+    first, stamps = read_burst(fd, 5, until=b"Esc to quit.")
     last = stamps[-1][0] if stamps else time.monotonic()
-    while True:
-        more, more_stamps = read_for(fd, 0.1)
-        if not more:
-            break
-        first += more
-        last = more_stamps[-1][0]
     start_ms = (last - t0) * 1000
     first_paint = len(first)
     # Let the start-up notice run out, then let the menu wait with its clock.
@@ -81,9 +40,13 @@ try:
     idle, stamps = read_for(fd, 10)
     cpu = cpu_seconds(pid) - cpu0
     updates = len(stamps)
-    # A menu pass that changes nothing but the clock (an entry without a command yet), and
-    # one that switches the book.
+    # A menu pass through a command and back: a new record opened and cancelled (Esc, then
+    # Enter on Cancel), and one that switches the book.
     os.write(fd, b"n")
+    read_for(fd, 0.5)
+    os.write(fd, b"\x1b")
+    read_for(fd, 0.3)
+    os.write(fd, b"\r")
     pass_same, _ = read_for(fd, 0.5)
     os.write(fd, b"d")
     pass_switch, _ = read_for(fd, 0.5)
@@ -98,7 +61,7 @@ try:
     per_update = len(idle) / updates if updates else 0
     print(f"clock updates in 10 s: {updates}, {len(idle)} bytes, {per_update:.1f} bytes each "
           f"(ratio to a full paint {per_update / first_paint:.4f})")
-    print(f"menu pass without change: {len(pass_same)} bytes "
+    print(f"menu drawn again after a cancelled new record: {len(pass_same)} bytes "
           f"(ratio {len(pass_same) / first_paint:.4f}); with a book switch: {len(pass_switch)} bytes "
           f"(ratio {len(pass_switch) / first_paint:.4f})")
 finally:

@@ -13,4 +13,7 @@ if [ -x "$build/qvl" ] && command -v python3 >/dev/null; then
   echo
   echo "== main menu on a pseudo-terminal"
   python3 "$root/bench/menu_terminal.py" "$build/qvl" "$root/data/zips.db"
+  echo
+  echo "== record entry form on a pseudo-terminal"
+  python3 "$root/bench/form_terminal.py" "$build/qvl" "$root/data/zips.db"
 fi
