@@ -4,8 +4,12 @@
 #include "app/book_switch.h"
 #include "app/main_menu.h"
 #include "config/ini_file.h"
+#include "config/setup_screen.h"
 #include "db/record_commands.h"
+#include "dial/com_ports.h"
+#include "dial/dialer.h"
 #include "entry/record_entry.h"
+#include "lookup/lookup_screen.h"
 #include "platform/run_time_error.h"
 #include "screen/console.h"
 #include "screen/video.h"
@@ -28,9 +32,13 @@ std::string ExitBanner() {
 
 void AttachCommands() {
   AttachMenuCommand('N', NewRecordCommand);
+  AttachMenuCommand('A', LookupCommand);
   AttachMenuCommand('D', SwitchBook);
-  // The line editor's F1 opens the entry screen's help wherever the editor runs.
+  AttachMenuCommand('U', RunSetupScreen);
+  // The line editor's F1 opens the entry screen's help wherever the editor runs, F2 and F3
+  // the dialer.
   AttachEntryHelp();
+  AttachDialer();
 }
 
 void StartupChecks() {
@@ -56,6 +64,8 @@ void RunQuorvel() {
   // Every run begins in the personal book.
   IniWriteString("currentfile", CurrentBookFile, kIniFileName);
   StartupChecks();
+  // The serial-port table as the machine has it at start; the dialer's entries last the run.
+  LoadComPortTable();
   ScreenOn();
   SetScreenMode(ModeText | ModeProgramPalette);
   AttachCommands();

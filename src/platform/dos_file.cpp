@@ -84,9 +84,11 @@ int DosErrorFor(Op op, int err) {
   return DefaultError(op);
 }
 
-[[noreturn]] void Fail(Op op, const std::string& name, int err, const std::string& extra = "") {
+[[noreturn]] void Fail(Op op, const std::string& name, int err, const std::string& extra = "",
+                       const std::string& reason = "") {
   std::string location = std::string(OpName(op)) + " " + name + extra;
-  if (err != 0) location += std::string(" (") + std::strerror(err) + ")";
+  if (!reason.empty()) location += " (" + reason + ")";
+  else if (err != 0) location += std::string(" (") + std::strerror(err) + ")";
   RunTimeError(DosErrorFor(op, err), location);
 }
 
@@ -418,6 +420,16 @@ void FileTryClose(DosFile& f) {
   f.fd = -1;
   SysClose(fd);  // a read-only descriptor loses nothing when its close fails
 }
+
+void DeviceFailure(DeviceOperation op, const std::string& name, int err,
+                   const std::string& reason) {
+  const Op file_op = op == DeviceOperation::Open    ? Op::Open
+                     : op == DeviceOperation::Write ? Op::Write
+                                                    : Op::Close;
+  Fail(file_op, name, err, "", reason);
+}
+
+bool DeviceFaultInjected() { return InjectedFault(); }
 
 void InjectFileFault(int nth, int err, bool persistent) {
   fault_at = operations + nth;

@@ -66,6 +66,14 @@ bool FileTryOpenRead(DosFile& f, const std::string& name, uint32_t record_size);
 bool FileTryReadRecordAt(DosFile& f, int64_t record, void* out);  // record from 0
 void FileTryClose(DosFile& f);
 
+// For the other devices the layer's callers open (serial ports): the same stop with the same
+// DOS numbers as a file's open, write or close, and the same fault injection.
+enum class DeviceOperation { Open, Write, Close };
+[[noreturn]] void DeviceFailure(DeviceOperation op, const std::string& name, int err,
+                                const std::string& reason = "");
+// Counts one system call of a device; true (errno set) when a test has it fail.
+bool DeviceFaultInjected();
+
 // Fault injection for tests: the nth file operation from now (1 = the next one) fails with
 // err, and with persistent every one after it too. Operations are the system calls the layer
 // makes: open, read, write, fsync, close, rename, unlink, fstat, fchmod, lseek.

@@ -1,0 +1,14 @@
+#pragma once
+// The port devices "com1" to "com4" as this machine has them: /dev/ttyS0 to /dev/ttyS3,
+// unless the settings COM1 to COM4 in qvl.ini name another device (a USB modem at
+// /dev/ttyACM0, a pseudo-terminal).
+#include <string>
+
+#include "platform/serial_ports.h"
+
+// The device path of COMk, 1 to 4, as the settings have it now.
+std::string ComDevicePath(int port);
+// The serial-port table as the kernel reports it for those devices; done once, at start.
+void LoadComPortTable();
+// Opens "com" + port for writing.
+void OpenComDevice(SerialDevice& device, int port);
