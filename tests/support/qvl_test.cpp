@@ -14,6 +14,7 @@
 #include "entry/form_engine.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
+#include "platform/serial_ports.h"
 #include "platform/text_screen.h"
 #include "screen/console.h"
 #include "screen/key_reader.h"
@@ -30,6 +31,7 @@ void ResetSystemForTest() {
   ResetMainMenuForTest();
   ResetFieldEditorForTest();
   ResetFormEngineForTest();
+  ResetSerialPortsForTest();
 }
 
 void QvlTest::SetUp() {
