@@ -7,7 +7,7 @@ wait_for "Hit the highlighted key of your choice, or Esc to quit."
 
 keys a
 wait_for "Enter the State, Area Code or Zip Code"
-expect_row 1 23 "Area Code, State and Zip Code Lookup"
+expect_row 1 22 "Area Code, State and Zip Code Lookup"
 expect_row 25 2 'Enter State ("FL"), Area Code ("904") or Zip Code ("32241").  Esc to quit.'
 keys fl Enter
 wait_for "The Area Codes for"
