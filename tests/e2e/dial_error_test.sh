@@ -16,7 +16,8 @@ keys F2
 wait_for "Phone number to dial:"
 keys Enter
 wait_for "EXIT="
-screen_text | grep -qF "Runtime error 2 at open $WORK/no-modem/ttyUSB7 (No such file or directory)" \
+# The message is longer than a row of the pane.
+screen_text | tr -d '\n' | grep -qF "Runtime error 2 at open $WORK/no-modem/ttyUSB7 (No such file or directory)" \
   || fail "no run-time error text"
 screen_text | grep -q "^EXIT=2$" || fail "exit code not the error number"
 cmp -s "$WORK/qvl.ini" "$WORK/before.ini" || fail "qvl.ini changed"

@@ -10,7 +10,7 @@ keys u
 wait_for "Setup Screen"
 wait_for "Use the ↑↓ keys to choose"
 expect_row 5 3 "COM (modem) port:"
-expect_row 7 3 "COM port base address:"
+expect_row 7 3 "COM port base add"  # the rest is under the list
 expect_row 13 3 "- If you don't have a modem, choose \"none\" for COM port."
 keys Down Down Enter
 wait_for "Hit Tab and Shift+Tab to move."
