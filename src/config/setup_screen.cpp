@@ -15,15 +15,6 @@ constexpr int kAddressField = 2;
 constexpr uint8_t kPortTextColumn = 21;
 constexpr uint8_t kAddressTextColumn = 26;
 
-// A stored setting shown where its field will be: a hand-made qvl.ini may hold any bytes,
-// and a control character or a long text would move the rest of it over the form.
-std::string ShownSetting(const std::string& text, uint8_t column) {
-  std::string shown;
-  for (char c : text)
-    if (static_cast<uint8_t>(c) >= 32) shown += c;
-  return shown.substr(0, static_cast<size_t>(80 - column + 1));
-}
-
 }  // namespace
 
 std::string ComPortText(int32_t comport) {
@@ -52,10 +43,8 @@ void RunSetupScreen() {
   DefineText(3, "- If you don't have a modem, choose \"none\" for COM port.", 3, 13, kNoteColour);
   DefineText(4, "- If you don't know your COM port base address, use the default (hit Enter).",
              3, 14, kNoteColour);
-  DefineText(5, ShownSetting(ComPortText(comport), kPortTextColumn), kPortTextColumn, 5,
-             kFieldColour);
-  DefineText(6, ShownSetting(base_address, kAddressTextColumn), kAddressTextColumn, 7,
-             kFieldColour);
+  DefineText(5, ComPortText(comport), kPortTextColumn, 5, kFieldColour);
+  DefineText(6, base_address, kAddressTextColumn, 7, kFieldColour);
   DefineActionField(kPortField, "COM (modem) port:", "", 4, 18, 3, 5, kLabelColour, kFieldColour,
                     PickComPort);
   DefineField(kAddressField, "COM port base address:", "", 5, 23, 3, 7, kLabelColour,

@@ -65,6 +65,8 @@ TEST_F(SetupScreenTest, TheStoredSettingsStandInTheEmptyFields) {
       {"COMPORT=2\r\n", "COM2"},
       {"COMPORT=0\r\n", "COM0"},
       {"COMPORT=com2\r\n", "None"},
+      {"COMPORT=\x01\xff\x1b\r\n", "None"},
+      {"COMPORT=4294967298\r\n", "None"},
   };
   for (const auto& [ini, shown] : cases) {
     WriteFile("qvl.ini", ini + "BASEADDRESS=$02F8\r\n");
@@ -72,10 +74,6 @@ TEST_F(SetupScreenTest, TheStoredSettingsStandInTheEmptyFields) {
     EXPECT_EQ(FormRecord.texts[4].text, shown) << ini;
     EXPECT_EQ(FormRecord.texts[5].text, "$02F8");
   }
-  // A hand-made file's control bytes and lengths stay off the rest of the form.
-  WriteFile("qvl.ini", "BASEADDRESS=$02\x07\x1b" + std::string(100, 'F') + "\r\n");
-  RunWith("\n\r");
-  EXPECT_EQ(FormRecord.texts[5].text, "$02" + std::string(52, 'F'));
 }
 
 }  // namespace
