@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "entry/field_editor.h"
+#include "entry/form_engine.h"
 #include "platform/headless_presenter.h"
 #include "platform/serial_ports.h"
 #include "screen/console.h"
@@ -157,6 +159,19 @@ TEST_F(DialerTest, ControlCharactersInTheNumberNeverReachTheModem) {
   EXPECT_EQ(waits[1].modem, "ATDT1 5550100\r\n");
   EXPECT_NE(waits[1].help.find("Dialing: \"1 5550100\" on COM2"), std::string::npos);
   EXPECT_EQ(modem.Read(6), "ATH0\r\n");
+}
+
+TEST_F(DialerTest, F2AndF3InTheLineEditorDialPhone1AndPhone2) {
+  Settings("COMPORT=2\r\nBASEADDRESS=$02F8\r\n");
+  SetSerialPortEntry(1, 0x3F8);
+  FormField(10).value = "555-0100";
+  FormField(11).value = "555-0199";
+  AttachDialer();
+  // F3, Enter in the number box, Enter in the pick-up box; the same for F2; Esc in the field.
+  screen->QueueKeys(std::string("\0\x3d\r\r\0\x3c\r\r\x1b", 9));
+  std::string text;
+  EXPECT_EQ(EditField(3, 20, 10, "", text), ExitEscape);
+  EXPECT_EQ(modem.Read(44), "ATDT1 555-0199\r\nATH0\r\nATDT1 555-0100\r\nATH0\r\n");
 }
 
 }  // namespace
