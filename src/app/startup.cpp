@@ -3,6 +3,7 @@
 #include "db/book_state.h"
 #include "app/book_switch.h"
 #include "app/main_menu.h"
+#include "calendar/calendar.h"
 #include "config/ini_file.h"
 #include "config/setup_screen.h"
 #include "db/record_commands.h"
@@ -11,6 +12,7 @@
 #include "entry/record_entry.h"
 #include "lookup/lookup_screen.h"
 #include "platform/run_time_error.h"
+#include "print/printout.h"
 #include "screen/console.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -34,6 +36,8 @@ void AttachCommands() {
   AttachMenuCommand('N', NewRecordCommand);
   AttachMenuCommand('A', LookupCommand);
   AttachMenuCommand('D', SwitchBook);
+  AttachMenuCommand('P', PrintAddressBook);
+  AttachMenuCommand('C', ShowCalendar);
   AttachMenuCommand('U', RunSetupScreen);
   // The line editor's F1 opens the entry screen's help wherever the editor runs, F2 and F3
   // the dialer.

@@ -108,6 +108,14 @@ void ReadRecordAt(int32_t n, ContactRecord& record) {
   FileClose(f);
 }
 
+void ReadRecordsInOrder(int32_t n, const std::function<void(const ContactRecord&)>& visit) {
+  if (n <= 0) return;
+  DosFile f;
+  FileOpenRead(f, CurrentBookName(), kContactRecordSize);
+  for (int32_t i = 1; i <= n; ++i) visit(NextRecord(f));
+  FileClose(f);
+}
+
 void FindRecord(const std::string& number, ContactRecord& record) {
   DosFile f;
   FileOpenRead(f, CurrentBookName(), kContactRecordSize);

@@ -3,6 +3,7 @@
 // complete new copy and putting it in the book's place in one step; records stream through
 // one at a time, so memory does not grow with the book.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "db/contact_record.h"
@@ -18,6 +19,10 @@ void ReplaceRecord(const ContactRecord& record);
 
 // Record n of the current book, counting from 1; the caller keeps n within RecordCount().
 void ReadRecordAt(int32_t n, ContactRecord& record);
+// Records 1 to n of the current book, in book order, each handed to visit: the same records
+// as ReadRecordAt(1) to ReadRecordAt(n), in one pass over the book for the commands that go
+// through all of it. The caller keeps n within RecordCount().
+void ReadRecordsInOrder(int32_t n, const std::function<void(const ContactRecord&)>& visit);
 
 // Reads the current book into record until a record's RecordNo equals number. When none
 // does, record is the not-found record: RecordNo "0", Company "(Error! Not on File!)", the

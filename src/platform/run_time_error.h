@@ -20,6 +20,7 @@ enum DosError : int {
   kDosWriteProtected = 150,
   kDosDriveNotReady = 152,
   kDosSeekError = 156,
+  kDosDeviceWriteFault = 160,
 };
 
 [[noreturn]] void RunTimeError(int code, const std::string& location);
