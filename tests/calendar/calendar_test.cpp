@@ -160,7 +160,7 @@ TEST_F(CalendarTest, AnyKeyClosesItWhole) {
   CurrentAttribute = 0x1E;
   // Down's scan code is the menu's "P": it must not be left behind for the menu.
   Show(std::string("\0\x50", 2));
-  EXPECT_FALSE(screen->KeysPending());
+  EXPECT_FALSE(KeyWaiting());
   EXPECT_FALSE(BiosCursorHidden());
   EXPECT_EQ(CurrentAttribute, 0x1E);
   EXPECT_EQ(ScreenRowText(4).substr(0, 10), "Quorvel & ");

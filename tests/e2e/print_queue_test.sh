@@ -3,6 +3,8 @@
 # the job to a file: the bytes that reach the queue are the printout's. With the scheduler
 # gone, the same print stops with the run-time error and lp's own reason.
 source "$(dirname "$0")/lib.sh"
+# The scheduler and lpadmin live in sbin, which an ordinary user's PATH may leave out.
+export PATH="$PATH:/usr/sbin:/sbin"
 command -v cupsd >/dev/null && command -v lp >/dev/null ||
   { echo "SKIP: the print scheduler and client are not installed (cups-daemon, cups-client)"; exit 77; }
 

@@ -271,7 +271,7 @@ TEST_F(PrintoutTest, ChoiceBoxKeys) {
   for (const Case& c : cases) {
     screen->QueueKeys(c.keys);
     EXPECT_EQ(PrinterChoiceBox(3, 13, "?", "", "LPT1:", "LPT2:", "File"), c.answer) << c.keys;
-    EXPECT_FALSE(screen->KeysPending());
+    EXPECT_FALSE(KeyWaiting());
   }
   EXPECT_EQ(screen->bells, 0);
   EXPECT_EQ(screen->clicks, 0);
