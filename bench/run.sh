@@ -9,6 +9,10 @@ trap 'rm -rf "$work"' EXIT
 echo "== record store and ZIP lookup"
 "$build/bench/store_bench" "$work/store" "$root/data/zips.db"
 
+echo
+echo "== address book printout"
+"$build/bench/print_bench" "$work/print"
+
 if [ -x "$build/qvl" ] && command -v python3 >/dev/null; then
   echo
   echo "== main menu on a pseudo-terminal"

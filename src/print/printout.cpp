@@ -1,5 +1,7 @@
 #include "print/printout.h"
 
+#include <cstring>
+
 #include "config/ini_file.h"
 #include "db/record_store.h"
 #include "entry/prompts.h"
@@ -12,14 +14,6 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kBlocksPerPage = 3;
 constexpr const char* kSystemQueue = "|lp";
-
-std::string Line(const std::string& text) { return text + kLineEnd; }
-
-template <size_t N>
-std::string NoteOrBlank(const ShortString<N>& note) {
-  // An empty note is a line to write on by hand.
-  return ShortLength(note) == 0 ? std::string(60, '_') : ShortText(note);
-}
 
 // The printout reads the book and the settings while it writes; a destination that is one of
 // them would be emptied before a line of it was read.
@@ -40,12 +34,15 @@ void OpenPrinter(PrintOutput& out, int printer) {
 void WriteBook(PrintOutput& out) {
   const int32_t n = RecordCount();
   int32_t i = 0;
+  std::string text;  // one block at a time, in the same storage
   ReadRecordsInOrder(n, [&](const ContactRecord& record) {
     ++i;
-    std::string text = PrintBlock(record);
+    text.clear();
+    AppendPrintBlock(text, record);
     if (i < n) {
-      text += Line(std::string(71, '-'));
-      if (i % kBlocksPerPage == 0) text += Line("\f");
+      text.append(71, '-');
+      text += kLineEnd;
+      if (i % kBlocksPerPage == 0) text += "\f\r\n";
     }
     PrintWrite(out, text);
   });
@@ -59,25 +56,50 @@ std::string PrinterRoute(int printer) {
   return route.empty() ? kSystemQueue : route;
 }
 
-std::string PrintBlock(const ContactRecord& r) {
-  const std::string indent(10, ' ');
+void AppendPrintBlock(std::string& out, const ContactRecord& r) {
+  auto line = [&out](const char* label, const auto& field) {
+    out += label;
+    out.append(reinterpret_cast<const char*>(field.bytes.data() + 1), ShortLength(field));
+    out += kLineEnd;
+  };
+  constexpr const char* kIndent = "          ";
+  out += "Name:     ";
+  out.append(reinterpret_cast<const char*>(r.First.bytes.data() + 1), ShortLength(r.First));
+  line(" ", r.Last);
+  line("Company:  ", r.Company);
+  line("Address:  ", r.Address1);
+  if (ShortLength(r.Address2) > 0) line(kIndent, r.Address2);
+  out += kIndent;
+  out.append(reinterpret_cast<const char*>(r.City.bytes.data() + 1), ShortLength(r.City));
+  out += ", ";
+  out.append(reinterpret_cast<const char*>(r.State.bytes.data() + 1), ShortLength(r.State));
+  line("  ", r.Zip);
+  const size_t country = ShortLength(r.Country);
+  if (country > 0 && !(country == 3 && std::memcmp(r.Country.bytes.data() + 1, "USA", 3) == 0))
+    line(kIndent, r.Country);
+  line("Phone #1: ", r.Phone1);
+  line("Phone #2: ", r.Phone2);
+  line("Fax:      ", r.Fax);
+  // An empty note is a line to write on by hand, an empty birthday a date to fill in.
+  const char* labels[] = {"Notes: ", "       ", "       ", "       "};
+  const ShortString<60>* notes[] = {&r.Note1, &r.Note2, &r.Note3, &r.Note4};
+  for (int i = 0; i < 4; ++i) {
+    if (ShortLength(*notes[i]) > 0) {
+      line(labels[i], *notes[i]);
+    } else {
+      out += labels[i];
+      out.append(60, '_');
+      out += kLineEnd;
+    }
+  }
+  if (ShortLength(r.BirthDate) > 0) line("Birthday: ", r.BirthDate);
+  else out += "Birthday:     /    \r\n";
+  if (ShortLength(r.OtherDate) > 0) line("Important Date: ", r.OtherDate);
+}
+
+std::string PrintBlock(const ContactRecord& record) {
   std::string block;
-  block += Line("Name:     " + ShortText(r.First) + " " + ShortText(r.Last));
-  block += Line("Company:  " + ShortText(r.Company));
-  block += Line("Address:  " + ShortText(r.Address1));
-  if (ShortLength(r.Address2) > 0) block += Line(indent + ShortText(r.Address2));
-  block += Line(indent + ShortText(r.City) + ", " + ShortText(r.State) + "  " + ShortText(r.Zip));
-  const std::string country = ShortText(r.Country);
-  if (!country.empty() && country != "USA") block += Line(indent + country);
-  block += Line("Phone #1: " + ShortText(r.Phone1));
-  block += Line("Phone #2: " + ShortText(r.Phone2));
-  block += Line("Fax:      " + ShortText(r.Fax));
-  block += Line("Notes: " + NoteOrBlank(r.Note1));
-  block += Line("       " + NoteOrBlank(r.Note2));
-  block += Line("       " + NoteOrBlank(r.Note3));
-  block += Line("       " + NoteOrBlank(r.Note4));
-  block += Line("Birthday: " + (ShortLength(r.BirthDate) == 0 ? "    /    " : ShortText(r.BirthDate)));
-  if (ShortLength(r.OtherDate) > 0) block += Line("Important Date: " + ShortText(r.OtherDate));
+  AppendPrintBlock(block, record);
   return block;
 }
 

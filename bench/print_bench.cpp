@@ -1,0 +1,162 @@
+// The address book printout against its baseline in the same run:
+//   print_bench WORK_DIR
+// - PrintAddressBook to a file (printer 1 set to a file path) on books of 1,000, 10,000 and
+//   100,000 records, against a plain copy of a file of as many bytes as the printout writes;
+// - peak memory of the printout, one fresh process per book size, at 1,000 and 100,000.
+// Timings are medians of alternating runs of the printout and its baseline.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/contact_record.h"
+#include "platform/headless_presenter.h"
+#include "print/printout.h"
+#include "screen/key_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kBuffer = 64 * 1024;
+constexpr double kTarget = 2.0;
+
+void Die(const char* what) {
+  std::perror(what);
+  std::exit(1);
+}
+
+void MakeBook(int records) {
+  FILE* f = std::fopen("qvl.db", "wb");
+  if (!f) Die("book");
+  for (int i = 0; i < records; ++i) {
+    ContactRecord r = ClearedRecord();
+    char last[16];
+    std::snprintf(last, sizeof last, "Name%07d", i);
+    SetShortText(r.RecordNo, RecordNumberText(i + 1));
+    SetShortText(r.Last, last);
+    SetShortText(r.First, "Alexander");
+    SetShortText(r.Company, "Springfield Tool and Die Works");
+    SetShortText(r.Address1, "1234 North Main Street");
+    SetShortText(r.City, "Springfield");
+    SetShortText(r.State, "IL");
+    SetShortText(r.Zip, "62701");
+    SetShortText(r.Phone1, "(217) 555-0100");
+    SetShortText(r.Note1, "Met at the spring trade fair");
+    if (i % 2) SetShortText(r.BirthDate, "04/05/1960");
+    std::fwrite(&r, sizeof r, 1, f);
+  }
+  std::fclose(f);
+  FILE* ini = std::fopen("qvl.ini", "wb");
+  if (!ini) Die("qvl.ini");
+  std::fputs("CURRENTFILE=qvl.db\r\nLPT1=out.prn\r\n", ini);
+  std::fclose(ini);
+}
+
+void Print() {
+  HeadlessPresenter& screen = UseHeadlessPresenter();
+  NoticeShown = true;
+  screen.QueueKeys("1");
+  PrintAddressBook();
+}
+
+// Every byte of the printout read and written once, in the file layer's buffer size.
+void CopyBytes() {
+  const int in = ::open("source.prn", O_RDONLY);
+  const int out = ::open("copy.prn", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) Die("copy");
+  std::vector<char> buf(kBuffer);
+  ssize_t n;
+  while ((n = ::read(in, buf.data(), buf.size())) > 0)
+    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) Die("copy write");
+  ::close(in);
+  if (::close(out) != 0) Die("copy close");
+}
+
+double Ms(const std::function<void()>& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Timings() {
+  std::printf("%-24s %8s %10s %10s %12s %7s %8s\n", "operation", "records", "bytes", "op ms",
+              "baseline ms", "ratio", "target");
+  for (int records : {1000, 10000, 100000}) {
+    MakeBook(records);
+    Print();
+    fs::copy_file("out.prn", "source.prn", fs::copy_options::overwrite_existing);
+    const int reps = records >= 100000 ? 9 : records >= 10000 ? 21 : 61;
+    std::vector<double> ops, bases;
+    for (int i = 0; i < reps; ++i) {
+      bases.push_back(Ms(CopyBytes));
+      ops.push_back(Ms(Print));
+    }
+    const double o = Median(ops), b = Median(bases);
+    std::printf("%-24s %8d %10lld %10.2f %12.2f %7.2f %8.1f%s\n", "PrintAddressBook", records,
+                static_cast<long long>(fs::file_size("out.prn")), o, b, o / b, kTarget,
+                o / b <= kTarget ? "" : "  over");
+  }
+}
+
+long PeakKb(const char* self, bool print) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(self, self, print ? "--peak" : "--peak-idle", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Die("peak child");
+  return ru.ru_maxrss;
+}
+
+void Peaks(const char* self) {
+  std::printf("\npeak resident size, kB (one process per run)\n");
+  std::printf("%-24s %10s %10s %10s\n", "operation", "1,000", "100,000", "growth");
+  MakeBook(1000);
+  const long idle_small = PeakKb(self, false), small = PeakKb(self, true);
+  MakeBook(100000);
+  const long idle_large = PeakKb(self, false), large = PeakKb(self, true);
+  std::printf("%-24s %10ld %10ld %10ld\n", "(process only)", idle_small, idle_large,
+              idle_large - idle_small);
+  std::printf("%-24s %10ld %10ld %10ld%s\n", "PrintAddressBook", small, large, large - small,
+              large - small <= 1024 ? "" : "  over 1 MB");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--peak") {
+    Print();
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--peak-idle") return 0;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: print_bench WORK_DIR\n");
+    return 2;
+  }
+  const std::string self = fs::absolute(argv[0]).string();
+  fs::create_directories(argv[1]);
+  fs::current_path(argv[1]);
+  Timings();
+  Peaks(self.c_str());
+  return 0;
+}
