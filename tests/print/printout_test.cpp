@@ -424,3 +424,56 @@ TEST_F(PrintoutTest, EveryFileFailureStopsAndLeavesTheBook) {
 }
 
 }  // namespace
+
+namespace {
+
+class PrintToFileTest : public PrintoutTest {};
+
+TEST_F(PrintToFileTest, TypedNameReplacesTheFile) {
+  const std::vector<ContactRecord> book = NumberedBook(4);
+  UseBookWith(book);
+  WriteFile("book.txt", std::string(9000, 'x'));
+  std::string help, prompt_row;
+  screen->on_idle = [&] {
+    help = ScreenTextAt(1, 25, 31);
+    prompt_row = ScreenRowText(14) + ScreenRowText(15) + ScreenRowText(16);
+    screen->on_idle = nullptr;
+    screen->QueueKeys("book.txt\r");
+  };
+  screen->QueueKeys("f");
+  PrintAddressBook();
+  EXPECT_EQ(help, " Type a filename and hit enter.");
+  EXPECT_NE(prompt_row.find("Filename to print to:"), std::string::npos);
+  std::string expected;
+  for (int i = 0; i < 4; ++i) {
+    expected += PrintBlock(book[static_cast<size_t>(i)]);
+    if (i < 3) expected += kSeparator;
+    if (i == 2) expected += kFormFeed;
+  }
+  EXPECT_EQ(ReadFile("book.txt"), expected);
+  EXPECT_FALSE(FileThere("out.txt"));
+}
+
+TEST_F(PrintToFileTest, EscapeOrEmptyNameWritesNothing) {
+  UseBookWith(NumberedBook(2));
+  for (const char* keys : {"F\x1b", "F\r"}) {
+    screen->QueueKeys(keys);
+    PrintAddressBook();
+    EXPECT_EQ(SavedScreenCount(), 0);
+  }
+  EXPECT_FALSE(FileThere("out.txt"));
+}
+
+TEST_F(PrintToFileTest, TheBookItselfIsRefused) {
+  UseBookWith(NumberedBook(2));
+  const std::string book = ReadFile("qvl.db");
+  ChildResult r = RunInChild([&] {
+    screen->QueueKeys("Fqvl.db\r");
+    PrintAddressBook();
+  });
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.err.rfind("Runtime error 5 at create qvl.db (the book being printed)", 0), 0u) << r.err;
+  EXPECT_EQ(ReadFile("qvl.db"), book);
+}
+
+}  // namespace
