@@ -129,6 +129,18 @@ for _ in $(seq 1 200); do [ -z "$(lpstat -o 2>/dev/null)" ] && break; sleep 0.05
 cmp "$WORK/expected.prn" "$CUPS/printed.prn" ||
   fail "printed bytes differ: $(cmp -l "$WORK/expected.prn" "$CUPS/printed.prn" | head -3)"
 
+# F writes the same bytes to the file named, replacing what it held; the name is no command.
+printf 'old text' > "$WORK/printed; rm qvl.db"
+keys p
+wait_for "Print to Printer #1, #2, or to a file?"
+keys F
+wait_for "Filename to print to:"
+expect_row 25 2 "Type a filename and hit enter."
+keys "printed; rm qvl.db" Enter
+wait_for "Hit the highlighted key of your choice, or Esc to quit."
+cmp "$WORK/expected.prn" "$WORK/printed; rm qvl.db" || fail "the file's bytes differ"
+cmp -s "$WORK/qvl.db" "$WORK/book.before" || fail "the book changed"
+
 # No scheduler: lp refuses the job, and says why after the terminal is given back.
 stop_scheduler
 keys p
