@@ -193,8 +193,8 @@ TEST_F(PrintoutTest, ChoiceBoxScreen) {
   std::string shown;
   screen->on_idle = [&] {
     shown = Snapshot();
-    screen->on_idle = nullptr;
     screen->QueueKeys("\x1b");
+    screen->on_idle = nullptr;
   };
   const std::string before = Snapshot();
   const char answer = PrinterChoiceBox(3, 13, "Print to Printer #1, #2, or to a file?",
@@ -289,8 +289,8 @@ TEST_F(PrintoutTest, ChoiceBoxCaptionPadding) {
     std::string face;
     screen->on_idle = [&] {
       face = ScreenTextAt(13, 17, 7);
-      screen->on_idle = nullptr;
       screen->QueueKeys("\x1b");
+      screen->on_idle = nullptr;
     };
     PrinterChoiceBox(3, 13, "?", "", c.caption, "LPT2:", "File");
     EXPECT_EQ(face, c.face) << c.caption;
@@ -437,8 +437,8 @@ TEST_F(PrintToFileTest, TypedNameReplacesTheFile) {
   screen->on_idle = [&] {
     help = ScreenTextAt(1, 25, 31);
     prompt_row = ScreenRowText(14) + ScreenRowText(15) + ScreenRowText(16);
-    screen->on_idle = nullptr;
     screen->QueueKeys("book.txt\r");
+    screen->on_idle = nullptr;
   };
   screen->QueueKeys("f");
   PrintAddressBook();
