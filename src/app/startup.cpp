@@ -7,6 +7,7 @@
 #include "config/ini_file.h"
 #include "config/setup_screen.h"
 #include "db/record_commands.h"
+#include "db/search.h"
 #include "dial/com_ports.h"
 #include "dial/dialer.h"
 #include "entry/record_entry.h"
@@ -34,6 +35,9 @@ std::string ExitBanner() {
 
 void AttachCommands() {
   AttachMenuCommand('N', NewRecordCommand);
+  AttachMenuCommand('E', ViewEditCommand);
+  AttachMenuCommand('L', DeleteRecordCommand);
+  AttachMenuCommand('S', SearchCommand);
   AttachMenuCommand('A', LookupCommand);
   AttachMenuCommand('D', SwitchBook);
   AttachMenuCommand('P', PrintAddressBook);

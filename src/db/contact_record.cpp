@@ -12,6 +12,7 @@
 namespace {
 
 constexpr char kBar = static_cast<char>(179);
+constexpr size_t kNumberBarColumn = 65;
 constexpr int32_t kLastDecimalNumber = 99999;
 constexpr int32_t kLastLetterNumber = kLastDecimalNumber + 26 * 10000;
 
@@ -135,13 +136,21 @@ void FormatListRecord(const ContactRecord& record, ListRecord& out) {
 std::string FormatListLine(const ContactRecord& record) {
   ListRecord line;
   FormatListRecord(record, line);
-  return std::string(reinterpret_cast<const char*>(line.data() + 1), line[0]);
+  return ListRecordText(line);
+}
+
+std::string ListRecordText(const ListRecord& line) {
+  const size_t length = line[0] < 80 ? line[0] : 80;
+  return std::string(reinterpret_cast<const char*>(line.data() + 1), length);
 }
 
 std::string ListColumnHeader() { return PadRight("Name", 40) + PadRight("   City", 21) + "St"; }
 
 std::string ListLineRecordNumber(const std::string& line) {
-  const size_t bar = line.find(kBar);
+  // Our own lines put the bar before the number at column 65 whatever the name, city and
+  // state hold; a name with a bar of its own must not be taken for the number's.
+  size_t bar = kNumberBarColumn - 1;
+  if (line.size() < kNumberBarColumn || line[bar] != kBar) bar = line.find(kBar);
   if (bar == std::string::npos || bar + 2 > line.size()) return "";
   std::string number = line.substr(bar + 2);
   while (!number.empty() && number.back() == ' ') number.pop_back();

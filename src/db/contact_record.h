@@ -113,6 +113,8 @@ std::string FormatListLine(const ContactRecord& record);
 // The same line as the list file holds it: length, then 80 characters, blanks after the line.
 using ListRecord = std::array<uint8_t, 81>;
 void FormatListRecord(const ContactRecord& record, ListRecord& out);
+// The line a list record holds; a damaged length byte gives all 80 characters, no more.
+std::string ListRecordText(const ListRecord& line);
 // The heading over list lines.
 std::string ListColumnHeader();
 

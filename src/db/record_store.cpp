@@ -116,7 +116,7 @@ void ReadRecordsInOrder(int32_t n, const std::function<void(const ContactRecord&
   FileClose(f);
 }
 
-void FindRecord(const std::string& number, ContactRecord& record) {
+bool FindRecord(const std::string& number, ContactRecord& record) {
   DosFile f;
   FileOpenRead(f, CurrentBookName(), kContactRecordSize);
   bool found = false;
@@ -132,22 +132,28 @@ void FindRecord(const std::string& number, ContactRecord& record) {
     SetShortText(record.RecordNo, "0");
   }
   FileClose(f);
+  return found;
 }
+
+int64_t OpenBookScan(DosFile& book) {
+  // RecordCount's own test and count, on the book that is then read: the settings file is
+  // read once and the book opened once.
+  const std::string book_name = CurrentBookName();
+  if (!FileExists(book_name)) return 0;
+  FileOpenRead(book, book_name, kContactRecordSize);
+  const int64_t count = FileSizeRecords(book);
+  if (count == 0) FileClose(book);
+  return count;
+}
+
+const ContactRecord& ScanNextRecord(DosFile& book) { return NextRecord(book); }
 
 void BuildRecordList(const std::string& list_file) {
   DosFile list;
   FileCreate(list, list_file, kListRecordSize);
-  // RecordCount's own test and count, on the book that is then read: the settings file is
-  // read once and the book opened once.
-  const std::string book_name = CurrentBookName();
   DosFile book;
-  int64_t count = 0;
-  if (FileExists(book_name)) {
-    FileOpenRead(book, book_name, kContactRecordSize);
-    count = FileSizeRecords(book);
-  }
+  const int64_t count = OpenBookScan(book);
   if (count == 0) {
-    if (book.fd >= 0) FileClose(book);
     FileClose(list);
     return;
   }

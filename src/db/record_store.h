@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/contact_record.h"
+#include "platform/dos_file.h"
 
 // Puts a copy of record into the current book, after every record whose order key is not
 // greater than its own.
@@ -26,11 +27,17 @@ void ReadRecordsInOrder(int32_t n, const std::function<void(const ContactRecord&
 
 // Reads the current book into record until a record's RecordNo equals number. When none
 // does, record is the not-found record: RecordNo "0", Company "(Error! Not on File!)", the
-// other fields as the last read left them.
-void FindRecord(const std::string& number, ContactRecord& record);
+// other fields as the last read left them. True when the number was found.
+bool FindRecord(const std::string& number, ContactRecord& record);
 
 // Writes the list line of every record of the current book, in book order, as 81-byte
 // records (length, then 80 characters filled with blanks) into the file list_file.
 void BuildRecordList(const std::string& list_file);
+
+// The scans over the whole book (listing, searching): opens the current book and gives its
+// number of whole records; with none, or no book at all, nothing is left open.
+int64_t OpenBookScan(DosFile& book);
+// The scan's next record where the file layer holds it, valid until the next read.
+const ContactRecord& ScanNextRecord(DosFile& book);
 
 inline constexpr const char* kNotOnFileCompany = "(Error! Not on File!)";

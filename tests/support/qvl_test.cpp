@@ -12,6 +12,7 @@
 #include "app/main_menu.h"
 #include "entry/field_editor.h"
 #include "entry/form_engine.h"
+#include "db/record_browser.h"
 #include "platform/dos_file.h"
 #include "platform/keyboard.h"
 #include "platform/serial_ports.h"
@@ -32,6 +33,7 @@ void ResetSystemForTest() {
   ResetFieldEditorForTest();
   ResetFormEngineForTest();
   ResetSerialPortsForTest();
+  ResetRecordBrowserForTest();
 }
 
 void QvlTest::SetUp() {

@@ -1,0 +1,97 @@
+#include "db/search.h"
+
+#include <algorithm>
+
+#include "db/contact_record.h"
+#include "db/record_browser.h"
+#include "db/record_commands.h"
+#include "db/record_store.h"
+#include "entry/prompts.h"
+#include "platform/dos_file.h"
+#include "screen/bars.h"
+#include "screen/video.h"
+
+namespace {
+
+// The upper-cased text occurs in the field, upper-cased the same way; letters outside a to z
+// compare as they are.
+template <size_t N>
+bool FieldHolds(const ShortString<N>& field, const std::string& upper_text) {
+  const uint8_t* begin = field.bytes.data() + 1;
+  const uint8_t* end = begin + ShortLength(field);
+  return std::search(begin, end, upper_text.begin(), upper_text.end(), [](uint8_t a, char b) {
+           return UpperChar(static_cast<char>(a)) == b;
+         }) != end;
+}
+
+bool RecordMatches(const ContactRecord& record, const std::string& upper_text) {
+  return FieldHolds(record.First, upper_text) || FieldHolds(record.Last, upper_text) ||
+         FieldHolds(record.Company, upper_text) || FieldHolds(record.Country, upper_text);
+}
+
+}  // namespace
+
+int SearchPercent(int64_t i, int64_t count) {
+  return static_cast<int>((i * 200 + count) / (count * 2));
+}
+
+int32_t SearchRecords(const std::string& list_file, const std::string& search_text) {
+  DosFile list;
+  FileCreate(list, list_file, kListRecordSize);
+  DosFile book;
+  const int64_t count = OpenBookScan(book);
+  if (count == 0) {
+    FileClose(list);
+    return 0;
+  }
+  ShowHelpBar("Searching...");
+  const std::string upper_text = UpperCase(search_text);
+  int32_t matches = 0;
+  uint8_t shown = 0;
+  ListRecord line;
+  for (int64_t i = 1; i <= count; ++i) {
+    // Ten messages at most, however long the book.
+    const int percent = SearchPercent(i, count);
+    if (percent >= shown + 10) {
+      ShowHelpBar("Searching... (" + NumberText(percent) + "% complete)");
+      shown = static_cast<uint8_t>(percent);
+    }
+    const ContactRecord& record = ScanNextRecord(book);
+    if (!RecordMatches(record, upper_text)) continue;
+    ++matches;
+    FormatListRecord(record, line);
+    FileWriteRecord(list, line.data());
+  }
+  FileClose(list);
+  FileClose(book);
+  return matches;
+}
+
+void SearchCommand() {
+  FillBackground();
+  ShowTitleBar("Search for Records");
+  ShowHelpBar("Partial name to match in first, last, company or country.  Case insensitive.");
+  const std::string text = InputBox(5, 5, "Name (or part of one) to match?");
+  if (text.empty()) return;
+  const int32_t matches = SearchRecords(kListFileName, text);
+  // A search without matches leaves its empty list until the next list or search.
+  if (matches == 0) return;
+
+  std::string line;
+  int32_t result = 0;
+  if (matches == 1) {
+    DosFile list;
+    FileOpenRead(list, kListFileName, kListRecordSize);
+    ListRecord stored;
+    FileReadRecord(list, stored.data());
+    FileClose(list);
+    line = ListRecordText(stored);
+    result = 1;
+  } else {
+    BrowseRecordList(line, result);
+  }
+  FileErase(kListFileName);
+  if (result <= 0) return;
+  ShowHelpBar("Retrieving...");
+  EditListedRecord(line);
+}
