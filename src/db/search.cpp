@@ -31,8 +31,11 @@ bool RecordMatches(const ContactRecord& record, const std::string& upper_text) {
 
 }  // namespace
 
-int SearchPercent(int64_t i, int64_t count) {
-  return static_cast<int>((i * 200 + count) / (count * 2));
+int SearchProgress(int64_t i, int64_t count, uint8_t& shown) {
+  const int percent = static_cast<int>((i * 200 + count) / (count * 2));
+  if (percent < shown + 10) return -1;
+  shown = static_cast<uint8_t>(percent);
+  return percent;
 }
 
 int32_t SearchRecords(const std::string& list_file, const std::string& search_text) {
@@ -51,11 +54,8 @@ int32_t SearchRecords(const std::string& list_file, const std::string& search_te
   ListRecord line;
   for (int64_t i = 1; i <= count; ++i) {
     // Ten messages at most, however long the book.
-    const int percent = SearchPercent(i, count);
-    if (percent >= shown + 10) {
-      ShowHelpBar("Searching... (" + NumberText(percent) + "% complete)");
-      shown = static_cast<uint8_t>(percent);
-    }
+    const int percent = SearchProgress(i, count, shown);
+    if (percent >= 0) ShowHelpBar("Searching... (" + NumberText(percent) + "% complete)");
     const ContactRecord& record = ScanNextRecord(book);
     if (!RecordMatches(record, upper_text)) continue;
     ++matches;

@@ -8,8 +8,9 @@
 // and gives the number of matches. The help bar shows the scan's progress.
 int32_t SearchRecords(const std::string& list_file, const std::string& search_text);
 
-// The percentage the scan has reached at record i of count, halves going up.
-int SearchPercent(int64_t i, int64_t count);
+// The percentage to show before record i of count is read, or -1 for none: i / count of 100,
+// halves going up, once it is 10 or more above the one shown last (kept in shown).
+int SearchProgress(int64_t i, int64_t count, uint8_t& shown);
 
 // The main menu's "Search for Names".
 void SearchCommand();
