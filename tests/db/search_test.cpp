@@ -1,0 +1,137 @@
+#include "db/search.h"
+
+#include <string>
+#include <vector>
+
+#include "app/book_state.h"
+#include "db/contact_fixture.h"
+#include "platform/headless_presenter.h"
+
+namespace {
+
+class SearchTest : public QvlTest {
+ protected:
+  void SetUp() override {
+    QvlTest::SetUp();
+    UseBook("qvl.db");
+  }
+};
+
+// The list file's lines, as their record numbers.
+std::vector<std::string> ListedNumbers() {
+  const std::string bytes = ReadFile(kListFileName);
+  std::vector<std::string> numbers;
+  for (size_t at = 0; at + kListRecordSize <= bytes.size(); at += kListRecordSize) {
+    ListRecord line;
+    std::copy(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + kListRecordSize),
+              line.begin());
+    numbers.push_back(ListLineRecordNumber(ListRecordText(line)));
+  }
+  return numbers;
+}
+
+TEST_F(SearchTest, ProgressIsShownAtMostTenTimes) {
+  struct Case {
+    int64_t count;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {1, {100}},
+      {3, {33, 67, 100}},
+      {7, {14, 29, 43, 57, 71, 86, 100}},
+      {1000, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+      {100000, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+      {19, {11, 21, 32, 42, 53, 63, 74, 84, 95}},  // 100 is not 10 above 95
+  };
+  for (const Case& c : cases) {
+    uint8_t last = 0;
+    std::vector<int> shown;
+    for (int64_t i = 1; i <= c.count; ++i)
+      if (int p = SearchProgress(i, c.count, last); p >= 0) shown.push_back(p);
+    EXPECT_EQ(shown, c.shown) << c.count << " records";
+  }
+}
+
+TEST_F(SearchTest, FirstLastCompanyAndCountryOnlyInEitherCaseOfAToZ) {
+  std::vector<ContactRecord> book = {
+      Contact("00001", "Smith", "Al"),
+      Contact("00002", "Jones", "Bo", "Blacksmith Inc"),
+      Contact("00003", "Roe", "SMITHERS"),
+      Contact("00004", "Smyth", "Cy"),
+      Contact("00005", "Smithson", "Smitty"),  // two fields, one line
+      Contact("00006", "Doe", "Di"),
+      Contact("00007", "Caf\x82", "Ed"),  // é
+      Contact("00008", "CAF\x90", "Fi"),  // É
+      Contact("00009", "Poe", "Gu"),
+  };
+  SetShortText(book[5].Country, "USA");
+  SetShortText(book[8].Country, "usa");
+  // Fields the search never looks at.
+  SetShortText(book[3].City, "Smithville");
+  SetShortText(book[3].Address1, "1 Smith St");
+  SetShortText(book[3].Note2, "smith");
+  SetShortText(book[3].Phone1, "smi");
+  // Text past a field's length is no part of it.
+  SetShortText(book[5].Company, "Smithco");
+  SetShortText(book[5].Company, "Sm");
+  WriteFile("qvl.db", BookBytes(book));
+  struct Case {
+    std::string text;
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {
+      {"smi", {"00001", "00002", "00003", "00005"}},
+      {"SMI", {"00001", "00002", "00003", "00005"}},
+      {"usa", {"00006", "00009"}},
+      {"caf\x82", {"00007"}},
+      {"CAF\x82", {"00007"}},
+      {"caf\x90", {"00008"}},
+      {"xyz", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SearchRecords(kListFileName, c.text), static_cast<int32_t>(c.numbers.size()))
+        << c.text;
+    EXPECT_EQ(ListedNumbers(), c.numbers) << c.text;
+  }
+}
+
+TEST_F(SearchTest, ListLinesFollowTheCurrentBook) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann", "Acme")}));
+  CurrentBookTitle = kBusinessTitle;
+  ASSERT_EQ(SearchRecords(kListFileName, "acme"), 1);
+  EXPECT_EQ(ReadFile(kListFileName).substr(1, 15), "[Acme] Ann Lee ");
+  CurrentBookTitle = kPersonalTitle;
+  ASSERT_EQ(SearchRecords(kListFileName, "acme"), 1);
+  EXPECT_EQ(ReadFile(kListFileName).substr(1, 10), "Lee, Ann  ");
+  EXPECT_EQ(ReadFile(kListFileName).size(), 81u);
+}
+
+TEST_F(SearchTest, EmptyOrMissingBookFindsNothingAndSaysNothing) {
+  for (bool present : {true, false}) {
+    if (present) WriteFile("qvl.db", "");
+    else std::remove("qvl.db");
+    WriteFile(kListFileName, std::string(81 * 3, 'x'));
+    const std::string help = ScreenTextAt(1, 25, 80);
+    EXPECT_EQ(SearchRecords(kListFileName, "a"), 0);
+    EXPECT_TRUE(FileThere(kListFileName));
+    EXPECT_EQ(ReadFile(kListFileName), "");
+    EXPECT_EQ(ScreenTextAt(1, 25, 80), help);
+    EXPECT_FALSE(FileThere("qvl.db") && !present);
+  }
+}
+
+TEST_F(SearchTest, DamagedBooksAreReadAsWholeRecordsWithinCapacity) {
+  std::vector<ContactRecord> book = {Contact("00001", "Lee", "Ann"), Contact("00002", "Moss", "Al")};
+  book[0].Last.bytes[0] = 255;  // reads as its 40 characters, not into Company
+  SetShortText(book[0].Company, "Hidden");
+  book[1].First.bytes[1] = 27;  // an escape byte in a name is a character like any
+  WriteFile("qvl.db", BookBytes(book) + RecordBytes(Contact("00003", "Lee", "Ann")).substr(0, 600));
+  EXPECT_EQ(SearchRecords(kListFileName, "lee"), 1);
+  EXPECT_EQ(ListedNumbers(), std::vector<std::string>{"00001"});
+  EXPECT_EQ(SearchRecords(kListFileName, "\x1bl"), 1);
+  // Last's last byte, then Company's length and first letter: found only past the capacity.
+  EXPECT_EQ(SearchRecords(kListFileName, "~\x06H"), 0);
+  EXPECT_EQ(ScreenTextAt(1, 25, 30), " Searching... (100% complete) ");
+}
+
+}  // namespace
