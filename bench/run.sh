@@ -13,6 +13,10 @@ echo
 echo "== address book printout"
 "$build/bench/print_bench" "$work/print"
 
+echo
+echo "== record list browser on a pseudo-terminal"
+"$build/bench/browser_bench" "$work/browser"
+
 if [ -x "$build/qvl" ] && command -v python3 >/dev/null; then
   echo
   echo "== main menu on a pseudo-terminal"

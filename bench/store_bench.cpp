@@ -3,8 +3,8 @@
 // - InsertRecord, DeleteRecord, ReplaceRecord on books of 1,000, 10,000 and 100,000 records
 //   against a plain copy of the same book with the same flushes (work file to disk, rename
 //   over the book, directory to disk);
-// - BuildRecordList and a full scan (FindRecord of a number not on file) against a plain
-//   sequential read of the book;
+// - BuildRecordList, SearchRecords and a full scan (FindRecord of a number not on file)
+//   against a plain sequential read of the book;
 // - peak memory of each operation, one fresh process per operation, at 1,000 and 100,000;
 // - the entries LookupZip reads for every ZIP of the shipped zips.db, against log2(N) + 2.
 // Timings are medians of alternating runs of the operation and its baseline.
@@ -27,6 +27,7 @@
 
 #include "db/book_state.h"
 #include "db/record_store.h"
+#include "db/search.h"
 #include "lookup/zip_database.h"
 #include "platform/dos_file.h"
 #include "platform/headless_presenter.h"
@@ -126,6 +127,8 @@ std::vector<Operation> Operations() {
        },
        ReadBook, 2.0},
       {"BuildRecordList", [](int) { BuildRecordList("~CTRTMP.$$$"); }, ReadBook, 2.0},
+      // Every record tested, one in twenty matches and is listed.
+      {"SearchRecords", [](int) { SearchRecords("~CTRTMP.$$$", "name000"); }, ReadBook, 2.0},
   };
 }
 
@@ -157,7 +160,9 @@ void Timings() {
         if (std::strcmp(op.name, "DeleteRecord") == 0) InsertRecord(Person(records + 1, "Z9999"));
         // The commands erase the list file once the user has left the list, so each listing
         // creates it anew.
-        if (std::strcmp(op.name, "BuildRecordList") == 0) std::remove("~CTRTMP.$$$");
+        if (std::strcmp(op.name, "BuildRecordList") == 0 ||
+            std::strcmp(op.name, "SearchRecords") == 0)
+          std::remove("~CTRTMP.$$$");
       }
       const double o = Median(ops), b = Median(bases);
       std::printf("%-24s %8d %10.2f %12.2f %7.2f %8.1f%s\n", op.name, records, o, b, o / b,
