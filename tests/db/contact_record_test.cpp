@@ -144,6 +144,12 @@ TEST_F(ContactRecordTest, ListLinesAndKeysFollowTheCurrentBook) {
   EXPECT_EQ(ListLineRecordNumber(line), "00003");
   EXPECT_EQ(ListLineRecordNumber(line + "   "), "00003");
   EXPECT_EQ(ListLineRecordNumber("no bar"), "");
+  // A bar typed into a name, city or state is not the one before the number.
+  ContactRecord barred = long_city;
+  SetShortText(barred.Last, "A" + kBar + "B");
+  SetShortText(barred.State, kBar + kBar);
+  EXPECT_EQ(ListLineRecordNumber(FormatListLine(barred)), "00003");
+  EXPECT_EQ(ListLineRecordNumber(std::string("x") + kBar + " 42  "), "42");
 }
 
 TEST_F(ContactRecordTest, KeysCompareByUnsignedCharacterCode) {
