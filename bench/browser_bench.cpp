@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "db/record_browser.h"
 #include "db/record_store.h"
 #include "platform/headless_presenter.h"

@@ -1,9 +1,11 @@
 #include "db/search.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "db/contact_fixture.h"
 #include "platform/headless_presenter.h"
 
@@ -132,6 +134,50 @@ TEST_F(SearchTest, DamagedBooksAreReadAsWholeRecordsWithinCapacity) {
   // Last's last byte, then Company's length and first letter: found only past the capacity.
   EXPECT_EQ(SearchRecords(kListFileName, "~\x06H"), 0);
   EXPECT_EQ(ScreenTextAt(1, 25, 30), " Searching... (100% complete) ");
+}
+
+// The command with one key given at each wait; whether each wait showed the list or the
+// entry screen is kept.
+struct Waits {
+  std::vector<std::string> seen;
+};
+Waits RunSearch(HeadlessPresenter* screen, const std::vector<std::string>& keys) {
+  Waits w;
+  size_t next = 0;
+  screen->on_idle = [&] {
+    const std::string title = ScreenTextAt(1, 1, 80);
+    w.seen.push_back(ScreenTextAt(36, 3, 8) == " Select " ? "list"
+                     : title.find("Search for Records") != std::string::npos ? "search"
+                                                                              : "other");
+    if (next < keys.size()) screen->QueueKeys(keys[next++]);
+  };
+  SearchCommand();
+  return w;
+}
+
+TEST_F(SearchTest, OneMatchOpensAtOnceAndManyAreListed) {
+  const std::string book = BookBytes({Contact("00001", "Adams", "Al"), Contact("00002", "Lee", "Ann", "Blacksmith Inc"),
+                                      Contact("00003", "Smith", "Bo")});
+  WriteFile("qvl.db", book);
+  // One match: the entry screen follows the question; saved unchanged, the book is the same.
+  Waits one = RunSearch(screen, {"adams\r", "\n", "\r"});
+  EXPECT_EQ(one.seen.front(), "search");
+  EXPECT_EQ(std::count(one.seen.begin(), one.seen.end(), "list"), 0);
+  EXPECT_EQ(ReadFile("qvl.db"), book);
+  EXPECT_FALSE(FileThere(kListFileName));
+  // Two matches: the list; Esc there writes nothing and erases the list.
+  Waits two = RunSearch(screen, {"smi\r", "\x1b"});
+  EXPECT_EQ(std::count(two.seen.begin(), two.seen.end(), "list"), 1);
+  EXPECT_EQ(ReadFile("qvl.db"), book);
+  EXPECT_FALSE(FileThere(kListFileName));
+  // No match: back at once, and the empty list stays until the next list.
+  RunSearch(screen, {"zzz\r"});
+  EXPECT_TRUE(FileThere(kListFileName));
+  EXPECT_EQ(ReadFile(kListFileName), "");
+  // Nothing typed: nothing searched.
+  std::remove(kListFileName);
+  RunSearch(screen, {"\r"});
+  EXPECT_FALSE(FileThere(kListFileName));
 }
 
 }  // namespace
