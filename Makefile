@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test sanitize bench clean
+.PHONY: all build run test sanitize bench package clean
 
 all: build
 
@@ -29,6 +29,10 @@ sanitize:
 bench:
 	$(MAKE) BUILD=build-bench CMAKE_FLAGS="-DQVL_BENCH=ON -DCMAKE_BUILD_TYPE=Release" build
 	bench/run.sh build-bench
+
+# The Debian package of an installed qvl, built from $(BUILD): $(BUILD)/qvl_VERSION_ARCH.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build build-san build-bench

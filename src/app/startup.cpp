@@ -22,10 +22,8 @@ namespace {
 constexpr const char* kZipDatabase = "zips.db";
 
 void WriteDefaultSettings() {
-  IniWriteString("qvlfile", "qvl.db", kIniFileName);
-  IniWriteString("currentfile", "qvl.db", kIniFileName);
-  IniWriteString("businessfile", "qvlbus.db", kIniFileName);
-  IniWriteString("miscfile", "qvlmisc.db", kIniFileName);
+  for (const DefaultSetting& setting : kDefaultSettings)
+    IniWriteString(setting.key, setting.value, kIniFileName);
 }
 }  // namespace
 

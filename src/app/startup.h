@@ -3,6 +3,18 @@
 // main menu, leave the exit banner.
 #include <string>
 
+// What start-up writes into a qvl.ini that is not there, in this order.
+struct DefaultSetting {
+  const char* key;
+  const char* value;
+};
+inline constexpr DefaultSetting kDefaultSettings[] = {
+    {"qvlfile", "qvl.db"},
+    {"currentfile", "qvl.db"},
+    {"businessfile", "qvlbus.db"},
+    {"miscfile", "qvlmisc.db"},
+};
+
 // Returns only when qvl.ini and zips.db are both there; otherwise ends the program (255).
 void StartupChecks();
 // Start-up, the main menu and shutdown; ends the program.

@@ -92,7 +92,7 @@ void IniWriteString(const std::string& key, const std::string& value,
     RunTimeError(kDosAccessDenied, "open " + file_name + " (cannot be read and written)");
 
   const std::string upper_key = UpperCase(key);
-  const std::string setting = upper_key + "=" + value;
+  const std::string setting = IniSettingLine(key, value);
   const std::string temp_name = TempFileName(file_name);
   DosFile source, temp;
   if (exists) TextOpenRead(source, file_name);
@@ -114,6 +114,10 @@ void IniWriteString(const std::string& key, const std::string& value,
   if (exists) FileClose(source);
   FileClose(temp);
   FileReplace(temp_name, file_name);
+}
+
+std::string IniSettingLine(const std::string& key, const std::string& value) {
+  return UpperCase(key) + "=" + value;
 }
 
 void IniWriteInteger(const std::string& key, int32_t value, const std::string& file_name) {

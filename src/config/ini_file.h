@@ -11,6 +11,8 @@ void IniWriteInteger(const std::string& key, int32_t value, const std::string& f
 // The number conversion of every integer setting: leading blanks, an optional sign, then
 // decimal digits or "$" and hexadecimal digits, and nothing after; false for anything else.
 bool IniParseInteger(const std::string& text, int32_t& value);
+// The line that holds a setting in the file (without its line end).
+std::string IniSettingLine(const std::string& key, const std::string& value);
 // The file opens for reading and writing; never fails.
 bool FileExists(const std::string& file_name);
 

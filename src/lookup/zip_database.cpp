@@ -1,5 +1,6 @@
 #include "lookup/zip_database.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/dos_file.h"
@@ -55,6 +56,35 @@ ZipEntryBytes EncodeZipEntry(int32_t zip, const std::string& city, const std::st
   for (size_t i = 0; i < 2; ++i)
     bytes[16 + i] = i < state.size() ? static_cast<uint8_t>(state[i]) : uint8_t{' '};
   return bytes;
+}
+
+bool CheckZipDatabase(const std::vector<uint8_t>& bytes, std::string& fault) {
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  if (size == 0 || size % kZipEntrySize != 0) {
+    fault = std::to_string(size) + " bytes, not a whole number of entries";
+    return false;
+  }
+  if (size > kZipDatabaseMaxBytes) {
+    fault = "more entries than there are ZIP codes";
+    return false;
+  }
+  const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+  int32_t previous = 0;
+  for (int64_t n = 0; n < size / kZipEntrySize; ++n) {
+    ZipEntryBytes entry;
+    std::copy_n(bytes.begin() + n * kZipEntrySize, kZipEntrySize, entry.begin());
+    const ZipResult decoded = DecodeZipEntry(entry);
+    const char* wrong = nullptr;
+    if (decoded.zip < 1 || decoded.zip > 99999) wrong = " holds no ZIP code";
+    else if (decoded.zip < previous) wrong = " is out of ZIP order";
+    else if (!capital(decoded.state[0]) || !capital(decoded.state[1])) wrong = " holds no state";
+    if (wrong != nullptr) {
+      fault = "entry " + std::to_string(n + 1) + wrong;
+      return false;
+    }
+    previous = decoded.zip;
+  }
+  return true;
 }
 
 std::string TitleCase(const std::string& text) {

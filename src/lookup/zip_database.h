@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 inline constexpr const char* kZipDatabaseName = "zips.db";
 inline constexpr uint32_t kZipEntrySize = 18;
@@ -34,6 +35,13 @@ bool SearchZipEntries(int32_t n, int32_t zip, const ZipEntryReader& read_entry,
 // v the character v + 64. EncodeZipEntry takes a city of those characters only.
 ZipResult DecodeZipEntry(const ZipEntryBytes& bytes);
 ZipEntryBytes EncodeZipEntry(int32_t zip, const std::string& city, const std::string& state);
+
+// A whole zips.db as read from its file. True when it is what the lookup can search: whole
+// entries, ZIP numbers from 1 to 99999 in ascending order, states of two capitals; otherwise
+// false with what is wrong, for the user.
+bool CheckZipDatabase(const std::vector<uint8_t>& bytes, std::string& fault);
+// No sound zips.db is larger: one entry for every ZIP number.
+inline constexpr int64_t kZipDatabaseMaxBytes = int64_t{99999} * kZipEntrySize;
 
 // First letter and every letter after a space upper case, the other letters lower case.
 std::string TitleCase(const std::string& text);

@@ -445,3 +445,5 @@ void ClearFileFaults() {
 }
 
 int64_t FileOperationCount() { return operations; }
+
+bool FileFaultInjected() { return InjectedFault(); }

@@ -81,3 +81,6 @@ void InjectFileFault(int nth, int err, bool persistent = false);
 void ClearFileFaults();
 // Operations made since the last ClearFileFaults.
 int64_t FileOperationCount();
+// For the platform's other file modules: counts one operation and answers true, with errno
+// set, when it is the one InjectFileFault chose to fail.
+bool FileFaultInjected();
