@@ -54,6 +54,11 @@ TEST_F(InitCommandTest, MakesTheFolderWithTheZipDatabaseAndTheSettingsStartUpWri
   });
   ASSERT_EQ(start.exit_code, 0) << start.err;
   EXPECT_EQ(ReadFile("book/qvl.ini"), ReadFile("first/qvl.ini"));
+
+  // The way to start is said as it is typed.
+  EXPECT_EQ(Init("it's mine").message,
+            "made zips.db and qvl.ini in it's mine; start with: cd 'it'\\''s mine' && qvl");
+  EXPECT_EQ(Init("-dash").message, "made zips.db and qvl.ini in -dash; start with: cd ./-dash && qvl");
 }
 
 TEST_F(InitCommandTest, KeepsWhatIsThereAndSaysSo) {
