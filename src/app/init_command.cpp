@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "app/startup.h"
 #include "config/ini_file.h"
@@ -118,7 +119,7 @@ InitResult InitFolder(const std::string& folder, const std::string& zips_source)
 
   const bool make_folder = kind == PathKind::Missing;
   bool need_zips = true, need_ini = true;
-  InitResult failure;
+  InitResult failure{};
   if (!make_folder && (!NeedsFile(zips_path, need_zips, failure) ||
                        !NeedsFile(ini_path, need_ini, failure)))
     return failure;
