@@ -18,14 +18,11 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 
-namespace {
-constexpr const char* kZipDatabase = "zips.db";
-
-void WriteDefaultSettings() {
+void WriteSettingsIfMissing() {
+  if (FileExists(kIniFileName)) return;
   for (const DefaultSetting& setting : kDefaultSettings)
     IniWriteString(setting.key, setting.value, kIniFileName);
 }
-}  // namespace
 
 std::string ExitBanner() {
   return PadRight(" Quorvel", 54) + "Thanks for using Quorvel. ";
@@ -50,9 +47,9 @@ void AttachCommands() {
 void StartupChecks() {
   std::string message;
   if (!FileExists(kIniFileName))
-    message = "Cannot find INI file, called: qvl.ini";
+    message = kNoIniMessage;
   else if (!FileExists(kZipDatabase))
-    message = "Cannot find Zip Code database: ZIPS.DB";
+    message = kNoZipDatabaseMessage;
   if (message.empty()) return;
   ScreenOn();
   SetScreenMode(ModeText | ModeStandardPalette);
@@ -64,7 +61,7 @@ void StartupChecks() {
 
 void RunQuorvel() {
   ScreenOff();
-  if (!FileExists(kIniFileName)) WriteDefaultSettings();
+  WriteSettingsIfMissing();
   CurrentBookFile = IniReadString("qvlfile", kIniFileName);
   CurrentBookTitle = kPersonalTitle;
   // Every run begins in the personal book.

@@ -15,6 +15,12 @@ inline constexpr DefaultSetting kDefaultSettings[] = {
     {"miscfile", "qvlmisc.db"},
 };
 
+// Creates qvl.ini with the default settings when there is none.
+void WriteSettingsIfMissing();
+inline constexpr const char* kZipDatabase = "zips.db";
+inline constexpr const char* kNoIniMessage = "Cannot find INI file, called: qvl.ini";
+inline constexpr const char* kNoZipDatabaseMessage = "Cannot find Zip Code database: ZIPS.DB";
+
 // Returns only when qvl.ini and zips.db are both there; otherwise ends the program (255).
 void StartupChecks();
 // Start-up, the main menu and shutdown; ends the program.

@@ -49,6 +49,18 @@ std::string RecordNumberText(int32_t number) {
   return "";
 }
 
+int32_t RecordNumberValue(const std::string& text) {
+  if (text.size() != 5) return -1;
+  int32_t digits = 0;
+  for (size_t i = 1; i < 5; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    digits = digits * 10 + (text[i] - '0');
+  }
+  if (text[0] >= '0' && text[0] <= '9') return (text[0] - '0') * 10000 + digits;
+  if (text[0] >= 'A' && text[0] <= 'Z') return kLastDecimalNumber + 1 + (text[0] - 'A') * 10000 + digits;
+  return -1;
+}
+
 std::string NextRecordNumber() {
   int32_t number = IniReadInteger("nextnumber", kIniFileName);
   if (number == -1) number = 1;

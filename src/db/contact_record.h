@@ -100,6 +100,9 @@ std::string NextRecordNumber();
 void ReturnRecordNumber();
 // The text a counter value is handed out as (see NextRecordNumber).
 std::string RecordNumberText(int32_t number);
+// The counter value a text stands for, the reverse of RecordNumberText; -1 for a text the
+// counter never gives.
+int32_t RecordNumberValue(const std::string& text);
 
 // The business book is current: the second character of its title is "B".
 bool BusinessBookCurrent();

@@ -42,36 +42,43 @@ std::string WorkFileFor(const std::string& book, const std::string& usual) {
 // insertion.
 struct Rewrite {
   const ContactRecord* remove = nullptr;  // the first record with this RecordNo is dropped
-  const ContactRecord* insert = nullptr;  // written before the first record of greater key
+  // insert_count records in book order among themselves, each written before the first
+  // record of the book whose key is greater than its own
+  const ContactRecord* insert = nullptr;
+  size_t insert_count = 0;
   bool deletion_work_file = false;
 };
 
-void RewriteBook(const Rewrite& change) {
-  const std::string book = BookToChange();
+void RewriteBook(const std::string& book, const Rewrite& change) {
   const std::string work = WorkFileFor(
       book, change.deletion_work_file ? kDeletionWorkFileName : InsertionWorkFileName(book));
   DosFile in, out;
-  FileOpenRead(in, book, kContactRecordSize);
+  // A book that is not there yet (a bulk insertion's new book) is made by the rename.
+  const bool have_book = FileNameTaken(book);
+  if (have_book) FileOpenRead(in, book, kContactRecordSize);
   FileCreate(out, work, kContactRecordSize);
 
   const std::string remove_number = change.remove ? ShortText(change.remove->RecordNo) : "";
-  const std::string insert_key = change.insert ? OrderKey(*change.insert) : "";
   bool removed = change.remove == nullptr;
-  bool placed = change.insert == nullptr;
-  while (!FileEof(in)) {
+  size_t next = 0;  // the next record to insert
+  std::string next_key = next < change.insert_count ? OrderKey(change.insert[next]) : "";
+  while (have_book && !FileEof(in)) {
     const ContactRecord& record = NextRecord(in);
     if (!removed && ShortText(record.RecordNo) == remove_number) {
       removed = true;
       continue;
     }
-    if (!placed && OrderKey(record) > insert_key) {
-      FileWriteRecord(out, change.insert);
-      placed = true;
+    if (next < change.insert_count) {
+      const std::string key = OrderKey(record);
+      while (next < change.insert_count && key > next_key) {
+        FileWriteRecord(out, &change.insert[next]);
+        if (++next < change.insert_count) next_key = OrderKey(change.insert[next]);
+      }
     }
     FileWriteRecord(out, &record);
   }
-  if (!placed) FileWriteRecord(out, change.insert);
-  FileClose(in);
+  for (; next < change.insert_count; ++next) FileWriteRecord(out, &change.insert[next]);
+  if (have_book) FileClose(in);
   FileClose(out);
   // The copy takes the book's place in one step: the book is never missing from its name.
   FileReplace(work, book);
@@ -82,14 +89,15 @@ void RewriteBook(const Rewrite& change) {
 void InsertRecord(const ContactRecord& record) {
   Rewrite change;
   change.insert = &record;
-  RewriteBook(change);
+  change.insert_count = 1;
+  RewriteBook(BookToChange(), change);
 }
 
 void DeleteRecord(const ContactRecord& record) {
   Rewrite change;
   change.remove = &record;
   change.deletion_work_file = true;
-  RewriteBook(change);
+  RewriteBook(BookToChange(), change);
 }
 
 void ReplaceRecord(const ContactRecord& record) {
@@ -97,7 +105,25 @@ void ReplaceRecord(const ContactRecord& record) {
   Rewrite change;
   change.remove = &copy;
   change.insert = &copy;
-  RewriteBook(change);
+  change.insert_count = 1;
+  RewriteBook(BookToChange(), change);
+}
+
+void InsertRecordsInto(const std::string& book, const ContactRecord* records, size_t count) {
+  Rewrite change;
+  change.insert = records;
+  change.insert_count = count;
+  RewriteBook(book, change);
+}
+
+void ScanBook(const std::string& book,
+              const std::function<void(const ContactRecord&, int64_t, int64_t)>& visit) {
+  if (!FileNameTaken(book)) return;
+  DosFile f;
+  FileOpenRead(f, book, kContactRecordSize);
+  const int64_t total = FileSizeRecords(f);
+  for (int64_t i = 0; i < total; ++i) visit(NextRecord(f), i, total);
+  FileClose(f);
 }
 
 void ReadRecordAt(int32_t n, ContactRecord& record) {

@@ -2,6 +2,7 @@
 // The operations that read and change the current book. A book is changed only by writing a
 // complete new copy and putting it in the book's place in one step; records stream through
 // one at a time, so memory does not grow with the book.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,17 @@ void DeleteRecord(const ContactRecord& record);
 // Stores an edited record under its own number, at the place its order key now gives: the
 // book comes out as DeleteRecord then InsertRecord would leave it, written in one pass.
 void ReplaceRecord(const ContactRecord& record);
+
+// Puts count records, already in book order among themselves, into the book file book in one
+// rewrite: the book comes out as inserting them one by one in that order would leave it. A
+// missing book is created.
+void InsertRecordsInto(const std::string& book, const ContactRecord* records, size_t count);
+
+// Calls visit for every record of the book file book, in book order, with its index from 0
+// and the number of records; the record is valid during the call only. A missing book has no
+// records. For the subcommands, which name their book.
+void ScanBook(const std::string& book,
+              const std::function<void(const ContactRecord&, int64_t index, int64_t total)>& visit);
 
 // Record n of the current book, counting from 1; the caller keeps n within RecordCount().
 void ReadRecordAt(int32_t n, ContactRecord& record);

@@ -381,6 +381,12 @@ bool FileNameTaken(const std::string& name) {
   return ::lstat(name.c_str(), &st) == 0;
 }
 
+bool FilesAreSame(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 bool FileTryOpenRead(DosFile& f, const std::string& name, uint32_t record_size) {
   if (f.fd >= 0) FileTryClose(f);
   f = DosFile{};
@@ -430,6 +436,71 @@ void DeviceFailure(DeviceOperation op, const std::string& name, int err,
 }
 
 bool DeviceFaultInjected() { return InjectedFault(); }
+
+namespace {
+// A stream opened by a subcommand: the same buffer and bookkeeping as OpenFile.
+void StartStream(DosFile& f, int fd, const std::string& name, bool writing) {
+  f = DosFile{};
+  f.fd = fd;
+  f.name = name;
+  f.writing = writing;
+  f.buffer.resize(kBufferSize);
+}
+}  // namespace
+
+bool FileTryOpenInput(DosFile& f, const std::string& name, std::string& reason) {
+  if (f.fd >= 0) FileTryClose(f);
+  const int fd = SysOpen(name, O_RDONLY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (SysFstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  StartStream(f, fd, name, false);
+  f.size_bytes = S_ISREG(st.st_mode) ? st.st_size : 0;
+  return true;
+}
+
+bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reason) {
+  if (f.fd >= 0) FileTryClose(f);
+  const int fd = SysOpen(name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  StartStream(f, fd, name, true);
+  return true;
+}
+
+void FileAttachStandardInput(DosFile& f, const std::string& name) {
+  StartStream(f, STDIN_FILENO, name, false);
+}
+
+void FileAttachStandardOutput(DosFile& f, const std::string& name) {
+  StartStream(f, STDOUT_FILENO, name, true);
+}
+
+size_t FileReadBlock(DosFile& f, void* out, size_t max) {
+  CheckReading(f);
+  if (max == 0) return 0;
+  if (f.buffer_pos == f.buffer_len) {
+    // Large reads go straight to the caller; the buffer only holds what a record read left.
+    ssize_t n = SysRead(f.fd, out, max);
+    if (n < 0) Fail(Op::Read, f.name, errno);
+    f.position += n;
+    return static_cast<size_t>(n);
+  }
+  const size_t take = std::min(max, f.buffer_len - f.buffer_pos);
+  std::memcpy(out, f.buffer.data() + f.buffer_pos, take);
+  f.buffer_pos += take;
+  f.position += static_cast<int64_t>(take);
+  return take;
+}
 
 void InjectFileFault(int nth, int err, bool persistent) {
   fault_at = operations + nth;

@@ -58,6 +58,8 @@ void FileReplace(const std::string& work, const std::string& target);
 // name exists in any form.
 bool FileOpensReadWrite(const std::string& name);
 bool FileNameTaken(const std::string& name);
+// Both names lead to one existing file.
+bool FilesAreSame(const std::string& a, const std::string& b);
 
 // Reading that answers false instead of stopping, for a file the program can do without
 // (zips.db): no error stays behind, and FileTryClose always lets the descriptor go. Each read
@@ -73,6 +75,17 @@ enum class DeviceOperation { Open, Write, Close };
                                 const std::string& reason = "");
 // Counts one system call of a device; true (errno set) when a test has it fail.
 bool DeviceFaultInjected();
+
+// Streams for the subcommands, which read and write files a user names. The try forms answer
+// false with the system's reason (strerror) instead of stopping, so the caller can name the
+// file; once open, reads and writes fail through the run-time error stop like any other.
+bool FileTryOpenInput(DosFile& f, const std::string& name, std::string& reason);  // not a directory
+bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reason);
+// The process's standard input and output as open files under the given names.
+void FileAttachStandardInput(DosFile& f, const std::string& name);
+void FileAttachStandardOutput(DosFile& f, const std::string& name);
+// Up to max bytes of what follows; 0 only at the end of the file.
+size_t FileReadBlock(DosFile& f, void* out, size_t max);
 
 // Fault injection for tests: the nth file operation from now (1 = the next one) fails with
 // err, and with persistent every one after it too. Operations are the system calls the layer

@@ -40,6 +40,9 @@ class Presenter {
   virtual void LeaveForError() = 0;
 };
 
+// The local date and time of day of the system clock.
+LocalClock SystemLocalClock();
+
 // The one presenter of the run. Without one installed, a headless presenter is made on first
 // use, so tests of modules that never wait need no set-up.
 void SetPresenter(Presenter* presenter);

@@ -7,11 +7,19 @@
 #include "platform/presenter.h"
 #include "platform/text_screen.h"
 
+namespace {
+bool command_line = false;
+}  // namespace
+
+void UseCommandLineErrors() { command_line = true; }
+void ResetRunTimeErrorForTest() { command_line = false; }
+
 void RunTimeError(int code, const std::string& location) {
   CurrentPresenter().LeaveForError();
-  std::fprintf(stderr, "Runtime error %d at %s\n", code, location.c_str());
+  std::fprintf(stderr, "%sRuntime error %d at %s\n", command_line ? "qvl: " : "", code,
+               location.c_str());
   std::fflush(nullptr);
-  _exit(code & 0xFF);
+  _exit(command_line ? 1 : code & 0xFF);
 }
 
 void ProgramEnd(int code) {

@@ -25,6 +25,11 @@ enum DosError : int {
 
 [[noreturn]] void RunTimeError(int code, const std::string& location);
 
+// For the subcommands, which follow the shell's ways: the stop prints "qvl: " before the same
+// text and ends with exit code 1.
+void UseCommandLineErrors();
+void ResetRunTimeErrorForTest();
+
 // The normal end and the start-up error: leaves rows 1 to the cursor's row less one on the
 // normal screen and exits with code.
 [[noreturn]] void ProgramEnd(int code);

@@ -344,20 +344,7 @@ void TerminalPresenter::WaitKeys(int64_t timeout_us, std::deque<uint8_t>& keys) 
   }
 }
 
-LocalClock TerminalPresenter::Now() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  LocalClock c{};
-  c.year = local.tm_year + 1900;
-  c.month = local.tm_mon + 1;
-  c.day = local.tm_mday;
-  c.weekday = local.tm_wday;
-  c.micros_since_midnight =
-      ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1'000'000 + ts.tv_nsec / 1000;
-  return c;
-}
+LocalClock TerminalPresenter::Now() { return SystemLocalClock(); }
 
 // Undoes, in reverse order, what Start switched on.
 void TerminalPresenter::Restore() {

@@ -1,0 +1,19 @@
+#pragma once
+// The subcommands of qvl (qvl export, qvl import, ...), run from the shell instead of the
+// screen. Each is one row of the table in command_line.cpp: its name, its usage line, what it
+// does, and the function that runs it, which lives in the subcommand's own module.
+#include <string>
+#include <vector>
+
+// Runs the subcommand that argv names and returns the exit code: 0 on success, 1 when a file
+// stands in the way, 2 for a command line that makes no sense (the usage then goes to stderr).
+int RunCommandLine(int argc, char** argv);
+
+// For the subcommands' modules. The words after the subcommand's name are handed to it.
+using SubcommandFunction = int (*)(const std::vector<std::string>& words);
+// Says "qvl: problem" and the usage on stderr; returns 2, the exit code of a usage error.
+int UsageError(const std::string& problem);
+// Says "qvl: " and the message on stderr; returns 1, the exit code of a file problem.
+int FileProblem(const std::string& message);
+// The usage text, the same for --help and for every usage error.
+std::string UsageText();

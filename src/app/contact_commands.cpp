@@ -1,0 +1,240 @@
+#include "app/contact_commands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "db/book_state.h"
+#include "app/command_line.h"
+#include "app/startup.h"
+#include "config/ini_file.h"
+#include "interchange/export_book.h"
+#include "interchange/import_book.h"
+#include "interchange/search_book.h"
+#include "platform/clock.h"
+#include "platform/dos_file.h"
+#include "platform/shell_presenter.h"
+
+namespace {
+
+constexpr const char* kStandardInput = "(standard input)";
+constexpr const char* kStandardOutput = "(standard output)";
+
+struct Options {
+  std::string book = "personal";
+  std::string format;  // empty: from the file's name
+  std::vector<std::string> operands;
+};
+
+// --book and --format, as "--book business" or "--book=business", anywhere before "--".
+bool ParseOptions(const std::vector<std::string>& words, Options& options, std::string& problem) {
+  bool options_end = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (options_end || w == "-" || w.empty() || w[0] != '-') {
+      options.operands.push_back(w);
+      continue;
+    }
+    if (w == "--") {
+      options_end = true;
+      continue;
+    }
+    std::string name = w, value;
+    bool has_value = false;
+    if (const size_t eq = w.find('='); eq != std::string::npos) {
+      name = w.substr(0, eq);
+      value = w.substr(eq + 1);
+      has_value = true;
+    }
+    if (name != "--book" && name != "--format") {
+      problem = "unknown option " + name;
+      return false;
+    }
+    if (!has_value) {
+      if (i + 1 == words.size()) {
+        problem = name + " needs a value";
+        return false;
+      }
+      value = words[++i];
+    }
+    if (name == "--book") {
+      if (value != "personal" && value != "business" && value != "misc") {
+        problem = "--book is personal, business or misc, not " + value;
+        return false;
+      }
+      options.book = value;
+    } else {
+      if (value != "vcard" && value != "csv") {
+        problem = "--format is vcard or csv, not " + value;
+        return false;
+      }
+      options.format = value;
+    }
+  }
+  return true;
+}
+
+ContactFormat FormatOf(const Options& options, const std::string& file) {
+  if (options.format == "csv") return ContactFormat::Csv;
+  if (options.format == "vcard") return ContactFormat::VCard;
+  return FormatForFileName(file);
+}
+
+// The settings and files a subcommand needs, as the screen program needs them, and the book
+// it works on made the current book of this run (its order rule is then the one that holds).
+// Returns 0, or the exit code of the problem it reported.
+int PrepareBook(const Options& options, std::string& book) {
+  WriteSettingsIfMissing();
+  if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
+  if (!FileExists(kZipDatabase)) return FileProblem(kNoZipDatabaseMessage);
+  const char* key = options.book == "business" ? "businessfile" : options.book == "misc" ? "miscfile" : "qvlfile";
+  book = IniReadString(key, kIniFileName);
+  if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");
+  CurrentBookFile = book;
+  CurrentBookTitle = options.book == "business" ? kBusinessTitle : options.book == "misc" ? kMiscTitle : kPersonalTitle;
+  return 0;
+}
+
+// The progress line: on a terminal only, once a transfer has taken half a second, and
+// rewritten in place as the figure changes.
+struct Progress {
+  const char* verb = "";
+  int64_t started = -1;  // BIOS ticks
+  std::string shown;
+};
+Progress progress;
+
+constexpr int64_t kTicksBeforeProgress = 9;
+
+void ShowProgress(int64_t done, int64_t total) {
+  const int64_t now = BiosTicks();
+  if (progress.started < 0) progress.started = now;
+  const int64_t elapsed = now >= progress.started ? now - progress.started : kTicksBeforeProgress;
+  if (elapsed < kTicksBeforeProgress || !StandardErrorIsTerminal()) return;
+  std::string line = progress.verb;
+  if (total > 0)
+    line += " " + std::to_string(done * 100 / total) + "%";
+  else
+    line += " " + std::to_string(done / (1024 * 1024)) + " MB read";
+  if (line == progress.shown) return;
+  std::string out = "\r" + line;
+  if (line.size() < progress.shown.size()) out += std::string(progress.shown.size() - line.size(), ' ');
+  std::fputs(out.c_str(), stderr);
+  std::fflush(stderr);
+  progress.shown = line;
+}
+
+void StartProgress(const char* verb) {
+  progress = Progress();
+  progress.verb = verb;
+}
+
+void EndProgress() {
+  if (progress.shown.empty()) return;
+  std::fprintf(stderr, "\r%s\r", std::string(progress.shown.size(), ' ').c_str());
+  progress.shown.clear();
+}
+
+std::string Contacts(int64_t n) { return std::to_string(n) + (n == 1 ? " contact" : " contacts"); }
+
+std::string Counted(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int RunExportCommand(const std::vector<std::string>& words) {
+  Options options;
+  std::string problem;
+  if (!ParseOptions(words, options, problem)) return UsageError(problem);
+  if (options.operands.size() > 1) return UsageError("export writes one file");
+  const std::string file = options.operands.empty() ? "-" : options.operands[0];
+  std::string book;
+  if (const int code = PrepareBook(options, book)) return code;
+
+  DosFile out;
+  if (file == "-") {
+    FileAttachStandardOutput(out, kStandardOutput);
+  } else {
+    // Writing over the book (or the settings) would destroy what is being read.
+    for (const std::string& own : {book, std::string(kIniFileName), std::string(kZipDatabase)})
+      if (FilesAreSame(file, own)) return FileProblem(file + ": is " + own + ", which export would overwrite");
+    if (!FileTryCreateOutput(out, file, problem)) return FileProblem(file + ": " + problem);
+  }
+  StartProgress("exporting");
+  const int64_t count = ExportBook(book, FormatOf(options, file), out, ShowProgress);
+  FileClose(out);
+  EndProgress();
+  std::fprintf(stderr, "exported %s from %s\n", Contacts(count).c_str(), book.c_str());
+  return 0;
+}
+
+int RunImportCommand(const std::vector<std::string>& words) {
+  Options options;
+  std::string problem;
+  if (!ParseOptions(words, options, problem)) return UsageError(problem);
+  if (options.operands.size() != 1) return UsageError("import reads one file (- for standard input)");
+  const std::string file = options.operands[0];
+  std::string book;
+  if (const int code = PrepareBook(options, book)) return code;
+
+  DosFile in;
+  const std::string name = file == "-" ? kStandardInput : file;
+  if (file == "-")
+    FileAttachStandardInput(in, kStandardInput);
+  else if (!FileTryOpenInput(in, file, problem))
+    return FileProblem(file + ": " + problem);
+  StartProgress("importing");
+  LineInput lines = LinesOfFile(in, ShowProgress);
+  ImportSummary summary;
+  ReadError error;
+  const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error);
+  FileTryClose(in);
+  EndProgress();
+  if (!ok) return FileProblem(name + ":" + std::to_string(error.line) + ": " + error.reason);
+
+  const ImportTally& t = summary.tally;
+  std::string line = "imported " + Contacts(summary.imported) + " into " + book;
+  if (t.cut_fields > 0) line += ", " + Counted(t.cut_fields, "field", "fields") + " cut to their length";
+  if (t.replaced > 0)
+    line += ", " + Counted(t.replaced, "character", "characters") + " without a code page 437 form as \"?\"";
+  if (t.skipped_empty > 0) line += ", " + Counted(t.skipped_empty, "empty contact", "empty contacts") + " left out";
+  if (!t.ignored.empty()) {
+    int64_t total = 0;
+    std::string names;
+    for (const auto& [property, count] : t.ignored) {
+      total += count;
+      names += (names.empty() ? "" : ", ") + property + " " + std::to_string(count);
+    }
+    line += ", " + Counted(total, "property", "properties") + " with no field ignored (" + names + ")";
+  }
+  if (!t.ignored_columns.empty()) {
+    std::string names;
+    for (const std::string& column : t.ignored_columns) names += (names.empty() ? "" : ", ") + column;
+    line += ", columns with no field ignored: " + names;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return 0;
+}
+
+int RunSearchCommand(const std::vector<std::string>& words) {
+  Options options;
+  std::string problem;
+  if (!ParseOptions(words, options, problem)) return UsageError(problem);
+  if (!options.format.empty()) return UsageError("search takes no --format");
+  if (options.operands.size() != 1) return UsageError("search takes one text");
+  if (options.operands[0].empty()) return UsageError("the search text is empty");
+  std::string text;
+  int64_t unknown = 0;
+  if (!AppendAsCp437(text, options.operands[0], Charset::Utf8, unknown))
+    return UsageError("the search text is not UTF-8");
+  std::string book;
+  if (const int code = PrepareBook(options, book)) return code;
+
+  DosFile out;
+  FileAttachStandardOutput(out, kStandardOutput);
+  // A character the book cannot hold matches no record.
+  const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, out);
+  FileClose(out);
+  std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), book.c_str());
+  return 0;
+}

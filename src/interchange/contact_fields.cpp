@@ -1,0 +1,80 @@
+#include "interchange/contact_fields.h"
+
+#include <cstring>
+
+namespace {
+
+template <size_t N>
+constexpr ContactField Field(const char* name, size_t offset, const ShortString<N>*) {
+  return {name, offset, N};
+}
+
+#define QVL_FIELD(f) Field(#f, offsetof(ContactRecord, f), static_cast<decltype(ContactRecord::f)*>(nullptr))
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
+const ContactField kContactFields[kContactFieldCount] = {
+    QVL_FIELD(RecordNo), QVL_FIELD(First),     QVL_FIELD(Last),      QVL_FIELD(Company),
+    QVL_FIELD(Address1), QVL_FIELD(Address2),  QVL_FIELD(City),      QVL_FIELD(State),
+    QVL_FIELD(Zip),      QVL_FIELD(Country),   QVL_FIELD(Phone1),    QVL_FIELD(Phone2),
+    QVL_FIELD(Fax),      QVL_FIELD(Note1),     QVL_FIELD(Note2),     QVL_FIELD(Note3),
+    QVL_FIELD(Note4),    QVL_FIELD(BirthDate), QVL_FIELD(OtherDate), QVL_FIELD(ContactDate),
+};
+
+#undef QVL_FIELD
+
+const ContactField* ContactFieldNamed(std::string_view name) {
+  for (const ContactField& field : kContactFields) {
+    const size_t n = std::strlen(field.name);
+    if (n != name.size()) continue;
+    size_t i = 0;
+    while (i < n && UpperAscii(field.name[i]) == UpperAscii(name[i])) ++i;
+    if (i == n) return &field;
+  }
+  return nullptr;
+}
+
+std::string_view FieldValue(const ContactRecord& record, const ContactField& field) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record) + field.offset;
+  const size_t length = bytes[0] < field.capacity ? bytes[0] : field.capacity;
+  return std::string_view(reinterpret_cast<const char*>(bytes + 1), length);
+}
+
+ContactFormat FormatForFileName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && name.find('/', dot) == std::string::npos) {
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = UpperAscii(c);
+    if (ext == "CSV") return ContactFormat::Csv;
+  }
+  return ContactFormat::VCard;
+}
+
+void ImportTally::Ignore(std::string_view name) {
+  for (auto& entry : ignored)
+    if (entry.first == name) {
+      ++entry.second;
+      return;
+    }
+  ignored.emplace_back(std::string(name), 1);
+}
+
+void SetFieldValue(ContactRecord& record, const ContactField& field, std::string_view cp437,
+                   ImportTally& tally) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&record) + field.offset;
+  size_t length = cp437.size();
+  if (length > field.capacity) {
+    length = field.capacity;
+    ++tally.cut_fields;
+  }
+  bytes[0] = static_cast<uint8_t>(length);
+  std::memcpy(bytes + 1, cp437.data(), length);
+}
+
+bool RecordHasText(const ContactRecord& record) {
+  for (const ContactField& field : kContactFields)
+    if (!FieldValue(record, field).empty()) return true;
+  return false;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// What the vCard and CSV readers and writers share: the contact record's fields by name, the
+// formats, and the tally of what an import could not keep as it was.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/contact_record.h"
+#include "interchange/text_codec.h"
+
+// One field of the contact record: its name in files, where it lies, how many characters it
+// holds.
+struct ContactField {
+  const char* name;
+  size_t offset;
+  size_t capacity;
+};
+
+// The fields in the column order of a CSV file.
+inline constexpr size_t kContactFieldCount = 20;
+extern const ContactField kContactFields[kContactFieldCount];
+// The field of that name, case ignored; nullptr when there is none.
+const ContactField* ContactFieldNamed(std::string_view name);
+
+// The value of a field, code page 437 bytes, valid while the record is.
+std::string_view FieldValue(const ContactRecord& record, const ContactField& field);
+
+enum class ContactFormat { VCard, Csv };
+// The format a file name asks for: .csv is CSV, anything else (.vcf) vCard.
+ContactFormat FormatForFileName(const std::string& name);
+
+// What an import changed or left out, for its summary.
+struct ImportTally {
+  int64_t cut_fields = 0;         // values cut to their field's capacity
+  int64_t replaced = 0;           // characters with no code page 437 byte, stored as "?"
+  int64_t skipped_empty = 0;      // contacts that gave no field at all
+  // Properties (vCard) or columns (CSV) that no field takes, with how often each was met, in
+  // the order first met.
+  std::vector<std::pair<std::string, int64_t>> ignored;
+  void Ignore(std::string_view name);
+  // Columns (CSV) that name no field, as the header spells them.
+  std::vector<std::string> ignored_columns;
+};
+
+// Sets a field to a code page 437 text, cut to the capacity (and counted so).
+void SetFieldValue(ContactRecord& record, const ContactField& field, std::string_view cp437,
+                   ImportTally& tally);
+// Whether any field of the record holds a character.
+bool RecordHasText(const ContactRecord& record);

@@ -1,0 +1,33 @@
+#include "interchange/export_book.h"
+
+#include "db/record_store.h"
+#include "interchange/csv_writer.h"
+#include "interchange/vcard_writer.h"
+#include "platform/clock.h"
+
+namespace {
+constexpr size_t kFlushAt = 64 * 1024;
+constexpr int64_t kReportEvery = 1000;
+}  // namespace
+
+int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
+                   ProgressReport progress) {
+  std::string text;
+  if (format == ContactFormat::Csv) AppendCsvHeader(text);
+  int64_t count = 0;
+  const int this_year = DosGetDate().year;
+  ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
+    if (format == ContactFormat::Csv)
+      AppendCsvRow(record, text);
+    else
+      AppendVCard(record, this_year, text);
+    if (text.size() >= kFlushAt) {
+      TextWrite(out, text);
+      text.clear();
+    }
+    ++count;
+    if (progress != nullptr && (index % kReportEvery == 0 || count == total)) progress(count, total);
+  });
+  TextWrite(out, text);
+  return count;
+}

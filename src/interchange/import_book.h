@@ -1,0 +1,23 @@
+#pragma once
+// Contacts from a vCard or CSV file put into a book: all of them in one rewrite of the book,
+// so an import costs about what one insertion does, and nothing is written unless the whole
+// file could be read.
+#include <cstdint>
+#include <string>
+
+#include "interchange/contact_fields.h"
+#include "interchange/line_input.h"
+
+struct ImportSummary {
+  int64_t imported = 0;
+  ImportTally tally;
+};
+
+// Reads every contact from in, gives each its number and contact date and puts them into the
+// book file book (in the current book's order rule). A contact keeps the record number it
+// carries when the book and the contacts before it do not hold it already; the others take
+// the next numbers of the counter, which afterwards stands past every number given. An
+// empty contact date becomes today's. False when the input has a fault: then nothing at
+// all is written and error says where.
+bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
+                    ImportSummary& summary, ReadError& error);

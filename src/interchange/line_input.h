@@ -1,0 +1,46 @@
+#pragma once
+// The lines of a file being imported, read a block at a time: a line ends at CR LF, LF or a
+// lone CR, and a UTF-8 byte order mark before the first line is dropped. Lines are numbered
+// from 1 for the messages that point at them. A line longer than kMaxInputLine keeps only its
+// first kMaxInputLine bytes, so no input can take memory without bound.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_file.h"
+
+inline constexpr size_t kMaxInputLine = 4 * 1024 * 1024;
+
+// Called now and then during a long transfer: how much is done of how much (0 when that is
+// not known, as for a pipe). Reading counts bytes, writing records.
+using ProgressReport = void (*)(int64_t done, int64_t total);
+
+// Where and why a file could not be read.
+struct ReadError {
+  int64_t line = 0;
+  std::string reason;
+};
+
+struct LineInput {
+  DosFile* file = nullptr;  // read from this file, or else from text
+  std::string_view text;
+  std::vector<char> block;
+  size_t pos = 0, end = 0;  // unread bytes of block (or of text)
+  bool at_end = false;
+  bool started = false;
+  int64_t line_number = 0;  // of the line read last
+  int64_t done = 0;
+  ProgressReport progress = nullptr;
+  int64_t next_report = 0;
+};
+
+LineInput LinesOfFile(DosFile& file, ProgressReport progress = nullptr);
+LineInput LinesOfText(std::string_view text);
+
+// The next line without its line end; false when the input has ended.
+bool ReadInputLine(LineInput& in, std::string& line);
+
+// Whether a first line starts with a UTF-16 byte order mark: such a file must be converted.
+bool StartsAsUtf16(std::string_view first_line);

@@ -1,0 +1,44 @@
+#include "interchange/search_book.h"
+
+#include "db/contact_record.h"
+#include "db/record_store.h"
+#include "db/search_rule.h"
+#include "interchange/text_codec.h"
+
+namespace {
+constexpr size_t kFlushAt = 64 * 1024;
+
+template <size_t N>
+void Put(std::string& out, const ShortString<N>& field) {
+  AppendCp437AsUtf8(out, field.bytes.data() + 1, ShortLength(field));
+}
+}  // namespace
+
+int64_t SearchBook(const std::string& book, const std::string& text, DosFile& out) {
+  const std::string upper = UpperSearchText(text);
+  std::string lines;
+  int64_t matches = 0;
+  ScanBook(book, [&](const ContactRecord& r, int64_t, int64_t) {
+    if (!MatchesSearchText(r, upper)) return;
+    ++matches;
+    // Field bytes never give a tab or a line break here: those bytes go out as their glyphs.
+    Put(lines, r.First);
+    if (ShortLength(r.First) > 0 && ShortLength(r.Last) > 0) lines += ' ';
+    Put(lines, r.Last);
+    lines += '\t';
+    Put(lines, r.Company);
+    lines += '\t';
+    Put(lines, r.Phone1);
+    lines += '\t';
+    Put(lines, r.Phone2);
+    lines += '\t';
+    Put(lines, r.City);
+    lines += '\n';
+    if (lines.size() >= kFlushAt) {
+      TextWrite(out, lines);
+      lines.clear();
+    }
+  });
+  TextWrite(out, lines);
+  return matches;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The search of a book from the shell: the records the screen's search finds, one line each.
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_file.h"
+
+// Writes a line for every record of the book file book that matches text (code page 437),
+// in book order: name, company, phone 1, phone 2 and city, separated by tabs, in UTF-8, ended
+// by a line feed. A missing book has no records. Returns the number of matches.
+int64_t SearchBook(const std::string& book, const std::string& text, DosFile& out);

@@ -1,0 +1,156 @@
+#include "interchange/text_codec.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace {
+
+// Every glyph below this lies in the table; the highest is U+266B (byte 14).
+constexpr char32_t kGlyphLimit = 0x2670;
+
+// The byte of each glyph, built once from the screen's own table so the two never differ.
+const std::array<int16_t, kGlyphLimit>& ByteTable() {
+  static const std::array<int16_t, kGlyphLimit> table = [] {
+    std::array<int16_t, kGlyphLimit> t;
+    t.fill(-1);
+    for (int b = 255; b >= 1; --b) {
+      const char32_t glyph = Cp437Glyph(static_cast<uint8_t>(b));
+      if (glyph < kGlyphLimit) t[glyph] = static_cast<int16_t>(b);
+    }
+    // Byte 0 and byte 32 both show as a blank; a blank is byte 32. 255 is the no-break space.
+    t[U' '] = 32;
+    t[U'\u00A0'] = 255;
+    return t;
+  }();
+  return table;
+}
+
+// Windows-1252's characters at 0x80 to 0x9F; 0 where it has none.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void PutCharacter(std::string& out, char32_t ch, int64_t& replaced) {
+  if (ch == '\t' || ch == '\n' || ch == '\r') {
+    out += ' ';
+    return;
+  }
+  const int b = Cp437ByteFor(ch);
+  if (b < 0) {
+    out += '?';
+    ++replaced;
+  } else {
+    out += static_cast<char>(b);
+  }
+}
+
+// The next character of UTF-8 text at i, moving i past it; false at a malformed sequence
+// (overlong forms, surrogates and values past U+10FFFF included).
+bool NextUtf8(std::string_view text, size_t& i, char32_t& ch) {
+  const uint8_t lead = static_cast<uint8_t>(text[i]);
+  size_t extra;
+  char32_t min;
+  if (lead < 0x80) {
+    ch = lead;
+    ++i;
+    return true;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, ch = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, ch = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, ch = lead & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (text.size() - i <= extra) return false;  // cut short by the end of the text
+  for (size_t k = 1; k <= extra; ++k) {
+    const uint8_t c = static_cast<uint8_t>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return false;
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return false;
+  i += extra + 1;
+  return true;
+}
+
+}  // namespace
+
+int Cp437ByteFor(char32_t ch) { return ch < kGlyphLimit ? ByteTable()[ch] : -1; }
+
+void AppendCp437AsUtf8(std::string& out, const uint8_t* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t b = text[i];
+    if (b >= 32 && b < 127)
+      out += static_cast<char>(b);
+    else
+      AppendUtf8(out, b == 0 ? U' ' : Cp437Glyph(b));
+  }
+}
+
+bool CharsetNamed(std::string_view name, Charset& charset) {
+  struct Name {
+    const char* name;
+    Charset charset;
+  };
+  static constexpr Name kNames[] = {
+      {"UTF-8", Charset::Utf8},          {"UTF8", Charset::Utf8},
+      {"US-ASCII", Charset::Utf8},       {"ASCII", Charset::Utf8},
+      {"ISO-8859-1", Charset::Latin1},   {"ISO8859-1", Charset::Latin1},
+      {"LATIN1", Charset::Latin1},       {"WINDOWS-1252", Charset::Windows1252},
+      {"CP1252", Charset::Windows1252},  {"IBM437", Charset::Cp437},
+      {"CP437", Charset::Cp437},
+  };
+  for (const Name& n : kNames)
+    if (EqualsIgnoringCase(name, n.name)) {
+      charset = n.charset;
+      return true;
+    }
+  return false;
+}
+
+bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced) {
+  switch (charset) {
+    case Charset::Cp437:
+      out.append(text);
+      return true;
+    case Charset::Latin1:
+    case Charset::Windows1252:
+      for (char c : text) {
+        const uint8_t b = static_cast<uint8_t>(c);
+        char32_t ch = b;
+        if (charset == Charset::Windows1252 && b >= 0x80 && b < 0xA0)
+          ch = kWindows1252High[b - 0x80] != 0 ? kWindows1252High[b - 0x80] : U'\uFFFD';
+        PutCharacter(out, ch, replaced);
+      }
+      return true;
+    case Charset::Utf8:
+      break;
+  }
+  size_t i = 0;
+  while (i < text.size()) {
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    if (b >= 32 && b < 127) {  // the common case, without a decode
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    char32_t ch;
+    if (!NextUtf8(text, i, ch)) return false;
+    PutCharacter(out, ch, replaced);
+  }
+  return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Texts between the book's code page 437 and the UTF-8 (or older character sets) of the files
+// other programs read and write.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Appends the code page 437 bytes as UTF-8, each byte as the glyph the screen shows for it, so
+// that every byte but 0 comes back as itself. Byte 0 has no glyph of its own: it goes out as a
+// blank, as the screen shows it.
+void AppendCp437AsUtf8(std::string& out, const uint8_t* text, size_t length);
+inline void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  AppendCp437AsUtf8(out, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The character sets a file may declare.
+enum class Charset { Utf8, Latin1, Windows1252, Cp437 };
+// The character set of a CHARSET name, case ignored; false for one not known here.
+bool CharsetNamed(std::string_view name, Charset& charset);
+
+// Appends text, in charset, as code page 437. A character with no code page 437 byte becomes
+// "?" and is added to replaced; tabs and line breaks become blanks, other control characters
+// "?". False when the text is not valid in its character set (UTF-8 only); out then holds
+// what came before the fault.
+bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced);
+
+// The code page 437 byte of a Unicode character, or -1 when there is none.
+int Cp437ByteFor(char32_t ch);

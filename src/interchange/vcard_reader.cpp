@@ -1,0 +1,470 @@
+#include "interchange/vcard_reader.h"
+
+#include <string_view>
+#include <utility>
+
+#include "interchange/vcard_dates.h"
+#include "interchange/vcard_writer.h"
+
+namespace {
+
+constexpr size_t kNoteWidth = 60;
+constexpr size_t kNoteLines = 4;
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+std::string UpperText(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = Upper(c);
+  return upper;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool Blank(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+struct Property {
+  std::string name;  // upper case, without its group
+  std::vector<std::pair<std::string, std::string>> params;  // names upper case; "" for 2.1's bare
+  std::string value;
+  int64_t line = 0;
+
+  // A parameter's value; empty when there is none.
+  std::string Param(std::string_view key) const {
+    for (const auto& p : params)
+      if (p.first == key) return p.second;
+    return "";
+  }
+  // Whether a type is given, as TYPE=a,b, TYPE="a,b", repeated TYPE= or 2.1's bare ;A;B.
+  bool HasType(std::string_view type) const {
+    for (const auto& p : params) {
+      if (!p.first.empty() && p.first != "TYPE") continue;
+      std::string_view list = p.second;
+      while (!list.empty()) {
+        const size_t comma = list.find(',');
+        if (SameText(list.substr(0, comma), type)) return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      }
+    }
+    return false;
+  }
+  bool QuotedPrintable() const {
+    return SameText(Param("ENCODING"), "QUOTED-PRINTABLE") || HasType("QUOTED-PRINTABLE");
+  }
+  bool Base64() const {
+    const std::string e = Param("ENCODING");
+    return SameText(e, "BASE64") || SameText(e, "B") || HasType("BASE64");
+  }
+};
+
+// Splits a content line into its name, parameters and value; false when it has no ":".
+bool ParseProperty(std::string_view line, Property& p) {
+  size_t i = 0;
+  while (i < line.size() && line[i] != ';' && line[i] != ':') ++i;
+  if (i == line.size()) return false;
+  std::string_view name = line.substr(0, i);
+  if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+  p.name = UpperText(name);
+  p.params.clear();
+  while (line[i] == ';') {
+    ++i;
+    std::string key, value;
+    bool in_value = false, quoted = false;
+    for (; i < line.size(); ++i) {
+      const char c = line[i];
+      if (quoted) {
+        if (c == '"') quoted = false;
+        else value += c;
+      } else if (c == '"' && in_value) {
+        quoted = true;
+      } else if (c == ';' || c == ':') {
+        break;
+      } else if (c == '=' && !in_value) {
+        in_value = true;
+      } else {
+        (in_value ? value : key) += c;
+      }
+    }
+    if (i == line.size()) return false;
+    if (!in_value) std::swap(key, value);  // 2.1's bare parameter: a type
+    p.params.emplace_back(UpperText(key), std::move(value));
+  }
+  p.value.assign(line.substr(i + 1));
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Upper(c);
+  return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+std::string DecodeQuotedPrintable(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '=' && i + 2 < text.size()) {
+      const int hi = HexDigit(text[i + 1]);
+      const int lo = HexDigit(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// The parts of a structured value, split at every ";" that no backslash escapes, and each
+// part's escapes undone. 2.1 escapes only ";"; a backslash before anything else is itself.
+std::vector<std::string> SplitValue(std::string_view value, bool structured, bool old_escapes) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\\' && i + 1 < value.size()) {
+      const char next = value[i + 1];
+      if (old_escapes && next != ';') {
+        parts.back() += c;
+        continue;
+      }
+      ++i;
+      parts.back() += (next == 'n' || next == 'N') ? '\n' : next;
+    } else if (c == ';' && structured) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  return lines;
+}
+
+// One card as it is read, turned into a record at its end.
+struct Card {
+  int64_t begin_line = 0;
+  bool old_escapes = false;  // a 2.1 card
+  bool names_given = false;
+  std::string fn, family, given, organisation;
+  bool has_adr = false, has_bday = false, has_note = false;
+  int voice = 0;
+  bool fax = false;
+  std::vector<std::string> note_lines;  // code page 437
+  ContactRecord record = ClearedRecord();
+};
+
+class Reader {
+ public:
+  Reader(LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally, ReadError& error)
+      : in_(in), records_(records), tally_(tally), error_(error) {}
+  bool Run();
+
+ private:
+  bool NextLogicalLine(std::string& line, int64_t& number);
+  bool Fail(int64_t line, std::string reason) {
+    error_.line = line;
+    error_.reason = std::move(reason);
+    return false;
+  }
+  // A text value as code page 437; false (and the error set) when it is not valid text.
+  bool Convert(const Property& p, std::string_view raw, std::string& out);
+  bool Take(const Property& p);
+  bool TakeName(const Property& p, const std::vector<std::string>& parts);
+  bool TakeAddress(const Property& p, const std::vector<std::string>& parts);
+  bool TakeNote(const Property& p, std::string_view text);
+  void Set(const ContactField& field, std::string_view cp437) {
+    SetFieldValue(card_.record, field, cp437, tally_);
+  }
+  void Finish();
+
+  LineInput& in_;
+  std::vector<ContactRecord>& records_;
+  ImportTally& tally_;
+  ReadError& error_;
+  std::string ahead_;  // a raw line read but not yet used
+  int64_t ahead_number_ = 0;
+  bool have_ahead_ = false;
+  Card card_;
+  std::string scratch_;
+};
+
+const ContactField& FieldOf(const char* name) { return *ContactFieldNamed(name); }
+
+bool Reader::NextLogicalLine(std::string& line, int64_t& number) {
+  if (!have_ahead_ && !ReadInputLine(in_, ahead_)) return false;
+  line.swap(ahead_);
+  number = have_ahead_ ? ahead_number_ : in_.line_number;
+  have_ahead_ = false;
+  // A quoted-printable value goes on after a line ending in "=", the others after a line
+  // break followed by a blank or tab, which is dropped.
+  const size_t colon = line.find(':');
+  const bool qp = colon != std::string::npos &&
+                  UpperText(std::string_view(line).substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+  while (ReadInputLine(in_, ahead_)) {
+    const bool soft_break = qp && !line.empty() && line.back() == '=';
+    if (soft_break) {
+      line.pop_back();
+      line += ahead_;
+    } else if (!ahead_.empty() && (ahead_[0] == ' ' || ahead_[0] == '\t')) {
+      line.append(ahead_, 1, std::string::npos);
+    } else {
+      have_ahead_ = true;
+      ahead_number_ = in_.line_number;
+      break;
+    }
+    if (line.size() > kMaxInputLine) line.resize(kMaxInputLine);
+  }
+  return true;
+}
+
+bool Reader::Convert(const Property& p, std::string_view raw, std::string& out) {
+  out.clear();
+  Charset charset = Charset::Utf8;
+  const std::string named = p.Param("CHARSET");
+  const bool known = named.empty() || CharsetNamed(named, charset);
+  if (AppendAsCp437(out, raw, charset, tally_.replaced)) return true;
+  return Fail(p.line, known ? "text is not UTF-8 (a CHARSET parameter may say what it is)"
+                            : "text is not UTF-8, and CHARSET " + named + " is not one known here");
+}
+
+bool Reader::TakeName(const Property& p, const std::vector<std::string>& parts) {
+  auto part = [&](size_t i) { return i < parts.size() ? std::string_view(parts[i]) : std::string_view(); };
+  std::string given(part(1));
+  if (!part(2).empty()) given += (given.empty() ? "" : " ") + std::string(part(2));
+  if (!part(3).empty() || !part(4).empty()) tally_.Ignore("N prefix or suffix");
+  if (part(0).empty() && given.empty()) return true;
+  card_.names_given = true;
+  std::string cp437;
+  if (!Convert(p, part(0), cp437)) return false;
+  Set(FieldOf("Last"), cp437);
+  if (!Convert(p, given, cp437)) return false;
+  Set(FieldOf("First"), cp437);
+  return true;
+}
+
+bool Reader::TakeAddress(const Property& p, const std::vector<std::string>& parts) {
+  auto part = [&](size_t i) { return i < parts.size() ? std::string_view(parts[i]) : std::string_view(); };
+  // A street of several lines gives its first to Address1 and the rest to Address2, with the
+  // extended address and the post office box.
+  std::vector<std::string_view> street = SplitLines(part(2));
+  std::string second;
+  for (size_t i = 1; i < street.size(); ++i) {
+    if (street[i].empty()) continue;
+    if (!second.empty()) second += ", ";
+    second += street[i];
+  }
+  for (std::string_view extra : {part(1), part(0)}) {
+    if (extra.empty()) continue;
+    if (!second.empty()) second += ", ";
+    second += extra;
+  }
+  const std::pair<const char*, std::string_view> fields[] = {
+      {"Address1", street.empty() ? std::string_view() : street[0]},
+      {"Address2", second},
+      {"City", part(3)},
+      {"State", part(4)},
+      {"Zip", part(5)},
+      {"Country", part(6)},
+  };
+  std::string cp437;
+  for (const auto& [name, text] : fields) {
+    if (!Convert(p, text, cp437)) return false;
+    Set(FieldOf(name), cp437);
+  }
+  return true;
+}
+
+bool Reader::TakeNote(const Property& p, std::string_view text) {
+  std::string cp437;
+  for (std::string_view line : SplitLines(text)) {
+    if (!Convert(p, line, cp437)) return false;
+    card_.note_lines.push_back(cp437);
+  }
+  return true;
+}
+
+bool Reader::Take(const Property& p) {
+  const std::string& name = p.name;
+  if (name == "VERSION") {
+    card_.old_escapes = p.value == "2.1";
+    return true;
+  }
+  if (name == "PRODID" || name == "REV") return true;
+  std::string raw = p.QuotedPrintable() ? DecodeQuotedPrintable(p.value) : p.value;
+  const bool structured = name == "N" || name == "ADR" || name == "ORG";
+  const std::vector<std::string> parts = SplitValue(raw, structured, card_.old_escapes);
+  const std::string& text = parts[0];
+  bool empty = true;
+  for (const std::string& part : parts) empty = empty && part.empty();
+  // An empty phone keeps its place: a second phone may follow it.
+  if (empty && name != "TEL") return true;
+
+  std::string cp437;
+  if (name == "N" && !card_.names_given) return TakeName(p, parts);
+  if (name == "FN" && card_.fn.empty()) return Convert(p, text, card_.fn);
+  if (name == "ORG" && card_.organisation.empty()) {
+    std::string joined;
+    for (const std::string& part : parts) {
+      if (part.empty()) continue;
+      if (!joined.empty()) joined += ", ";
+      joined += part;
+    }
+    if (!Convert(p, joined, card_.organisation)) return false;
+    Set(FieldOf("Company"), card_.organisation);
+    return true;
+  }
+  if (name == "ADR" && !card_.has_adr) {
+    card_.has_adr = true;
+    return TakeAddress(p, parts);
+  }
+  if (name == "TEL") {
+    std::string_view number = text;
+    if (SameText(number.substr(0, 4), "tel:")) number.remove_prefix(4);
+    const bool fax = p.HasType("FAX");
+    const bool voice = !fax && !p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS");
+    const char* field = nullptr;
+    if (fax && !card_.fax) {
+      card_.fax = true;
+      field = "Fax";
+    } else if (voice && card_.voice < 2) {
+      field = card_.voice++ == 0 ? "Phone1" : "Phone2";
+    }
+    if (field == nullptr) {
+      if (!empty) tally_.Ignore("TEL");
+      return true;
+    }
+    if (!Convert(p, number, cp437)) return false;
+    Set(FieldOf(field), cp437);
+    return true;
+  }
+  if (name == "NOTE") return TakeNote(p, text);
+  if (name == "BDAY" && !card_.has_bday) {
+    card_.has_bday = true;
+    const std::string omit = p.Param("X-APPLE-OMIT-YEAR");
+    int omit_year = omit.size() == 4 ? 0 : -1;
+    for (char c : omit)
+      if (omit_year >= 0) omit_year = c >= '0' && c <= '9' ? omit_year * 10 + (c - '0') : -1;
+    if (omit_year < 0) omit_year = 0;
+    const std::string date = SameText(p.Param("VALUE"), "text") ? text : BirthDateFromVCard(text, omit_year);
+    if (!Convert(p, date, cp437)) return false;
+    Set(FieldOf("BirthDate"), cp437);
+    return true;
+  }
+  const std::pair<const char*, const char*> own[] = {
+      {kRecordNoProperty, "RecordNo"}, {kContactDateProperty, "ContactDate"}, {kOtherDateProperty, "OtherDate"}};
+  for (const auto& [property, field] : own)
+    if (name == property) {
+      if (!Convert(p, text, cp437)) return false;
+      Set(FieldOf(field), cp437);
+      return true;
+    }
+  // Our own UID carries the record number for a card that lost its other properties.
+  if (name == "UID" && text.compare(0, std::string_view(kUidPrefix).size(), kUidPrefix) == 0 &&
+      ShortLength(card_.record.RecordNo) == 0) {
+    if (!Convert(p, std::string_view(text).substr(std::string_view(kUidPrefix).size()), cp437)) return false;
+    if (cp437.size() <= 5) Set(FieldOf("RecordNo"), cp437);
+    return true;
+  }
+  tally_.Ignore(name);
+  return true;
+}
+
+void Reader::Finish() {
+  ContactRecord& r = card_.record;
+  // Without N the formatted name stands in, unless it only repeats the company.
+  if (!card_.names_given && !card_.fn.empty() && card_.fn != card_.organisation) {
+    const size_t space = card_.fn.rfind(' ');
+    std::string_view fn = card_.fn;
+    SetFieldValue(r, FieldOf("Last"), space == std::string::npos ? fn : fn.substr(space + 1), tally_);
+    if (space != std::string::npos) SetFieldValue(r, FieldOf("First"), fn.substr(0, space), tally_);
+  }
+  // The note's lines, each cut into pieces of 60 characters, fill the four note fields.
+  std::vector<std::string_view> pieces;
+  for (const std::string& line : card_.note_lines) {
+    std::string_view rest = line;
+    do {
+      pieces.push_back(rest.substr(0, kNoteWidth));
+      rest.remove_prefix(rest.size() < kNoteWidth ? rest.size() : kNoteWidth);
+    } while (!rest.empty());
+  }
+  const char* notes[kNoteLines] = {"Note1", "Note2", "Note3", "Note4"};
+  for (size_t i = 0; i < pieces.size() && i < kNoteLines; ++i)
+    SetFieldValue(r, FieldOf(notes[i]), pieces[i], tally_);
+  for (size_t i = kNoteLines; i < pieces.size(); ++i)
+    if (!pieces[i].empty()) {
+      ++tally_.cut_fields;  // the note is cut: what the fourth line leaves has no place
+      break;
+    }
+  if (RecordHasText(r))
+    records_.push_back(r);
+  else
+    ++tally_.skipped_empty;
+}
+
+bool Reader::Run() {
+  std::string line;
+  int64_t number = 0;
+  int depth = 0;  // 1 inside a card, more inside a card nested in it (2.1's AGENT)
+  bool base64_data = false;
+  Property p;
+  while (NextLogicalLine(line, number)) {
+    if (number == 1 && StartsAsUtf16(line)) return Fail(1, "text is UTF-16; save the file as UTF-8");
+    if (Blank(line)) continue;
+    const bool is_begin = SameText(line, "BEGIN:VCARD");
+    const bool is_end = SameText(line, "END:VCARD");
+    if (depth == 0) {
+      if (!is_begin) return Fail(number, "BEGIN:VCARD expected");
+      depth = 1;
+      card_ = Card();
+      card_.begin_line = number;
+      continue;
+    }
+    if (is_begin) {
+      if (depth++ == 1) tally_.Ignore("AGENT");
+      continue;
+    }
+    if (is_end) {
+      if (--depth == 0) Finish();
+      base64_data = false;
+      continue;
+    }
+    if (depth > 1) continue;
+    if (!ParseProperty(line, p)) {
+      // 2.1 lets base64 data run on over lines of its own.
+      if (base64_data) continue;
+      return Fail(number, "no \":\" after the property name");
+    }
+    if (p.name.empty()) return Fail(number, "a property without a name");
+    p.line = number;
+    base64_data = card_.old_escapes && p.Base64();
+    if (!Take(p)) return false;
+  }
+  if (depth > 0) return Fail(card_.begin_line, "the card that begins here has no END:VCARD");
+  return true;
+}
+
+}  // namespace
+
+bool ReadVCards(LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally,
+                ReadError& error) {
+  Reader reader(in, records, tally, error);
+  return reader.Run();
+}

@@ -1,0 +1,114 @@
+#include "interchange/vcard_writer.h"
+
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "interchange/text_codec.h"
+#include "interchange/vcard_dates.h"
+
+namespace {
+
+constexpr size_t kFoldAt = 75;
+
+template <size_t N>
+std::string_view Text(const ShortString<N>& field) {
+  return std::string_view(reinterpret_cast<const char*>(field.bytes.data() + 1), ShortLength(field));
+}
+
+// A text value as UTF-8 with the characters vCard gives a meaning escaped.
+void AppendEscaped(std::string& out, std::string_view cp437) {
+  std::string utf8;
+  AppendCp437AsUtf8(utf8, cp437);
+  for (char c : utf8) {
+    if (c == '\\' || c == ',' || c == ';') out += '\\';
+    out += c;
+  }
+}
+
+// Ends a content line, folding it: no line longer than 75 octets, a fold never inside a UTF-8
+// character, each continuation starting with a blank.
+void EndLine(std::string& out, size_t line_start) {
+  std::string line = out.substr(line_start);
+  out.resize(line_start);
+  size_t pos = 0;
+  size_t room = kFoldAt;
+  while (line.size() - pos > room) {
+    size_t cut = pos + room;
+    while (cut > pos && (static_cast<uint8_t>(line[cut]) & 0xC0) == 0x80) --cut;
+    out.append(line, pos, cut - pos);
+    out += "\r\n ";
+    pos = cut;
+    room = kFoldAt - 1;
+  }
+  out.append(line, pos, std::string::npos);
+  out += "\r\n";
+}
+
+void Property(std::string& out, const char* name, std::string_view cp437) {
+  const size_t start = out.size();
+  out += name;
+  out += ':';
+  AppendEscaped(out, cp437);
+  EndLine(out, start);
+}
+
+// A value of several parts, each escaped, joined by separator (";" between the parts of a
+// structured value, an escaped line break between the lines of a note).
+template <typename Parts>
+void Joined(std::string& out, const char* name, const Parts& parts, const char* separator) {
+  const size_t start = out.size();
+  out += name;
+  out += ':';
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (!first) out += separator;
+    first = false;
+    AppendEscaped(out, part);
+  }
+  EndLine(out, start);
+}
+
+void Structured(std::string& out, const char* name, std::initializer_list<std::string_view> parts) {
+  Joined(out, name, parts, ";");
+}
+
+}  // namespace
+
+void AppendVCard(const ContactRecord& r, int this_year, std::string& out) {
+  out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+  if (ShortLength(r.RecordNo) > 0) {
+    std::string uid = kUidPrefix;
+    uid += Text(r.RecordNo);
+    Property(out, "UID;VALUE=text", uid);
+  }
+  // FN is the one property every card must have: the name as it is read, else the company.
+  std::string full(Text(r.First));
+  if (!full.empty() && ShortLength(r.Last) > 0) full += ' ';
+  full += Text(r.Last);
+  Property(out, "FN", full.empty() ? Text(r.Company) : std::string_view(full));
+  Structured(out, "N", {Text(r.Last), Text(r.First), "", "", ""});
+  if (ShortLength(r.Company) > 0) Property(out, "ORG", Text(r.Company));
+  if (ShortLength(r.Address1) + ShortLength(r.Address2) + ShortLength(r.City) + ShortLength(r.State) +
+          ShortLength(r.Zip) + ShortLength(r.Country) > 0)
+    Structured(out, "ADR", {"", Text(r.Address2), Text(r.Address1), Text(r.City), Text(r.State),
+                            Text(r.Zip), Text(r.Country)});
+  // The second phone keeps its place behind an empty first one.
+  if (ShortLength(r.Phone1) + ShortLength(r.Phone2) > 0)
+    Property(out, "TEL;VALUE=text;TYPE=voice", Text(r.Phone1));
+  if (ShortLength(r.Phone2) > 0) Property(out, "TEL;VALUE=text;TYPE=voice", Text(r.Phone2));
+  if (ShortLength(r.Fax) > 0) Property(out, "TEL;VALUE=text;TYPE=fax", Text(r.Fax));
+  // The note lines as one note, line by line; empty lines at its end say nothing.
+  const std::string_view notes[] = {Text(r.Note1), Text(r.Note2), Text(r.Note3), Text(r.Note4)};
+  size_t last = 4;
+  while (last > 0 && notes[last - 1].empty()) --last;
+  if (last > 0) Joined(out, "NOTE", std::span<const std::string_view>(notes, last), "\\n");
+  if (ShortLength(r.BirthDate) > 0) {
+    const VCardBirthDay bday = BirthDateToVCard(Text(r.BirthDate), this_year);
+    Property(out, bday.is_text ? "BDAY;VALUE=text" : "BDAY", bday.value);
+  }
+  if (ShortLength(r.RecordNo) > 0) Property(out, kRecordNoProperty, Text(r.RecordNo));
+  if (ShortLength(r.ContactDate) > 0) Property(out, kContactDateProperty, Text(r.ContactDate));
+  if (ShortLength(r.OtherDate) > 0) Property(out, kOtherDateProperty, Text(r.OtherDate));
+  out += "END:VCARD\r\n";
+}
