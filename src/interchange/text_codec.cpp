@@ -96,6 +96,8 @@ void AppendCp437AsUtf8(std::string& out, const uint8_t* text, size_t length) {
     const uint8_t b = text[i];
     if (b >= 32 && b < 127)
       out += static_cast<char>(b);
+    else if (b == 255)
+      AppendUtf8(out, U'\u00A0');  // the screen shows it as a blank; outside it is the no-break space
     else
       AppendUtf8(out, b == 0 ? U' ' : Cp437Glyph(b));
   }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-// Appends the code page 437 bytes as UTF-8, each byte as the glyph the screen shows for it, so
-// that every byte but 0 comes back as itself. Byte 0 has no glyph of its own: it goes out as a
-// blank, as the screen shows it.
+// Appends the code page 437 bytes as UTF-8, each byte as the glyph the screen shows for it
+// (255 as the no-break space), so that every byte but 0 comes back as itself. Byte 0 has no
+// glyph of its own: it goes out as a blank, as the screen shows it.
 void AppendCp437AsUtf8(std::string& out, const uint8_t* text, size_t length);
 inline void AppendCp437AsUtf8(std::string& out, std::string_view text) {
   AppendCp437AsUtf8(out, reinterpret_cast<const uint8_t*>(text.data()), text.size());

@@ -1,0 +1,192 @@
+#include "interchange/import_book.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "app/book_state.h"
+#include "config/ini_file.h"
+#include "db/contact_fixture.h"
+#include "db/record_store.h"
+#include "entry/record_entry.h"
+#include "interchange/export_book.h"
+#include "interchange/interchange_fixture.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+bool ImportFile(const std::string& file, ContactFormat format, const std::string& book,
+                ImportSummary& summary, ReadError& error) {
+  DosFile in;
+  std::string reason;
+  if (!FileTryOpenInput(in, file, reason)) ADD_FAILURE() << reason;
+  LineInput lines = LinesOfFile(in);
+  const bool ok = ImportContacts(lines, format, book, summary, error);
+  FileTryClose(in);
+  return ok;
+}
+
+bool ImportText(const std::string& text, ContactFormat format, const std::string& book,
+                ImportSummary* summary_out = nullptr) {
+  WriteFile("in.txt", text);
+  ImportSummary summary;
+  ReadError error;
+  const bool ok = ImportFile("in.txt", format, book, summary, error);
+  EXPECT_TRUE(ok) << error.line << ": " << error.reason;
+  if (summary_out != nullptr) *summary_out = summary;
+  return ok;
+}
+
+void Export(const std::string& book, ContactFormat format, const std::string& file) {
+  DosFile out;
+  std::string reason;
+  ASSERT_TRUE(FileTryCreateOutput(out, file, reason)) << reason;
+  ExportBook(book, format, out);
+  FileClose(out);
+}
+
+// Records that hold every byte but 0 in every field, at every length up to the capacity.
+std::vector<ContactRecord> EveryByteRecords() {
+  std::vector<ContactRecord> records;
+  uint8_t next = 1;
+  for (int k = 0; k < 12; ++k) {
+    ContactRecord r = ClearedRecord();
+    for (const ContactField& f : kContactFields) {
+      uint8_t* bytes = reinterpret_cast<uint8_t*>(&r) + f.offset;
+      const size_t length = k == 0 ? f.capacity : (k * 7 + f.offset) % (f.capacity + 1);
+      bytes[0] = static_cast<uint8_t>(length);
+      for (size_t i = 1; i <= length; ++i) {
+        bytes[i] = next;
+        next = next == 255 ? 1 : next + 1;
+      }
+    }
+    // Every record has a number of its own and a contact date.
+    SetShortText(r.RecordNo, RecordNumberText(k + 1));
+    if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, "x");
+    records.push_back(r);
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const ContactRecord& a, const ContactRecord& b) { return OrderKey(a) < OrderKey(b); });
+  return records;
+}
+
+TEST_F(QvlTest, ExportThenImportGivesTheSameRecordsInBothFormats) {
+  const std::vector<ContactRecord> records = EveryByteRecords();
+  WriteFile("qvl.db", BookBytes(records));
+  for (ContactFormat format : {ContactFormat::VCard, ContactFormat::Csv}) {
+    const std::string file = format == ContactFormat::Csv ? "out.csv" : "out.vcf";
+    const std::string copy = format == ContactFormat::Csv ? "copy-csv.db" : "copy-vcf.db";
+    Export("qvl.db", format, file);
+    ImportSummary summary;
+    ReadError error;
+    ASSERT_TRUE(ImportFile(file, format, copy, summary, error)) << file << ":" << error.line << ": " << error.reason;
+    EXPECT_EQ(summary.imported, static_cast<int64_t>(records.size()));
+    EXPECT_EQ(summary.tally.cut_fields + summary.tally.replaced + summary.tally.skipped_empty, 0);
+    EXPECT_TRUE(summary.tally.ignored.empty() && summary.tally.ignored_columns.empty()) << file;
+    const std::vector<ContactRecord> back = ReadBook(copy);
+    ASSERT_EQ(back.size(), records.size()) << file;
+    for (size_t i = 0; i < records.size(); ++i)
+      EXPECT_EQ(FilledFields(back[i]), FilledFields(records[i])) << file << " record " << i;
+  }
+}
+
+TEST_F(QvlTest, ImportKeepsFreeNumbersAndGivesTheCounterForTheRest) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann"), Contact("00002", "Moss", "Al")}));
+  WriteFile("qvl.ini", "NEXTNUMBER=10\r\n");
+  auto card = [](const std::string& last, const std::string& number) {
+    return "BEGIN:VCARD\r\nN:" + last + ";X\r\n" +
+           (number.empty() ? "" : "X-QUORVEL-RECORDNO:" + number + "\r\n") + "END:VCARD\r\n";
+  };
+  ASSERT_TRUE(ImportText(card("Held", "00002") + card("Free", "00005") + card("Again", "00005") +
+                             card("None", "") + card("High", "00050") + card("Marker", "0") +
+                             card("Odd", "7"),
+                         ContactFormat::VCard, "qvl.db"));
+  std::vector<std::string> names = BookNames("qvl.db");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Again,X#00011", "Free,X#00005", "Held,X#00010", "High,X#00050",
+                                             "Lee,Ann#00001", "Marker,X#00013", "Moss,Al#00002", "None,X#00012",
+                                             "Odd,X#7"}));
+  // The counter stands past every number the book now holds.
+  EXPECT_EQ(IniReadInteger("nextnumber", kIniFileName), 51);
+  for (const ContactRecord& r : ReadBook("qvl.db"))
+    if (ShortText(r.First) == "X") EXPECT_EQ(ShortText(r.ContactDate), TodayText());
+}
+
+TEST_F(QvlTest, ImportPlacesRecordsAsInsertingThemOneByOneWould) {
+  for (const char* title : {kPersonalTitle, kBusinessTitle}) {
+    CurrentBookTitle = title;
+    const std::vector<ContactRecord> book = {Contact("00001", "Lee", "Ann", "Beta"),
+                                             Contact("00002", "Moss", "Al", "Acme")};
+    const std::vector<ContactRecord> incoming = {
+        Contact("00011", "Zed", "Al", "Acme"), Contact("00012", "Lee", "Ann", "Beta"),
+        Contact("00013", "Adams", "Bo", "Zulu"), Contact("00014", "Lee", "Ann", "Beta"),
+        Contact("00015", "lee", "ann", "")};
+    WriteFile("bulk.db", BookBytes(book));
+    WriteFile("one.db", BookBytes(book));
+    WriteFile("qvl.ini", "CURRENTFILE=one.db\r\nNEXTNUMBER=100\r\n");
+    std::string csv = "RecordNo,Last,First,Company,City,State,ContactDate\r\n";
+    for (const ContactRecord& r : incoming) {
+      csv += ShortText(r.RecordNo) + "," + ShortText(r.Last) + "," + ShortText(r.First) + "," +
+             ShortText(r.Company) + ",Springfield,IL,01/02/93\r\n";
+      ContactRecord plain = ClearedRecord();  // as the reader makes it: zeros after each value
+      for (const ContactField& f : kContactFields) {
+        ImportTally unused;
+        SetFieldValue(plain, f, FieldValue(r, f), unused);
+      }
+      InsertRecord(plain);
+    }
+    ASSERT_TRUE(ImportText(csv, ContactFormat::Csv, "bulk.db"));
+    EXPECT_EQ(ReadFile("bulk.db"), ReadFile("one.db")) << title;
+  }
+}
+
+TEST_F(QvlTest, ImportIntoAMissingBookMakesIt) {
+  ASSERT_TRUE(ImportText("Last\r\nLee\r\n", ContactFormat::Csv, "new.db"));
+  EXPECT_EQ(BookNames("new.db"), (std::vector<std::string>{"Lee,#00001"}));
+}
+
+TEST_F(QvlTest, AFaultyFileWritesNothing) {
+  const std::string book = BookBytes({Contact("00001", "Lee", "Ann")});
+  const std::string ini = "QVLFILE=qvl.db\r\nNEXTNUMBER=5\r\n";
+  WriteFile("qvl.db", book);
+  WriteFile("qvl.ini", ini);
+  WriteFile("in.vcf", "BEGIN:VCARD\r\nN:Moss;Al\r\nEND:VCARD\r\nBEGIN:VCARD\r\nN:Roe;Bo\r\n");
+  ImportSummary summary;
+  ReadError error;
+  EXPECT_FALSE(ImportFile("in.vcf", ContactFormat::VCard, "qvl.db", summary, error));
+  EXPECT_EQ(error.line, 4);
+  EXPECT_EQ(ReadFile("qvl.db"), book);
+  EXPECT_EQ(ReadFile("qvl.ini"), ini);
+  EXPECT_FALSE(FileThere("qvl.$$$"));
+}
+
+TEST_F(QvlTest, AnImportStoppedByAFileFailureLeavesTheBookAsItWas) {
+  const std::string book = BookBytes({Contact("00001", "Lee", "Ann"), Contact("00002", "Moss", "Al")});
+  WriteFile("in.csv", "Last,First\r\nAdams,Bo\r\nRoe,Cy\r\n");
+  const std::vector<std::string> after = {"Adams,Bo#00005", "Lee,Ann#00001", "Moss,Al#00002", "Roe,Cy#00006"};
+  bool succeeded = false;
+  for (int nth = 1; !succeeded && nth < 100; ++nth) {
+    WriteFile("qvl.db", book);
+    WriteFile("qvl.ini", "NEXTNUMBER=5\r\n");
+    const ChildResult r = RunInChild([&] {
+      DosFile in;
+      std::string reason;
+      FileTryOpenInput(in, "in.csv", reason);
+      LineInput lines = LinesOfFile(in);
+      ImportSummary summary;
+      ReadError error;
+      InjectFileFault(nth, EIO);
+      ImportContacts(lines, ContactFormat::Csv, "qvl.db", summary, error);
+    });
+    if (r.exit_code == 0) {
+      succeeded = true;
+      EXPECT_EQ(BookNames("qvl.db"), after);
+    } else {
+      // Before the rename the book is as it was; after it (the folder's flush) it is whole.
+      EXPECT_EQ(r.err.find("Runtime error "), 0u) << r.err;
+      EXPECT_TRUE(ReadFile("qvl.db") == book || BookNames("qvl.db") == after) << "fault " << nth << ": " << r.err;
+    }
+  }
+  EXPECT_TRUE(succeeded);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "interchange/vcard_dates.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VCardDates, BirthDatesBecomeDatesWhereTheyAreDatesAndTextElsewhere) {
+  struct Case {
+    const char* birth_date;
+    bool is_text;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"04/15/96", false, "19960415"}, {"04/15/26", false, "20260415"}, {"04/15/27", false, "19270415"},
+      {"02/29/00", false, "20000229"}, {"02/29/01", true, "02/29/01"},  {"12/31", false, "--1231"},
+      {"02/29", false, "--0229"},      {"13/01/90", true, "13/01/90"},  {"4/15/96", true, "4/15/96"},
+      {"04/15/1996", true, "04/15/1996"}, {"soon", true, "soon"},
+  };
+  for (const Case& c : cases) {
+    const VCardBirthDay b = BirthDateToVCard(c.birth_date, 2026);
+    EXPECT_EQ(b.is_text, c.is_text) << c.birth_date;
+    EXPECT_EQ(b.value, c.value) << c.birth_date;
+    // What goes out as a date comes back as it was.
+    if (!b.is_text) EXPECT_EQ(BirthDateFromVCard(b.value, 0), c.birth_date);
+  }
+}
+
+TEST(VCardDates, CardDatesBecomeTheBooksForm) {
+  struct Case {
+    const char* value;
+    int omit_year;
+    const char* birth_date;
+  };
+  const Case cases[] = {
+      {"19960415", 0, "04/15/96"},  {"1996-04-15", 0, "04/15/96"}, {"1996-04-15T00:00:00Z", 0, "04/15/96"},
+      {"--0415", 0, "04/15"},       {"--04-15", 0, "04/15"},       {"1604-03-21", 1604, "03/21"},
+      {"1996-04", 0, "1996-04"},    {"19960431", 0, "19960431"},   {"1996-04-15x", 0, "1996-04-15x"},
+      {"April 15", 0, "April 15"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BirthDateFromVCard(c.value, c.omit_year), c.birth_date) << c.value;
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "interchange/vcard_writer.h"
+
+#include "db/contact_fixture.h"
+#include "support/qvl_test.h"
+
+namespace {
+
+TEST_F(QvlTest, VCardWriterWritesEveryFieldEscaped) {
+  ContactRecord r = Contact("00042", "O'Neil; Jr.", "Ann", "Acme, Inc.");
+  SetShortText(r.Address1, "1 Main St");
+  SetShortText(r.Address2, "Suite 4");
+  SetShortText(r.State, "IL");
+  SetShortText(r.Zip, "62701");
+  SetShortText(r.Country, "USA");
+  SetShortText(r.Phone2, "555-0102");
+  SetShortText(r.Fax, "555-0103");
+  SetShortText(r.Note1, "back\\slash");
+  SetShortText(r.Note3, "\x82t\x82");  // été
+  SetShortText(r.BirthDate, "04/15/70");
+  SetShortText(r.OtherDate, "n/a");
+  std::string out;
+  AppendVCard(r, 2026, out);
+  EXPECT_EQ(out,
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nUID;VALUE=text:quorvel-record-00042\r\n"
+            "FN:Ann O'Neil\\; Jr.\r\nN:O'Neil\\; Jr.;Ann;;;\r\nORG:Acme\\, Inc.\r\n"
+            "ADR:;Suite 4;1 Main St;Springfield;IL;62701;USA\r\n"
+            "TEL;VALUE=text;TYPE=voice:\r\nTEL;VALUE=text;TYPE=voice:555-0102\r\n"
+            "TEL;VALUE=text;TYPE=fax:555-0103\r\nNOTE:back\\\\slash\\n\\n\xC3\xA9t\xC3\xA9\r\n"
+            "BDAY:19700415\r\nX-QUORVEL-RECORDNO:00042\r\nX-QUORVEL-CONTACTDATE:01/02/93\r\n"
+            "X-QUORVEL-OTHERDATE:n/a\r\nEND:VCARD\r\n");
+}
+
+TEST_F(QvlTest, VCardWriterFoldsAt75OctetsBetweenCharacters) {
+  ContactRecord r = ClearedRecord();
+  // Two-octet characters from the first column on, so folds fall on every kind of boundary.
+  for (auto* note : {&r.Note1, &r.Note2, &r.Note3, &r.Note4}) SetShortText(*note, std::string(60, '\x82'));
+  SetShortText(r.Company, "a" + std::string(59, '\x81'));
+  std::string out;
+  AppendVCard(r, 2026, out);
+  std::string unfolded;
+  size_t start = 0;
+  while (start < out.size()) {
+    const size_t end = out.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = out.substr(start, end - start);
+    EXPECT_LE(line.size(), 75u) << line;
+    if (line[0] == ' ') {
+      EXPECT_NE(static_cast<uint8_t>(line[1]) & 0xC0, 0x80) << "a fold inside a character";
+      unfolded += line.substr(1);
+    } else {
+      unfolded += "\n" + line;
+    }
+    start = end + 2;
+  }
+  std::string e60;
+  for (int i = 0; i < 60; ++i) e60 += "\xC3\xA9";
+  EXPECT_NE(unfolded.find("\nNOTE:" + e60 + "\\n" + e60 + "\\n" + e60 + "\\n" + e60 + "\n"), std::string::npos);
+}
+
+}  // namespace
