@@ -194,7 +194,8 @@ int RunImportCommand(const std::vector<std::string>& words) {
 
   const ImportTally& t = summary.tally;
   std::string line = "imported " + Contacts(summary.imported) + " into " + book;
-  if (t.cut_fields > 0) line += ", " + Counted(t.cut_fields, "field", "fields") + " cut to their length";
+  if (t.cut_fields > 0)
+    line += ", " + Counted(t.cut_fields, "field cut to its length", "fields cut to their length");
   if (t.replaced > 0)
     line += ", " + Counted(t.replaced, "character", "characters") + " without a code page 437 form as \"?\"";
   if (t.skipped_empty > 0) line += ", " + Counted(t.skipped_empty, "empty contact", "empty contacts") + " left out";

@@ -14,8 +14,14 @@ clang++ "${flags[@]}" "$root/tests/fuzz/key_decoder_fuzz.cpp" "$root/src/platfor
 lib_sources=("$root"/src/platform/{dos_file,run_time_error,presenter,headless_presenter,text_screen,keyboard,clock,speaker}.cpp
              "$root"/src/screen/*.cpp "$root"/src/config/ini_file.cpp)
 clang++ "${flags[@]}" "$root/tests/fuzz/ini_file_fuzz.cpp" "${lib_sources[@]}" -o "$out/ini_file_fuzz"
-for fuzzer in key_decoder_fuzz ini_file_fuzz; do
+# The contact readers sit on the file layer's line reading and the writers they are checked with.
+clang++ "${flags[@]}" "$root/tests/fuzz/contact_readers_fuzz.cpp" "${lib_sources[@]}" "$root/src/platform/cp437.cpp" \
+  "$root"/src/interchange/{vcard_reader,vcard_writer,vcard_dates,csv_reader,csv_writer,contact_fields,text_codec,line_input}.cpp \
+  -o "$out/contact_readers_fuzz"
+for fuzzer in key_decoder_fuzz ini_file_fuzz contact_readers_fuzz; do
   echo "== $fuzzer, $seconds s"
   mkdir -p "$out/corpus-$fuzzer"
-  "$out/$fuzzer" -max_total_time="$seconds" -max_len=1024 "$out/corpus-$fuzzer" 2>&1 | tail -n 3
+  seeds=("$root/tests/fuzz/seeds/${fuzzer%_fuzz}")
+  [ -d "${seeds[0]}" ] || seeds=()
+  "$out/$fuzzer" -max_total_time="$seconds" -max_len=1024 "$out/corpus-$fuzzer" "${seeds[@]}" 2>&1 | tail -n 3
 done

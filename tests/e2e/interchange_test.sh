@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The subcommands from the shell: export, import and search, their exit codes, messages and files.
+source "$(dirname "$0")/lib.sh"
+cd "$WORK"
+
+# run CODE ARGS...: runs qvl, keeps stdout and stderr in out/err and checks the exit code.
+run() {
+  local want=$1 code=0
+  shift
+  "$QVL" "$@" >out 2>err || code=$?
+  [ "$code" = "$want" ] || { echo "FAIL: qvl $*: exit $code, not $want"; cat err; exit 1; }
+}
+expect_err() { [ "$(cat err)" = "$1" ] || { echo "FAIL: stderr was:"; cat err; echo "--- not:"; echo "$1"; exit 1; }; }
+
+# Usage and help.
+run 0 --help
+grep -q "^usage: qvl$" out && grep -q "qvl import \[--book personal|business|misc\]" out || { echo "FAIL: help"; exit 1; }
+run 0 --version
+grep -q "^qvl (Quorvel) 1.0$" out || { echo "FAIL: version"; exit 1; }
+for args in "frobnicate" "import" "export a b" "search" "export --book work" "import --format" "search --colour x"; do
+  # shellcheck disable=SC2086
+  run 2 $args
+  grep -q "^usage: qvl$" err || { echo "FAIL: no usage for: $args"; exit 1; }
+done
+[ ! -e qvl.ini ] || { echo "FAIL: a usage error wrote qvl.ini"; exit 1; }
+
+# The files the program needs, as for the screen.
+run 1 export
+expect_err "qvl: Cannot find Zip Code database: ZIPS.DB"
+[ -f qvl.ini ] || { echo "FAIL: qvl.ini not created"; exit 1; }
+cp "$SRC/data/zips.db" zips.db
+
+# Import a phone's cards: a summary line and nothing else.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;;;\r\nFN:John Smith\r\nORG:Blacksmith\\, Inc.\r\n'\
+'TEL;TYPE=CELL:555-0101\r\nTEL;TYPE=WORK,FAX:555-0102\r\nEMAIL:js@example.com\r\n'\
+'ADR:;;1 Main St;Springfield;Illinois;62701;USA\r\nEND:VCARD\r\n'\
+'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zo\xc3\xab \xe6\x9d\x8e\r\nEND:VCARD\r\n' > phone.vcf
+run 0 import phone.vcf
+[ ! -s out ] || { echo "FAIL: import wrote to stdout"; exit 1; }
+expect_err 'imported 2 contacts into qvl.db, 1 field cut to its length, 1 character without a code page 437 form as "?", 1 property with no field ignored (EMAIL 1)'
+[ "$(stat -c %s qvl.db)" = 1340 ] || { echo "FAIL: qvl.db is not two records"; exit 1; }
+grep -q "^NEXTNUMBER=3" qvl.ini || { echo "FAIL: counter not advanced"; exit 1; }
+
+# Search with the screen's rule; one tab-separated line per contact.
+run 0 search SMI
+[ "$(cat out)" = "$(printf 'John Smith\tBlacksmith, Inc.\t555-0101\t\tSpringfield')" ] || { echo "FAIL: search gave:"; cat out; exit 1; }
+expect_err "1 contact found in qvl.db"
+run 0 search "zoë"
+[ "$(cut -f1 out)" = "Zoë ?" ] || { echo "FAIL: search of zoë gave:"; cat out; exit 1; }
+
+# Export, import into the empty misc book, export that: the same cards, byte for byte.
+run 0 export personal.vcf
+expect_err "exported 2 contacts from qvl.db"
+head -c 25 personal.vcf | od -c | grep -q '\\r  \\n' || { echo "FAIL: no CR LF"; exit 1; }
+run 0 import --book misc personal.vcf
+run 0 export --book=misc
+cmp -s out personal.vcf || { echo "FAIL: the misc book's export differs"; diff out personal.vcf; exit 1; }
+run 0 export --format csv -- -
+head -n 1 out | grep -q "^RecordNo,First,Last,Company,Address1" || { echo "FAIL: csv header"; exit 1; }
+cp out all.csv
+printf 'Last,First\r\nDoe,Jane\r\n' | "$QVL" import --book business --format csv - 2>err || { echo "FAIL: stdin import"; exit 1; }
+expect_err "imported 1 contact into qvlbus.db"
+
+# A faulty file: where it is wrong, exit 1, and not one byte written.
+cp qvl.db book.before; cp qvl.ini ini.before
+printf 'BEGIN:VCARD\r\nN:Good;One\r\nEND:VCARD\r\nBEGIN:VCARD\r\nbroken line\r\nEND:VCARD\r\n' > bad.vcf
+run 1 import bad.vcf
+expect_err 'qvl: bad.vcf:5: no ":" after the property name'
+printf 'Last,First\r\n"Open,quote\r\n' > bad.csv
+run 1 import bad.csv
+expect_err "qvl: bad.csv:2: the quoted value begun on this line is not closed"
+run 1 import nope.vcf
+expect_err "qvl: nope.vcf: No such file or directory"
+run 1 export qvl.db
+cmp -s qvl.db book.before && cmp -s qvl.ini ini.before || { echo "FAIL: a failed command changed the files"; exit 1; }
+ls | grep -q '\$\$\$' && { echo "FAIL: a work file was left"; exit 1; }
+
+# A long import when stderr is no terminal: no progress line, just the summary.
+{ echo "Last,First,City"; for i in $(seq 1 3000); do echo "Name$i,Al,Springfield"; done; } > many.csv
+run 0 import many.csv
+[ "$(wc -l < err)" = 1 ] && ! grep -q $'\r' err || { echo "FAIL: progress on a pipe"; cat -A err | head; exit 1; }
+
+# A file failure while the book is written: the shell's form of the run-time error.
+if [ "$(id -u)" != 0 ]; then
+  mkdir locked && chmod 555 locked
+  sed -i 's/^MISCFILE=.*/MISCFILE=locked\/misc.db/' qvl.ini
+  run 1 import --book misc all.csv
+  grep -q '^qvl: Runtime error 5 at create locked/misc.\$\$\$' err || { echo "FAIL: run-time error was:"; cat err; exit 1; }
+fi
+echo PASS
