@@ -17,6 +17,11 @@ echo
 echo "== record list browser on a pseudo-terminal"
 "$build/bench/browser_bench" "$work/browser"
 
+
+echo
+echo "== export, import and search"
+"$build/bench/interchange_bench" "$work/interchange"
+
 if [ -x "$build/qvl" ] && command -v python3 >/dev/null; then
   echo
   echo "== main menu on a pseudo-terminal"

@@ -111,10 +111,9 @@ void ShowProgress(int64_t done, int64_t total) {
   const int64_t elapsed = now >= progress.started ? now - progress.started : kTicksBeforeProgress;
   if (elapsed < kTicksBeforeProgress || !StandardErrorIsTerminal()) return;
   std::string line = progress.verb;
-  if (total > 0)
-    line += " " + std::to_string(done * 100 / total) + "%";
-  else
-    line += " " + std::to_string(done / (1024 * 1024)) + " MB read";
+  line += ' ';
+  line += std::to_string(total > 0 ? done * 100 / total : done / (1024 * 1024));
+  line += total > 0 ? "%" : " MB read";
   if (line == progress.shown) return;
   std::string out = "\r" + line;
   if (line.size() < progress.shown.size()) out += std::string(progress.shown.size() - line.size(), ' ');

@@ -8,9 +8,12 @@ namespace {
 class Reader {
  public:
   Reader(LineInput& in, ReadError& error) : in_(in), error_(error) {}
-  // The values of the next row; false at the end of the input or at a fault (error's reason
-  // set). row_line is the line the row begins on.
-  bool NextRow(std::vector<std::string>& values, int64_t& row_line);
+  // Reads the next row; false at the end of the input or at a fault (error's reason set).
+  // row_line is the line the row begins on.
+  bool NextRow(int64_t& row_line);
+  size_t Count() const { return count_; }
+  const std::string& Value(size_t i) const { return values_[i]; }
+  bool BlankRow() const { return count_ == 1 && values_[0].empty(); }
   bool Fail(int64_t line, std::string reason) {
     error_.line = line;
     error_.reason = std::move(reason);
@@ -21,65 +24,87 @@ class Reader {
   LineInput& in_;
   ReadError& error_;
   std::string line_;
+  std::vector<std::string> values_;  // the first count_ are the row's; all are reused
+  size_t count_ = 0;
 };
 
-bool Reader::NextRow(std::vector<std::string>& values, int64_t& row_line) {
-  values.clear();
+bool Reader::NextRow(int64_t& row_line) {
+  std::vector<std::string>& values = values_;
+  size_t& count = count_;
+  count = 0;
+  auto next_value = [&] {
+    if (count == values.size()) values.emplace_back();
+    values[count++].clear();
+  };
   if (!ReadInputLine(in_, line_)) return false;
   row_line = in_.line_number;
   if (row_line == 1 && StartsAsUtf16(line_)) return Fail(1, "text is UTF-16; save the file as UTF-8");
-  values.emplace_back();
-  bool quoted = false;      // inside a quoted value
-  bool after_quote = false; // a quoted value has closed
+  next_value();
+  bool quoted = false;       // inside a quoted value
+  bool after_quote = false;  // a quoted value has closed
   while (true) {
-    for (size_t i = 0; i < line_.size(); ++i) {
-      const char c = line_[i];
+    const std::string_view line = line_;
+    size_t i = 0;
+    while (i < line.size()) {
+      std::string& value = values[count - 1];
       if (quoted) {
-        if (c != '"') {
-          values.back() += c;
-        } else if (i + 1 < line_.size() && line_[i + 1] == '"') {
-          values.back() += '"';
-          ++i;
+        const size_t quote = line.find('"', i);
+        if (quote == std::string_view::npos) {
+          value.append(line, i);
+          break;
+        }
+        value.append(line, i, quote - i);
+        if (quote + 1 < line.size() && line[quote + 1] == '"') {
+          value += '"';
+          i = quote + 2;
         } else {
           quoted = false;
           after_quote = true;
+          i = quote + 1;
         }
-      } else if (c == ',') {
-        values.emplace_back();
+        continue;
+      }
+      const char c = line[i];
+      if (c == ',') {
+        next_value();
         after_quote = false;
+        ++i;
       } else if (after_quote) {
         return Fail(in_.line_number, "text after the closing quote of a value");
-      } else if (c == '"' && values.back().empty()) {
+      } else if (c == '"' && value.empty()) {
         quoted = true;
+        ++i;
       } else {
-        values.back() += c;  // a quote inside an unquoted value is taken as it stands
+        // An unquoted run up to the next comma; a quote inside it is taken as it stands.
+        size_t stop = line.find(',', i);
+        if (stop == std::string_view::npos) stop = line.size();
+        value.append(line, i, stop - i);
+        i = stop;
       }
     }
-    if (!quoted) return true;
+    if (!quoted) break;
     // A line break inside quotes belongs to the value.
     if (!ReadInputLine(in_, line_)) return Fail(row_line, "the quoted value begun on this line is not closed");
-    values.back() += '\n';
+    values[count - 1] += '\n';
   }
+  return true;
 }
-
-bool BlankRow(const std::vector<std::string>& values) { return values.size() == 1 && values[0].empty(); }
 
 }  // namespace
 
 bool ReadCsv(LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally,
              ReadError& error) {
   Reader reader(in, error);
-  std::vector<std::string> values;
   int64_t line = 0;
   error.reason.clear();
   do {
-    if (!reader.NextRow(values, line)) return error.reason.empty();  // an empty file holds no contacts
-  } while (BlankRow(values));
+    if (!reader.NextRow(line)) return error.reason.empty();  // an empty file holds no contacts
+  } while (reader.BlankRow());
 
   std::vector<const ContactField*> columns;
   bool any_field = false;
-  for (const std::string& name : values) {
-    std::string_view trimmed = name;
+  for (size_t c = 0; c < reader.Count(); ++c) {
+    std::string_view trimmed = reader.Value(c);
     while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     const ContactField* field = ContactFieldNamed(trimmed);
@@ -94,16 +119,16 @@ bool ReadCsv(LineInput& in, std::vector<ContactRecord>& records, ImportTally& ta
     return reader.Fail(line, "no column of the header names a field (RecordNo, First, Last, Company, ...)");
 
   std::string cp437;
-  while (reader.NextRow(values, line)) {
-    if (BlankRow(values)) continue;
-    if (values.size() > columns.size())
-      return reader.Fail(line, "the row has " + std::to_string(values.size()) + " values, the header " +
+  while (reader.NextRow(line)) {
+    if (reader.BlankRow()) continue;
+    if (reader.Count() > columns.size())
+      return reader.Fail(line, "the row has " + std::to_string(reader.Count()) + " values, the header " +
                                    std::to_string(columns.size()) + " columns");
     ContactRecord record = ClearedRecord();
-    for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t i = 0; i < reader.Count(); ++i) {
       if (columns[i] == nullptr) continue;
       cp437.clear();
-      if (!AppendAsCp437(cp437, values[i], Charset::Utf8, tally.replaced))
+      if (!AppendAsCp437(cp437, reader.Value(i), Charset::Utf8, tally.replaced))
         return reader.Fail(line, "text is not UTF-8");
       SetFieldValue(record, *columns[i], cp437, tally);
     }

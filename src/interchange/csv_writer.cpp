@@ -11,21 +11,31 @@ void AppendCsvHeader(std::string& out) {
   out += "\r\n";
 }
 
+namespace {
+bool NeedsQuotes(std::string_view value) {
+  for (char c : value)
+    if (c == ',' || c == '"') return true;
+  return false;
+}
+}  // namespace
+
 void AppendCsvRow(const ContactRecord& record, std::string& out) {
-  std::string value;
   for (size_t i = 0; i < kContactFieldCount; ++i) {
     if (i > 0) out += ',';
-    value.clear();
-    AppendCp437AsUtf8(value, FieldValue(record, kContactFields[i]));
-    if (value.find_first_of(",\"\r\n") == std::string::npos) {
-      out += value;
+    const std::string_view value = FieldValue(record, kContactFields[i]);
+    // No byte of the book becomes a line break outside (those bytes go out as their glyphs),
+    // so only commas and quotes call for quoting.
+    if (!NeedsQuotes(value)) {
+      AppendCp437AsUtf8(out, value);
       continue;
     }
     out += '"';
-    for (char c : value) {
-      if (c == '"') out += '"';
-      out += c;
+    size_t start = 0;
+    for (size_t quote; (quote = value.find('"', start)) != std::string_view::npos; start = quote + 1) {
+      AppendCp437AsUtf8(out, value.substr(start, quote + 1 - start));
+      out += '"';
     }
+    AppendCp437AsUtf8(out, value.substr(start));
     out += '"';
   }
   out += "\r\n";

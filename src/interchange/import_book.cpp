@@ -12,27 +12,33 @@
 
 namespace {
 
-// The number a contact carries, where it could be kept: the marker of the not-found record
-// ("0") and an empty number never are.
-std::string CarriedNumber(const ContactRecord& record) {
-  std::string number = ShortText(record.RecordNo);
-  return number == "0" ? "" : number;
+// A record number as one integer, its length and bytes packed, so that the numbers of a big
+// import sort and compare without a text each. 0 for a number that is not kept: an empty one
+// and the marker of the not-found record ("0").
+uint64_t CarriedNumber(const ContactRecord& record) {
+  const size_t length = ShortLength(record.RecordNo);
+  if (length == 0 || (length == 1 && record.RecordNo.bytes[1] == '0')) return 0;
+  uint64_t packed = length;
+  for (size_t i = 1; i <= 5; ++i) packed = packed << 8 | (i <= length ? record.RecordNo.bytes[i] : 0);
+  return packed;
 }
 
 // Gives every record its number: the carried one when it is free, else the counter's next.
 void NumberRecords(std::vector<ContactRecord>& records, const std::string& book) {
   // The carried numbers the book already holds, found in one pass over the book.
-  std::vector<std::string> carried;
+  std::vector<uint64_t> carried;
   for (const ContactRecord& r : records)
-    if (std::string n = CarriedNumber(r); !n.empty()) carried.push_back(n);
+    if (const uint64_t n = CarriedNumber(r); n != 0) carried.push_back(n);
   std::sort(carried.begin(), carried.end());
   carried.erase(std::unique(carried.begin(), carried.end()), carried.end());
   std::vector<bool> taken(carried.size(), false);
+  auto find = [&](uint64_t n) -> int64_t {
+    const auto at = std::lower_bound(carried.begin(), carried.end(), n);
+    return n != 0 && at != carried.end() && *at == n ? at - carried.begin() : -1;
+  };
   if (!carried.empty())
     ScanBook(book, [&](const ContactRecord& r, int64_t, int64_t) {
-      const std::string n = ShortText(r.RecordNo);
-      const auto at = std::lower_bound(carried.begin(), carried.end(), n);
-      if (at != carried.end() && *at == n) taken[at - carried.begin()] = true;
+      if (const int64_t at = find(CarriedNumber(r)); at >= 0) taken[at] = true;
     });
 
   int32_t next = IniReadInteger("nextnumber", kIniFileName);
@@ -40,11 +46,9 @@ void NumberRecords(std::vector<ContactRecord>& records, const std::string& book)
   const int32_t first = next;
   int32_t past_carried = 0;  // the counter must end past every number kept
   for (ContactRecord& r : records) {
-    const std::string n = CarriedNumber(r);
-    const auto at = std::lower_bound(carried.begin(), carried.end(), n);
-    if (!n.empty() && at != carried.end() && *at == n && !taken[at - carried.begin()]) {
-      taken[at - carried.begin()] = true;  // a second contact with it takes a new one
-      past_carried = std::max(past_carried, RecordNumberValue(n) + 1);
+    if (const int64_t at = find(CarriedNumber(r)); at >= 0 && !taken[at]) {
+      taken[at] = true;  // a second contact with it takes a new one
+      past_carried = std::max(past_carried, RecordNumberValue(ShortText(r.RecordNo)) + 1);
       continue;
     }
     SetShortText(r.RecordNo, RecordNumberText(next));
@@ -59,6 +63,10 @@ void NumberRecords(std::vector<ContactRecord>& records, const std::string& book)
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
                     ImportSummary& summary, ReadError& error) {
   std::vector<ContactRecord> records;
+  // Room for as many records as the file could hold, so they are never moved while it is
+  // read; memory the records do not fill is never touched.
+  if (in.file != nullptr && in.file->size_bytes > 0)
+    records.reserve(static_cast<size_t>(std::min<int64_t>(in.file->size_bytes / 128, 1'000'000)));
   const bool read = format == ContactFormat::Csv ? ReadCsv(in, records, summary.tally, error)
                                                  : ReadVCards(in, records, summary.tally, error);
   if (!read) return false;

@@ -94,9 +94,12 @@ int Cp437ByteFor(char32_t ch) { return ch < kGlyphLimit ? ByteTable()[ch] : -1; 
 void AppendCp437AsUtf8(std::string& out, const uint8_t* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     const uint8_t b = text[i];
-    if (b >= 32 && b < 127)
-      out += static_cast<char>(b);
-    else if (b == 255)
+    if (b >= 32 && b < 127) {
+      size_t stop = i + 1;  // a run of ASCII at once
+      while (stop < length && text[stop] >= 32 && text[stop] < 127) ++stop;
+      out.append(reinterpret_cast<const char*>(text + i), stop - i);
+      i = stop - 1;
+    } else if (b == 255)
       AppendUtf8(out, U'\u00A0');  // the screen shows it as a blank; outside it is the no-break space
     else
       AppendUtf8(out, b == 0 ? U' ' : Cp437Glyph(b));

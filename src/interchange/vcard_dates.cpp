@@ -64,7 +64,12 @@ std::string BirthDateFromVCard(std::string_view value, int omit_year) {
   // A time may follow a full date; nothing else may.
   const bool whole = after > 0 && (after == value.size() || (year >= 0 && value[after] == 'T'));
   if (!whole || !ValidDay(month, day, year == omit_year ? -1 : year)) return std::string(value);
-  std::string date = TwoDigits(month) + "/" + TwoDigits(day);
-  if (year >= 0 && year != omit_year) date += "/" + TwoDigits(year % 100);
+  std::string date = TwoDigits(month);
+  date += '/';
+  date += TwoDigits(day);
+  if (year >= 0 && year != omit_year) {
+    date += '/';
+    date += TwoDigits(year % 100);
+  }
   return date;
 }

@@ -26,6 +26,16 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether text holds upper_word, letters of any case.
+bool HoldsWord(std::string_view text, std::string_view upper_word) {
+  for (size_t at = 0; at + upper_word.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < upper_word.size() && Upper(text[at + i]) == upper_word[i]) ++i;
+    if (i == upper_word.size()) return true;
+  }
+  return false;
+}
+
 bool Blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -37,10 +47,10 @@ struct Property {
   int64_t line = 0;
 
   // A parameter's value; empty when there is none.
-  std::string Param(std::string_view key) const {
+  std::string_view Param(std::string_view key) const {
     for (const auto& p : params)
       if (p.first == key) return p.second;
-    return "";
+    return {};
   }
   // Whether a type is given, as TYPE=a,b, TYPE="a,b", repeated TYPE= or 2.1's bare ;A;B.
   bool HasType(std::string_view type) const {
@@ -59,7 +69,7 @@ struct Property {
     return SameText(Param("ENCODING"), "QUOTED-PRINTABLE") || HasType("QUOTED-PRINTABLE");
   }
   bool Base64() const {
-    const std::string e = Param("ENCODING");
+    const std::string_view e = Param("ENCODING");
     return SameText(e, "BASE64") || SameText(e, "B") || HasType("BASE64");
   }
 };
@@ -125,25 +135,36 @@ std::string DecodeQuotedPrintable(std::string_view text) {
 
 // The parts of a structured value, split at every ";" that no backslash escapes, and each
 // part's escapes undone. 2.1 escapes only ";"; a backslash before anything else is itself.
-std::vector<std::string> SplitValue(std::string_view value, bool structured, bool old_escapes) {
-  std::vector<std::string> parts(1);
-  for (size_t i = 0; i < value.size(); ++i) {
+// parts keeps its texts from one value to the next, so their memory is reused.
+void SplitValue(std::string_view value, bool structured, bool old_escapes, std::vector<std::string>& parts) {
+  parts.resize(1);
+  parts[0].clear();
+  size_t i = 0;
+  while (i < value.size()) {
+    // The run up to the next character with a meaning is taken at once.
+    size_t stop = i;
+    while (stop < value.size() && value[stop] != '\\' && !(structured && value[stop] == ';')) ++stop;
+    parts.back().append(value, i, stop - i);
+    i = stop;
+    if (i == value.size()) break;
     const char c = value[i];
     if (c == '\\' && i + 1 < value.size()) {
       const char next = value[i + 1];
       if (old_escapes && next != ';') {
         parts.back() += c;
+        ++i;
         continue;
       }
-      ++i;
+      i += 2;
       parts.back() += (next == 'n' || next == 'N') ? '\n' : next;
-    } else if (c == ';' && structured) {
+    } else if (c == ';') {
       parts.emplace_back();
+      ++i;
     } else {
-      parts.back() += c;
+      parts.back() += c;  // a backslash that ends the value
+      ++i;
     }
   }
-  return parts;
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -203,10 +224,23 @@ class Reader {
   int64_t ahead_number_ = 0;
   bool have_ahead_ = false;
   Card card_;
-  std::string scratch_;
+  std::vector<std::string> parts_;
 };
 
+// The fields by name, found once.
 const ContactField& FieldOf(const char* name) { return *ContactFieldNamed(name); }
+const ContactField& kLastField = FieldOf("Last");
+const ContactField& kFirstField = FieldOf("First");
+const ContactField& kCompanyField = FieldOf("Company");
+const ContactField& kBirthDateField = FieldOf("BirthDate");
+const ContactField& kRecordNoField = FieldOf("RecordNo");
+const ContactField* const kAddressFields[] = {&FieldOf("Address1"), &FieldOf("Address2"), &FieldOf("City"),
+                                              &FieldOf("State"),    &FieldOf("Zip"),      &FieldOf("Country")};
+const ContactField* const kPhoneFields[] = {&FieldOf("Phone1"), &FieldOf("Phone2"), &FieldOf("Fax")};
+const ContactField* const kNoteFields[] = {&FieldOf("Note1"), &FieldOf("Note2"), &FieldOf("Note3"),
+                                           &FieldOf("Note4")};
+const ContactField& kContactDateField = FieldOf("ContactDate");
+const ContactField& kOtherDateField = FieldOf("OtherDate");
 
 bool Reader::NextLogicalLine(std::string& line, int64_t& number) {
   if (!have_ahead_ && !ReadInputLine(in_, ahead_)) return false;
@@ -217,7 +251,7 @@ bool Reader::NextLogicalLine(std::string& line, int64_t& number) {
   // break followed by a blank or tab, which is dropped.
   const size_t colon = line.find(':');
   const bool qp = colon != std::string::npos &&
-                  UpperText(std::string_view(line).substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+                  HoldsWord(std::string_view(line).substr(0, colon), "QUOTED-PRINTABLE");
   while (ReadInputLine(in_, ahead_)) {
     const bool soft_break = qp && !line.empty() && line.back() == '=';
     if (soft_break) {
@@ -238,25 +272,28 @@ bool Reader::NextLogicalLine(std::string& line, int64_t& number) {
 bool Reader::Convert(const Property& p, std::string_view raw, std::string& out) {
   out.clear();
   Charset charset = Charset::Utf8;
-  const std::string named = p.Param("CHARSET");
+  const std::string_view named = p.Param("CHARSET");
   const bool known = named.empty() || CharsetNamed(named, charset);
   if (AppendAsCp437(out, raw, charset, tally_.replaced)) return true;
   return Fail(p.line, known ? "text is not UTF-8 (a CHARSET parameter may say what it is)"
-                            : "text is not UTF-8, and CHARSET " + named + " is not one known here");
+                            : "text is not UTF-8, and CHARSET " + std::string(named) + " is not one known here");
 }
 
 bool Reader::TakeName(const Property& p, const std::vector<std::string>& parts) {
   auto part = [&](size_t i) { return i < parts.size() ? std::string_view(parts[i]) : std::string_view(); };
   std::string given(part(1));
-  if (!part(2).empty()) given += (given.empty() ? "" : " ") + std::string(part(2));
+  if (!part(2).empty()) {
+    if (!given.empty()) given += ' ';
+    given += part(2);
+  }
   if (!part(3).empty() || !part(4).empty()) tally_.Ignore("N prefix or suffix");
   if (part(0).empty() && given.empty()) return true;
   card_.names_given = true;
   std::string cp437;
   if (!Convert(p, part(0), cp437)) return false;
-  Set(FieldOf("Last"), cp437);
+  Set(kLastField, cp437);
   if (!Convert(p, given, cp437)) return false;
-  Set(FieldOf("First"), cp437);
+  Set(kFirstField, cp437);
   return true;
 }
 
@@ -276,18 +313,12 @@ bool Reader::TakeAddress(const Property& p, const std::vector<std::string>& part
     if (!second.empty()) second += ", ";
     second += extra;
   }
-  const std::pair<const char*, std::string_view> fields[] = {
-      {"Address1", street.empty() ? std::string_view() : street[0]},
-      {"Address2", second},
-      {"City", part(3)},
-      {"State", part(4)},
-      {"Zip", part(5)},
-      {"Country", part(6)},
-  };
+  const std::string_view texts[] = {street.empty() ? std::string_view() : street[0], second, part(3),
+                                    part(4), part(5), part(6)};
   std::string cp437;
-  for (const auto& [name, text] : fields) {
-    if (!Convert(p, text, cp437)) return false;
-    Set(FieldOf(name), cp437);
+  for (size_t i = 0; i < 6; ++i) {
+    if (!Convert(p, texts[i], cp437)) return false;
+    Set(*kAddressFields[i], cp437);
   }
   return true;
 }
@@ -302,7 +333,7 @@ bool Reader::TakeNote(const Property& p, std::string_view text) {
 }
 
 bool Reader::Take(const Property& p) {
-  const std::string& name = p.name;
+  const std::string_view name = p.name;
   if (name == "VERSION") {
     card_.old_escapes = p.value == "2.1";
     return true;
@@ -310,7 +341,8 @@ bool Reader::Take(const Property& p) {
   if (name == "PRODID" || name == "REV") return true;
   std::string raw = p.QuotedPrintable() ? DecodeQuotedPrintable(p.value) : p.value;
   const bool structured = name == "N" || name == "ADR" || name == "ORG";
-  const std::vector<std::string> parts = SplitValue(raw, structured, card_.old_escapes);
+  std::vector<std::string>& parts = parts_;
+  SplitValue(raw, structured, card_.old_escapes, parts);
   const std::string& text = parts[0];
   bool empty = true;
   for (const std::string& part : parts) empty = empty && part.empty();
@@ -328,7 +360,7 @@ bool Reader::Take(const Property& p) {
       joined += part;
     }
     if (!Convert(p, joined, card_.organisation)) return false;
-    Set(FieldOf("Company"), card_.organisation);
+    Set(kCompanyField, card_.organisation);
     return true;
   }
   if (name == "ADR" && !card_.has_adr) {
@@ -340,47 +372,48 @@ bool Reader::Take(const Property& p) {
     if (SameText(number.substr(0, 4), "tel:")) number.remove_prefix(4);
     const bool fax = p.HasType("FAX");
     const bool voice = !fax && !p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS");
-    const char* field = nullptr;
+    const ContactField* field = nullptr;
     if (fax && !card_.fax) {
       card_.fax = true;
-      field = "Fax";
+      field = kPhoneFields[2];
     } else if (voice && card_.voice < 2) {
-      field = card_.voice++ == 0 ? "Phone1" : "Phone2";
+      field = kPhoneFields[card_.voice++];
     }
     if (field == nullptr) {
       if (!empty) tally_.Ignore("TEL");
       return true;
     }
     if (!Convert(p, number, cp437)) return false;
-    Set(FieldOf(field), cp437);
+    Set(*field, cp437);
     return true;
   }
   if (name == "NOTE") return TakeNote(p, text);
   if (name == "BDAY" && !card_.has_bday) {
     card_.has_bday = true;
-    const std::string omit = p.Param("X-APPLE-OMIT-YEAR");
+    const std::string_view omit = p.Param("X-APPLE-OMIT-YEAR");
     int omit_year = omit.size() == 4 ? 0 : -1;
     for (char c : omit)
       if (omit_year >= 0) omit_year = c >= '0' && c <= '9' ? omit_year * 10 + (c - '0') : -1;
     if (omit_year < 0) omit_year = 0;
     const std::string date = SameText(p.Param("VALUE"), "text") ? text : BirthDateFromVCard(text, omit_year);
     if (!Convert(p, date, cp437)) return false;
-    Set(FieldOf("BirthDate"), cp437);
+    Set(kBirthDateField, cp437);
     return true;
   }
-  const std::pair<const char*, const char*> own[] = {
-      {kRecordNoProperty, "RecordNo"}, {kContactDateProperty, "ContactDate"}, {kOtherDateProperty, "OtherDate"}};
+  const std::pair<std::string_view, const ContactField*> own[] = {{kRecordNoProperty, &kRecordNoField},
+                                                                  {kContactDateProperty, &kContactDateField},
+                                                                  {kOtherDateProperty, &kOtherDateField}};
   for (const auto& [property, field] : own)
     if (name == property) {
       if (!Convert(p, text, cp437)) return false;
-      Set(FieldOf(field), cp437);
+      Set(*field, cp437);
       return true;
     }
   // Our own UID carries the record number for a card that lost its other properties.
   if (name == "UID" && text.compare(0, std::string_view(kUidPrefix).size(), kUidPrefix) == 0 &&
       ShortLength(card_.record.RecordNo) == 0) {
     if (!Convert(p, std::string_view(text).substr(std::string_view(kUidPrefix).size()), cp437)) return false;
-    if (cp437.size() <= 5) Set(FieldOf("RecordNo"), cp437);
+    if (cp437.size() <= 5) Set(kRecordNoField, cp437);
     return true;
   }
   tally_.Ignore(name);
@@ -393,8 +426,8 @@ void Reader::Finish() {
   if (!card_.names_given && !card_.fn.empty() && card_.fn != card_.organisation) {
     const size_t space = card_.fn.rfind(' ');
     std::string_view fn = card_.fn;
-    SetFieldValue(r, FieldOf("Last"), space == std::string::npos ? fn : fn.substr(space + 1), tally_);
-    if (space != std::string::npos) SetFieldValue(r, FieldOf("First"), fn.substr(0, space), tally_);
+    SetFieldValue(r, kLastField, space == std::string::npos ? fn : fn.substr(space + 1), tally_);
+    if (space != std::string::npos) SetFieldValue(r, kFirstField, fn.substr(0, space), tally_);
   }
   // The note's lines, each cut into pieces of 60 characters, fill the four note fields.
   std::vector<std::string_view> pieces;
@@ -405,9 +438,7 @@ void Reader::Finish() {
       rest.remove_prefix(rest.size() < kNoteWidth ? rest.size() : kNoteWidth);
     } while (!rest.empty());
   }
-  const char* notes[kNoteLines] = {"Note1", "Note2", "Note3", "Note4"};
-  for (size_t i = 0; i < pieces.size() && i < kNoteLines; ++i)
-    SetFieldValue(r, FieldOf(notes[i]), pieces[i], tally_);
+  for (size_t i = 0; i < pieces.size() && i < kNoteLines; ++i) SetFieldValue(r, *kNoteFields[i], pieces[i], tally_);
   for (size_t i = kNoteLines; i < pieces.size(); ++i)
     if (!pieces[i].empty()) {
       ++tally_.cut_fields;  // the note is cut: what the fourth line leaves has no place

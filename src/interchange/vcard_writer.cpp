@@ -18,18 +18,37 @@ std::string_view Text(const ShortString<N>& field) {
 
 // A text value as UTF-8 with the characters vCard gives a meaning escaped.
 void AppendEscaped(std::string& out, std::string_view cp437) {
-  std::string utf8;
-  AppendCp437AsUtf8(utf8, cp437);
-  for (char c : utf8) {
-    if (c == '\\' || c == ',' || c == ';') out += '\\';
-    out += c;
+  size_t i = 0;
+  while (i < cp437.size()) {
+    // Plain characters go out a run at a time: most of a card is plain ASCII.
+    size_t stop = i;
+    while (stop < cp437.size()) {
+      const uint8_t b = static_cast<uint8_t>(cp437[stop]);
+      if (b < 32 || b >= 127 || b == '\\' || b == ',' || b == ';') break;
+      ++stop;
+    }
+    out.append(cp437, i, stop - i);
+    i = stop;
+    if (i == cp437.size()) break;
+    const char c = cp437[i];
+    if (c == '\\' || c == ',' || c == ';') {
+      out += '\\';
+      out += c;
+    } else {
+      AppendCp437AsUtf8(out, cp437.substr(i, 1));
+    }
+    ++i;
   }
 }
 
 // Ends a content line, folding it: no line longer than 75 octets, a fold never inside a UTF-8
 // character, each continuation starting with a blank.
 void EndLine(std::string& out, size_t line_start) {
-  std::string line = out.substr(line_start);
+  if (out.size() - line_start <= kFoldAt) {
+    out += "\r\n";
+    return;
+  }
+  const std::string line = out.substr(line_start);
   out.resize(line_start);
   size_t pos = 0;
   size_t room = kFoldAt;

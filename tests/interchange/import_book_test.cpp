@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "config/ini_file.h"
 #include "db/contact_fixture.h"
 #include "db/record_store.h"
@@ -108,7 +108,9 @@ TEST_F(QvlTest, ImportKeepsFreeNumbersAndGivesTheCounterForTheRest) {
   // The counter stands past every number the book now holds.
   EXPECT_EQ(IniReadInteger("nextnumber", kIniFileName), 51);
   for (const ContactRecord& r : ReadBook("qvl.db"))
-    if (ShortText(r.First) == "X") EXPECT_EQ(ShortText(r.ContactDate), TodayText());
+    if (ShortText(r.First) == "X") {
+      EXPECT_EQ(ShortText(r.ContactDate), TodayText());
+    }
 }
 
 TEST_F(QvlTest, ImportPlacesRecordsAsInsertingThemOneByOneWould) {

@@ -21,7 +21,9 @@ TEST(VCardDates, BirthDatesBecomeDatesWhereTheyAreDatesAndTextElsewhere) {
     EXPECT_EQ(b.is_text, c.is_text) << c.birth_date;
     EXPECT_EQ(b.value, c.value) << c.birth_date;
     // What goes out as a date comes back as it was.
-    if (!b.is_text) EXPECT_EQ(BirthDateFromVCard(b.value, 0), c.birth_date);
+    if (!b.is_text) {
+      EXPECT_EQ(BirthDateFromVCard(b.value, 0), c.birth_date);
+    }
   }
 }
 

@@ -9,7 +9,7 @@ struct CardCase {
   const char* what;
   std::string text;
   Fields fields;
-  std::string ignored;
+  std::string ignored = "";
   int64_t cut = 0, replaced = 0;
 };
 
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Boss;Big\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
                  "N:Friday;Girl\r\nEND:VCARD\r\nTEL:555\r\nEND:VCARD\r\n",
                  {{"Last", "Boss"}, {"First", "Big"}, {"Phone1", "555"}}, "AGENT 1"}),
-    [](const ::testing::TestParamInfo<CardCase>& info) { return "Card" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<CardCase>& param) { return "Card" + std::to_string(param.index); });
 
 TEST_F(QvlTest, VCardReaderReadsEveryCardAndLeavesOutEmptyOnes) {
   const ReadResult r = ReadText(ReadVCards,

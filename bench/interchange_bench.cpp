@@ -1,0 +1,254 @@
+// Export, import and search of a book, each against its baseline in the same run:
+//   interchange_bench WORK_DIR
+// - ExportBook (vCard, CSV) of a 100,000-contact book against a sequential read of the book
+//   plus one durable write of the bytes the export writes;
+// - ImportContacts of those 100,000 contacts into an empty book against a sequential read of
+//   the file plus one durable write of the book it makes (work file to disk, renamed, folder
+//   to disk);
+// - peak memory of export, search and import at 1,000 and 100,000 contacts, one fresh process
+//   each: export and search stay flat, import holds the new records and no more.
+// Timings are medians of alternating runs of the operation and its baseline.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/book_state.h"
+#include "db/contact_record.h"
+#include "interchange/export_book.h"
+#include "interchange/import_book.h"
+#include "interchange/search_book.h"
+#include "platform/dos_file.h"
+#include "platform/headless_presenter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kBuffer = 64 * 1024;
+
+void Die(const char* what) {
+  std::perror(what);
+  std::exit(1);
+}
+
+// A contact as an address book holds it: most fields filled, a note line or two.
+ContactRecord Person(int i) {
+  ContactRecord r = ClearedRecord();
+  char text[64];
+  SetShortText(r.RecordNo, RecordNumberText(i + 1));
+  SetShortText(r.ContactDate, "03/14/25");
+  std::snprintf(text, sizeof text, "Name%07d", (i * 7919) % 1000003);
+  SetShortText(r.Last, text);
+  SetShortText(r.First, "Alexandra");
+  std::snprintf(text, sizeof text, "Company %d, Inc.", i % 5000);
+  SetShortText(r.Company, text);
+  SetShortText(r.Address1, "1234 North Springfield Avenue");
+  SetShortText(r.City, "Springfield");
+  SetShortText(r.State, "IL");
+  SetShortText(r.Zip, "62701-1234");
+  SetShortText(r.Country, "USA");
+  SetShortText(r.Phone1, "(217) 555-0100");
+  SetShortText(r.Phone2, "(217) 555-0199");
+  SetShortText(r.Note1, "Met at the spring fair; prefers calls after six.");
+  SetShortText(r.BirthDate, "04/15/70");
+  return r;
+}
+
+void MakeBook(const char* name, int records) {
+  FILE* f = std::fopen(name, "wb");
+  if (!f) Die(name);
+  for (int i = 0; i < records; ++i) {
+    const ContactRecord r = Person(i);
+    std::fwrite(&r, sizeof r, 1, f);
+  }
+  std::fclose(f);
+}
+
+void WriteIni() {
+  FILE* ini = std::fopen("qvl.ini", "wb");
+  if (!ini) Die("qvl.ini");
+  std::fputs("QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\n", ini);
+  std::fclose(ini);
+}
+
+void Fsync(const char* path, int flags) {
+  const int fd = ::open(path, flags);
+  if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0) Die(path);
+}
+
+// The least a transfer costs: every byte of from read in order, bytes bytes written to a new
+// file that reaches the disk and takes its name in one step.
+void ReadAndWriteDurably(const char* from, int64_t bytes) {
+  std::vector<char> buf(kBuffer, 'x');
+  const int in = ::open(from, O_RDONLY);
+  if (in < 0) Die(from);
+  while (::read(in, buf.data(), buf.size()) > 0) {
+  }
+  ::close(in);
+  const int out = ::open("base.$$$", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) Die("base");
+  for (int64_t left = bytes; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left, kBuffer));
+    if (::write(out, buf.data(), n) != static_cast<ssize_t>(n)) Die("base write");
+    left -= static_cast<int64_t>(n);
+  }
+  if (::fsync(out) != 0 || ::close(out) != 0) Die("base close");
+  if (::rename("base.$$$", "base.out") != 0) Die("rename");
+  Fsync(".", O_RDONLY | O_DIRECTORY);
+}
+
+void Export(const char* book, ContactFormat format, const char* file) {
+  DosFile out;
+  std::string reason;
+  if (!FileTryCreateOutput(out, file, reason)) Die(file);
+  ExportBook(book, format, out);
+  FileClose(out);
+}
+
+void Import(const char* file, ContactFormat format, const char* book) {
+  std::remove(book);
+  DosFile in;
+  std::string reason;
+  if (!FileTryOpenInput(in, file, reason)) Die(file);
+  LineInput lines = LinesOfFile(in);
+  ImportSummary summary;
+  ReadError error;
+  if (!ImportContacts(lines, format, book, summary, error)) Die("import");
+  FileTryClose(in);
+}
+
+void Search(const char* book) {
+  DosFile out;
+  std::string reason;
+  if (!FileTryCreateOutput(out, "found.txt", reason)) Die("found.txt");
+  SearchBook(book, "company 42", out);
+  FileClose(out);
+}
+
+double Ms(const std::function<void()>& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int64_t SizeOf(const char* file) { return static_cast<int64_t>(fs::file_size(file)); }
+
+void Timings() {
+  constexpr int kRecords = 100000;
+  constexpr int kReps = 7;
+  MakeBook("qvl.db", kRecords);
+  WriteIni();
+  std::printf("%-22s %8s %10s %12s %7s %8s\n", "operation", "contacts", "op ms", "baseline ms", "ratio",
+              "target");
+  struct Case {
+    const char* name;
+    ContactFormat format;
+    const char* file;
+  };
+  for (const Case& c : {Case{"export vCard", ContactFormat::VCard, "book.vcf"},
+                        Case{"export CSV", ContactFormat::Csv, "book.csv"}}) {
+    Export("qvl.db", c.format, c.file);
+    const int64_t bytes = SizeOf(c.file);
+    std::vector<double> ops, bases;
+    for (int i = 0; i < kReps; ++i) {
+      bases.push_back(Ms([&] { ReadAndWriteDurably("qvl.db", bytes); }));
+      ops.push_back(Ms([&] { Export("qvl.db", c.format, c.file); }));
+    }
+    const double o = Median(ops), b = Median(bases);
+    std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s\n", c.name, kRecords, o, b, o / b, 2.0,
+                o / b <= 2.0 ? "" : "  over");
+  }
+  for (const Case& c : {Case{"import vCard", ContactFormat::VCard, "book.vcf"},
+                        Case{"import CSV", ContactFormat::Csv, "book.csv"}}) {
+    std::vector<double> ops, bases;
+    for (int i = 0; i < kReps; ++i) {
+      bases.push_back(Ms([&] { ReadAndWriteDurably(c.file, SizeOf("qvl.db")); }));
+      ops.push_back(Ms([&] { Import(c.file, c.format, "copy.db"); }));
+    }
+    const double o = Median(ops), b = Median(bases);
+    std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s\n", c.name, kRecords, o, b, o / b, 2.0,
+                o / b <= 2.0 ? "" : "  over");
+  }
+}
+
+// One operation in a process of its own, so that its peak resident size is its own.
+long PeakKb(const char* self, const std::string& op, int records) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(self, self, "--peak", op.c_str(), std::to_string(records).c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("peak child");
+  return ru.ru_maxrss;
+}
+
+const char* kPeakOps[] = {"(process only)", "export vCard", "search", "import vCard"};
+
+int RunForPeak(const std::string& name, int records) {
+  UseHeadlessPresenter();
+  CurrentBookTitle = kPersonalTitle;
+  const std::string book = "peak" + std::to_string(records) + ".db";
+  const std::string cards = "peak" + std::to_string(records) + ".vcf";
+  if (name == "export vCard") Export(book.c_str(), ContactFormat::VCard, "peak-out.vcf");
+  if (name == "search") Search(book.c_str());
+  if (name == "import vCard") Import(cards.c_str(), ContactFormat::VCard, "peak-copy.db");
+  return 0;
+}
+
+void Peaks(const char* self) {
+  std::printf("\npeak resident size, kB (one process per operation)\n");
+  std::printf("%-22s %10s %10s %10s\n", "operation", "1,000", "100,000", "growth");
+  for (int records : {1000, 100000}) {
+    const std::string book = "peak" + std::to_string(records) + ".db";
+    const std::string cards = "peak" + std::to_string(records) + ".vcf";
+    MakeBook(book.c_str(), records);
+    Export(book.c_str(), ContactFormat::VCard, cards.c_str());
+  }
+  const long records_kb = 99000L * static_cast<long>(kContactRecordSize) / 1024;
+  for (const char* op : kPeakOps) {
+    const long small = PeakKb(self, op, 1000), large = PeakKb(self, op, 100000);
+    const long growth = large - small;
+    const bool import = std::string(op).rfind("import", 0) == 0;
+    std::printf("%-22s %10ld %10ld %10ld", op, small, large, growth);
+    if (import)
+      std::printf("  (the 99,000 more records themselves: %ld kB, ratio %.2f)\n", records_kb,
+                  static_cast<double>(growth) / static_cast<double>(records_kb));
+    else
+      std::printf("%s\n", growth <= 1024 ? "" : "  over 1 MB");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peak") return RunForPeak(argv[2], std::atoi(argv[3]));
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: interchange_bench WORK_DIR\n");
+    return 2;
+  }
+  const std::string self = fs::absolute(argv[0]).string();
+  fs::create_directories(argv[1]);
+  fs::current_path(argv[1]);
+  UseHeadlessPresenter();
+  CurrentBookTitle = kPersonalTitle;
+  Timings();
+  Peaks(self.c_str());
+  return 0;
+}
