@@ -17,7 +17,6 @@ echo
 echo "== record list browser on a pseudo-terminal"
 "$build/bench/browser_bench" "$work/browser"
 
-
 echo
 echo "== export, import and search"
 "$build/bench/interchange_bench" "$work/interchange"

@@ -1,35 +1,14 @@
 #include "db/search.h"
 
-#include <algorithm>
-
 #include "db/contact_record.h"
 #include "db/record_browser.h"
 #include "db/record_commands.h"
 #include "db/record_store.h"
+#include "db/search_rule.h"
 #include "entry/prompts.h"
 #include "platform/dos_file.h"
 #include "screen/bars.h"
 #include "screen/video.h"
-
-namespace {
-
-// The upper-cased text occurs in the field, upper-cased the same way; letters outside a to z
-// compare as they are.
-template <size_t N>
-bool FieldHolds(const ShortString<N>& field, const std::string& upper_text) {
-  const uint8_t* begin = field.bytes.data() + 1;
-  const uint8_t* end = begin + ShortLength(field);
-  return std::search(begin, end, upper_text.begin(), upper_text.end(), [](uint8_t a, char b) {
-           return UpperChar(static_cast<char>(a)) == b;
-         }) != end;
-}
-
-bool RecordMatches(const ContactRecord& record, const std::string& upper_text) {
-  return FieldHolds(record.First, upper_text) || FieldHolds(record.Last, upper_text) ||
-         FieldHolds(record.Company, upper_text) || FieldHolds(record.Country, upper_text);
-}
-
-}  // namespace
 
 int SearchProgress(int64_t i, int64_t count, uint8_t& shown) {
   const int percent = static_cast<int>((i * 200 + count) / (count * 2));
@@ -48,7 +27,7 @@ int32_t SearchRecords(const std::string& list_file, const std::string& search_te
     return 0;
   }
   ShowHelpBar("Searching...");
-  const std::string upper_text = UpperCase(search_text);
+  const std::string upper_text = UpperSearchText(search_text);
   int32_t matches = 0;
   uint8_t shown = 0;
   ListRecord line;
@@ -57,7 +36,7 @@ int32_t SearchRecords(const std::string& list_file, const std::string& search_te
     const int percent = SearchProgress(i, count, shown);
     if (percent >= 0) ShowHelpBar("Searching... (" + NumberText(percent) + "% complete)");
     const ContactRecord& record = ScanNextRecord(book);
-    if (!RecordMatches(record, upper_text)) continue;
+    if (!MatchesSearchText(record, upper_text)) continue;
     ++matches;
     FormatListRecord(record, line);
     FileWriteRecord(list, line.data());
