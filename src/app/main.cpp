@@ -6,6 +6,8 @@
 int main(int argc, char** argv) {
   // Without arguments qvl is the screen program; with them, one of its subcommands.
   if (argc > 1) return RunCommandLine(argc, argv);
+  // Before the terminal is touched: a second copy leaves the screen as it found it.
+  TakeFolderLockOrStop();
   SetPresenter(StartTerminalPresenter());
   RunQuorvel();
 }

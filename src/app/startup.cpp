@@ -12,6 +12,7 @@
 #include "dial/dialer.h"
 #include "entry/record_entry.h"
 #include "lookup/lookup_screen.h"
+#include "platform/folder_lock.h"
 #include "platform/run_time_error.h"
 #include "print/printout.h"
 #include "screen/console.h"
@@ -42,6 +43,10 @@ void AttachCommands() {
   // the dialer.
   AttachEntryHelp();
   AttachDialer();
+}
+
+void TakeFolderLockOrStop() {
+  if (!TakeFolderLock()) StopBeforeScreen(255, std::string("Error! ") + kAlreadyRunning);
 }
 
 void StartupChecks() {

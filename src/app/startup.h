@@ -21,6 +21,10 @@ inline constexpr const char* kZipDatabase = "zips.db";
 inline constexpr const char* kNoIniMessage = "Cannot find INI file, called: qvl.ini";
 inline constexpr const char* kNoZipDatabaseMessage = "Cannot find Zip Code database: ZIPS.DB";
 
+inline constexpr const char* kAlreadyRunning = "Quorvel is already running in this folder.";
+// The first thing a run does, before the screen or any file: takes the folder's lock, or
+// ends the program (255) with the error on the normal screen when another copy holds it.
+void TakeFolderLockOrStop();
 // Returns only when qvl.ini and zips.db are both there; otherwise ends the program (255).
 void StartupChecks();
 // Start-up, the main menu and shutdown; ends the program.

@@ -369,6 +369,8 @@ void FileReplace(const std::string& work, const std::string& target) {
   if (SysClose(dfd) != 0) Fail(Op::Close, dir, errno);
 }
 
+void FileCreateFailed(const std::string& name, int err) { Fail(Op::Create, name, err); }
+
 bool FileOpensReadWrite(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;

@@ -54,6 +54,10 @@ void FileRename(const std::string& from, const std::string& to);
 // target does not exist the work file simply takes its name.
 void FileReplace(const std::string& work, const std::string& target);
 
+// The stop for a file this layer did not create itself (the folder lock): the create's
+// run-time error for errno err.
+[[noreturn]] void FileCreateFailed(const std::string& name, int err);
+
 // Presence tests, which never fail: the file opens for reading and writing; a file of that
 // name exists in any form.
 bool FileOpensReadWrite(const std::string& name);

@@ -28,3 +28,9 @@ void ProgramEnd(int code) {
   std::fflush(nullptr);
   _exit(code & 0xFF);
 }
+
+void StopBeforeScreen(int code, const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(nullptr);
+  _exit(code & 0xFF);
+}

@@ -33,3 +33,7 @@ void ResetRunTimeErrorForTest();
 // The normal end and the start-up error: leaves rows 1 to the cursor's row less one on the
 // normal screen and exits with code.
 [[noreturn]] void ProgramEnd(int code);
+
+// A stop before the screen was ever switched (a second copy in the folder): the text and a
+// line end on stderr, then exit with code.
+[[noreturn]] void StopBeforeScreen(int code, const std::string& text);

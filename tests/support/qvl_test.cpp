@@ -14,6 +14,7 @@
 #include "entry/form_engine.h"
 #include "db/record_browser.h"
 #include "platform/dos_file.h"
+#include "platform/folder_lock.h"
 #include "platform/keyboard.h"
 #include "platform/serial_ports.h"
 #include "platform/text_screen.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 
 void ResetSystemForTest() {
   ClearFileFaults();
+  ResetFolderLockForTest();
   ResetConsoleForTest();
   ResetWindowsForTest();
   ResetKeyReaderForTest();

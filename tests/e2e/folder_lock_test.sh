@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Two copies in one folder: the second stops on the normal screen with exit code 255 and
+# leaves every file as it was; once the first has ended, or been killed, a copy starts again.
+source "$(dirname "$0")/lib.sh"
+SECOND="$SOCK-second"
+trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; tmux -L "$SECOND" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+: > "$WORK/zips.db"
+
+second_copy() {
+  rm -f "$WORK/.second-before" "$WORK/.second-after"
+  tmux -L "$SECOND" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
+    "stty -g > .second-before; \"$QVL\"; echo \"EXIT=\$?\"; stty -g > .second-after; sleep 120"
+}
+second_screen() { tmux -L "$SECOND" capture-pane -p -t 0 2>/dev/null || true; }
+folder_state() { (cd "$WORK" && find . -maxdepth 1 -type f ! -name '.second-*' -printf '%f %s %T@ %C@\n' | sort; md5sum qvl.ini); }
+
+start_qvl
+wait_for "Esc to quit."
+keys D
+wait_for " Business Records"
+before=$(folder_state)
+
+second_copy
+for _ in $(seq 1 200); do second_screen | grep -q "^EXIT=" && break; sleep 0.05; done
+second_screen | sed -n 1p | grep -qxF "Error! Quorvel is already running in this folder." \
+  || { second_screen; fail "second copy did not stop with the error"; }
+second_screen | grep -qx "EXIT=255" || fail "second copy's exit code not 255"
+for _ in $(seq 1 100); do [ -s "$WORK/.second-after" ] && break; sleep 0.05; done
+cmp -s "$WORK/.second-before" "$WORK/.second-after" || fail "second copy changed the terminal's modes"
+[ "$(folder_state)" = "$before" ] || fail "second copy touched the folder"
+tmux -L "$SECOND" kill-server
+
+# The first copy is still at work and its change stands.
+keys D
+wait_for "   Misc Records"
+grep -q $'^CURRENTFILE=qvlmisc.db\r$' "$WORK/qvl.ini" || fail "first copy's book switch lost"
+
+# A killed copy leaves no stale lock behind.
+kill -KILL "$(qvl_pid)"
+wait_for "EXIT="
+second_copy
+for _ in $(seq 1 200); do second_screen | grep -qF "Esc to quit." && break; sleep 0.05; done
+second_screen | grep -qF "Esc to quit." || { second_screen; fail "no start after the first copy was killed"; }
+tmux -L "$SECOND" send-keys -t 0 Escape
+for _ in $(seq 1 200); do second_screen | grep -q "^EXIT=" && break; sleep 0.05; done
+second_screen | grep -qx "EXIT=0" || fail "copy after the killed one did not end normally"
+echo PASS
