@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/ini_file.h"
+#include "fuzz/fuzz_folder.h"
 
 namespace {
 std::string Slurp(const char* name) {
@@ -20,11 +21,7 @@ std::string Slurp(const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool in_dir = [] {
-    char templ[] = "/tmp/qvl-fuzz-XXXXXX";
-    return mkdtemp(templ) != nullptr && chdir(templ) == 0;
-  }();
-  if (!in_dir) std::abort();
+  EnterFuzzFolder();
   {
     std::ofstream f("qvl.ini", std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
