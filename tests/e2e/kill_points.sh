@@ -1,0 +1,164 @@
+# Kill at every write point: sourced by the kill tests after lib.sh. A test defines
+#   prepare          makes the folder as it stands before the command (stale work files too)
+#   command_keys     types the command in the running copy; returns 1 as soon as the copy
+#                    is gone (use wait_or_gone), 0 once the command is done and shown
+#   check_recovered  the folder after a kill and one whole run of the command on top of it
+#   BOOKS            the record books the command may change, WORK_FILES the work files it
+#                    writes, FROM_START=1 to kill in the start-up's own writes as well
+# then calls run_kill_points NAME. The copy runs under strace, which kills it (SIGKILL) on
+# entering its Nth write, fsync, rename or close of the folder's files, for every N up to the
+# command's end. After each kill: every book is the old one or the new one byte for byte,
+# qvl.ini is whole (old or new), nextnumber is above every record number stored, and the next
+# start runs the command to its end, leaving no work file of its kind behind.
+
+command -v strace > /dev/null || { echo "SKIP: no strace"; exit 77; }
+strace -o /dev/null true 2> /dev/null || { echo "SKIP: strace cannot trace here"; exit 77; }
+
+KILL_SYSCALLS=(write fsync rename close)
+SNAP="$WORK/.snap"
+mkdir -p "$SNAP/old" "$SNAP/new"
+FROM_START=${FROM_START:-0}
+
+# The files whose system calls count: the settings, the books and every work file, by the
+# names the program uses and by the paths strace sees behind descriptors; the folder itself
+# for its flush.
+traced_paths() {
+  local f
+  for f in qvl.ini qvl.tmp "${BOOKS[@]}" "${WORK_FILES[@]}" '~CTRCUS.$T$' '~CTRTMP.$$$'; do
+    printf -- '-P %q -P %q ' "$f" "$WORK/$f"
+  done
+  printf -- '-P %q' "$WORK"
+}
+
+# Each run gets a tmux server of its own: a new one on the name of one just killed can race
+# the old one's exit.
+BASE_SOCK=$SOCK
+RUNS=0
+new_server() {
+  tmux -L "$SOCK" kill-server 2> /dev/null || true
+  RUNS=$((RUNS + 1))
+  SOCK="$BASE_SOCK-$RUNS"
+}
+
+# Starts the copy, under strace with the given options when there are any.
+start_copy() {
+  new_server
+  local run="\"$QVL\""
+  [ $# -eq 0 ] || run="strace -o /dev/null $(traced_paths) $* \"$QVL\""
+  tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
+    "$run; echo \"EXIT=\$?\"; sleep 120"
+  tmux -L "$SOCK" set -g escape-time 0 > /dev/null
+}
+
+# Waits for text on the screen: 0 when it shows, 1 when the copy has ended first.
+wait_or_gone() {
+  local screen
+  for _ in $(seq 1 400); do
+    screen=$(screen_text)
+    grep -qF -- "$1" <<< "$screen" && return 0
+    grep -q "EXIT=" <<< "$screen" && return 1
+    sleep 0.025
+  done
+  fail "timed out waiting for: $1"
+}
+exit_code() {
+  wait_or_gone "EXIT=" || true
+  screen_text | grep -o "EXIT=[0-9]*" | head -n 1 | cut -d= -f2
+}
+
+# A whole run: the menu, the command, Esc. Ends when the copy is gone.
+drive() {
+  wait_or_gone "Esc to quit." || return 0
+  command_keys || return 0
+  keys Escape
+}
+
+snapshot() {  # into $SNAP/$1: qvl.ini and the books as they stand ("-" for a missing one)
+  local f
+  for f in qvl.ini "${BOOKS[@]}"; do
+    if [ -e "$WORK/$f" ]; then cp "$WORK/$f" "$SNAP/$1/$f"; else echo - > "$SNAP/$1/$f.missing"; fi
+  done
+}
+same_as() {  # file, snapshot
+  if [ -e "$SNAP/$2/$1.missing" ]; then [ ! -e "$WORK/$1" ]; else cmp -s "$WORK/$1" "$SNAP/$2/$1"; fi
+}
+
+# The largest record number stored in any book (numbers of five digits).
+largest_record_number() {
+  local book size i len number largest=0
+  for book in "${BOOKS[@]}"; do
+    [ -f "$WORK/$book" ] || continue
+    size=$(stat -c %s "$WORK/$book")
+    for ((i = 0; i < size / 670; i++)); do
+      len=$(od -An -tu1 -j $((i * 670)) -N1 "$WORK/$book" | tr -d ' ')
+      number=$(dd if="$WORK/$book" bs=1 skip=$((i * 670 + 1)) count="$len" 2> /dev/null)
+      [[ $number =~ ^[0-9]+$ ]] && ((10#$number > largest)) && largest=$((10#$number))
+    done
+  done
+  echo "$largest"
+}
+check_numbering() {  # where
+  local next largest
+  next=$(tr -d '\r' < "$WORK/qvl.ini" | sed -n 's/^NEXTNUMBER=//Ip' | head -n 1)
+  largest=$(largest_record_number)
+  [ "$largest" -eq 0 ] && return 0
+  [ -n "$next" ] && [ "$next" -gt "$largest" ] ||
+    fail "$1: nextnumber '${next}' not above the stored record number $largest"
+}
+
+# The calls of each kind a whole run makes, up to the end of the command or of the start.
+count_calls() {  # with_command (0/1), output array name
+  local log="$WORK/.strace-count" s
+  new_server
+  tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
+    "strace -o \"$log\" $(traced_paths) -e trace=$(IFS=,; echo "${KILL_SYSCALLS[*]}") \"$QVL\"; echo \"EXIT=\$?\"; sleep 120"
+  tmux -L "$SOCK" set -g escape-time 0 > /dev/null
+  wait_or_gone "Esc to quit." || fail "counting run ended early"
+  if [ "$1" = 1 ]; then command_keys || fail "counting run ended in the command"; fi
+  keys Escape
+  [ "$(exit_code)" = 0 ] || fail "counting run did not end normally"
+  local -n counts=$2
+  counts=()
+  for s in "${KILL_SYSCALLS[@]}"; do counts+=("$(grep -c "^$s(" "$log" || true)"); done
+}
+
+run_kill_points() {
+  local name=$1 started=$SECONDS points=0 i s n first
+  prepare
+  local before=() after=()
+  count_calls 0 before
+  prepare
+  count_calls 1 after
+  snapshot new
+  for i in "${!KILL_SYSCALLS[@]}"; do
+    s=${KILL_SYSCALLS[$i]}
+    first=$((before[i] + 1))
+    [ "$FROM_START" = 1 ] && first=1
+    for ((n = first; n <= after[i]; n++)); do
+      prepare
+      snapshot old
+      start_copy -e trace="$s" -e inject="$s":signal=SIGKILL:when="$n"
+      drive
+      [ "$(exit_code)" = 137 ] || fail "$name: $s #$n: the copy was not killed there"
+      local f
+      for f in "${BOOKS[@]}"; do
+        same_as "$f" old || same_as "$f" new || fail "$name: $s #$n: $f is neither old nor new"
+      done
+      same_as qvl.ini old || same_as qvl.ini new || fail "$name: $s #$n: qvl.ini is neither old nor new"
+      check_numbering "$name: $s #$n"
+
+      start_copy
+      drive
+      [ "$(exit_code)" = 0 ] || fail "$name: $s #$n: the next run did not end normally"
+      check_recovered || fail "$name: $s #$n: the command's change after the kill is wrong"
+      check_numbering "$name: $s #$n, next run"
+      for f in "${WORK_FILES[@]}"; do
+        [ ! -e "$WORK/$f" ] || fail "$name: $s #$n: work file $f left after the next run"
+      done
+      points=$((points + 1))
+    done
+  done
+  echo "$name: $points kill points ($(for i in "${!KILL_SYSCALLS[@]}"; do
+    first=$((before[i] + 1)); [ "$FROM_START" = 1 ] && first=1
+    printf '%s %d ' "${KILL_SYSCALLS[$i]}" $((after[i] - first + 1)); done)), $((SECONDS - started)) s"
+}
