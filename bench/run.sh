@@ -21,6 +21,10 @@ echo
 echo "== export, import and search"
 "$build/bench/interchange_bench" "$work/interchange"
 
+echo
+echo "== the folder lock at start-up"
+"$build/bench/lock_bench" "$work/lock"
+
 if [ -x "$build/qvl" ] && command -v python3 >/dev/null; then
   echo
   echo "== main menu on a pseudo-terminal"
