@@ -4,6 +4,8 @@ source "$(dirname "$0")/lib.sh"
 : > "$WORK/zips.db"
 for sig in TERM HUP; do
   rm -f "$WORK/.stty-after"
+  # A server of its own each time: a new one on the name of one just killed can race its exit.
+  SOCK="qvl-e2e-$$-$sig"
   start_qvl
   wait_for "Esc to quit."
   pid=$(qvl_pid)
