@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/book_state.h"
+#include "db/book_state.h"
 #include "config/ini_file.h"
 #include "fuzz/fuzz_folder.h"
 #include "db/contact_record.h"
