@@ -3,6 +3,7 @@
 #   command_keys     types the command in the running copy; returns 1 as soon as the copy
 #                    is gone (use wait_or_gone), 0 once the command is done and shown
 #   check_recovered  the folder after a kill and one whole run of the command on top of it
+#                    ($KILLED_RECORDS: the first book's records as the kill left them)
 #   BOOKS            the record books the command may change, WORK_FILES the work files it
 #                    writes, FROM_START=1 to kill in the start-up's own writes as well
 # then calls run_kill_points NAME. The copy runs under strace, which kills it (SIGKILL) on
@@ -50,11 +51,15 @@ start_copy() {
   tmux -L "$SOCK" set -g escape-time 0 > /dev/null
 }
 
+# A killed copy leaves the terminal raw, so the shell's lines after it wrap anywhere: the
+# screen with wrapped lines joined again.
+joined_screen() { tmux -L "$SOCK" capture-pane -p -J -t 0 2> /dev/null || true; }
+
 # Waits for text on the screen: 0 when it shows, 1 when the copy has ended first.
 wait_or_gone() {
   local screen
   for _ in $(seq 1 400); do
-    screen=$(screen_text)
+    screen=$(joined_screen)
     grep -qF -- "$1" <<< "$screen" && return 0
     grep -q "EXIT=" <<< "$screen" && return 1
     sleep 0.025
@@ -63,7 +68,7 @@ wait_or_gone() {
 }
 exit_code() {
   wait_or_gone "EXIT=" || true
-  screen_text | grep -o "EXIT=[0-9]*" | head -n 1 | cut -d= -f2
+  joined_screen | grep -o "EXIT=[0-9]*" | head -n 1 | cut -d= -f2
 }
 
 # A whole run: the menu, the command, Esc. Ends when the copy is gone.
@@ -83,26 +88,33 @@ same_as() {  # file, snapshot
   if [ -e "$SNAP/$2/$1.missing" ]; then [ ! -e "$WORK/$1" ]; else cmp -s "$WORK/$1" "$SNAP/$2/$1"; fi
 }
 
-# The largest record number stored in any book (numbers of five digits).
-largest_record_number() {
-  local book size i len number largest=0
-  for book in "${BOOKS[@]}"; do
-    [ -f "$WORK/$book" ] || continue
-    size=$(stat -c %s "$WORK/$book")
-    for ((i = 0; i < size / 670; i++)); do
-      len=$(od -An -tu1 -j $((i * 670)) -N1 "$WORK/$book" | tr -d ' ')
-      number=$(dd if="$WORK/$book" bs=1 skip=$((i * 670 + 1)) count="$len" 2> /dev/null)
-      [[ $number =~ ^[0-9]+$ ]] && ((10#$number > largest)) && largest=$((10#$number))
-    done
-  done
-  echo "$largest"
+# A field of every record of a book, one a line: offset of its length byte in the record.
+# Characters outside letters and digits come out as "?".
+record_field() {  # book, offset
+  [ -f "$WORK/$1" ] || return 0
+  od -An -v -tu1 -w670 "$WORK/$1" | awk -v at="$2" 'NF == 670 {
+    s = ""; for (i = 1; i <= $(at + 1); i++) { c = $(at + 1 + i)
+      s = s ((c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) ? sprintf("%c", c) : "?") }
+    print s }'
 }
+# The record numbers stored in the books, one a line.
+record_numbers() {
+  local book
+  for book in "${BOOKS[@]}"; do record_field "$book" 0; done
+}
+records_in() {  # book: its whole records
+  [ -f "$WORK/$1" ] && echo $(($(stat -c %s "$WORK/$1") / 670)) || echo 0
+}
+# Every number is given once, and the counter stands above all of them.
 check_numbering() {  # where
-  local next largest
+  local next largest numbers twice
+  numbers=$(record_numbers | grep -E '^[0-9]+$' || true)
+  twice=$(sort <<< "$numbers" | uniq -d | head -n 1)
+  [ -z "$twice" ] || fail "$1: record number $twice stored twice"
+  largest=$(sort -n <<< "$numbers" | tail -n 1)
+  [ -n "$largest" ] || return 0
   next=$(tr -d '\r' < "$WORK/qvl.ini" | sed -n 's/^NEXTNUMBER=//Ip' | head -n 1)
-  largest=$(largest_record_number)
-  [ "$largest" -eq 0 ] && return 0
-  [ -n "$next" ] && [ "$next" -gt "$largest" ] ||
+  [ -n "$next" ] && [ "$next" -gt "$((10#$largest))" ] ||
     fail "$1: nextnumber '${next}' not above the stored record number $largest"
 }
 
@@ -146,6 +158,7 @@ run_kill_points() {
       done
       same_as qvl.ini old || same_as qvl.ini new || fail "$name: $s #$n: qvl.ini is neither old nor new"
       check_numbering "$name: $s #$n"
+      KILLED_RECORDS=$(records_in "${BOOKS[0]}")
 
       start_copy
       drive
