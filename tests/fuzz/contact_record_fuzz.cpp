@@ -65,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzFolder();
   if (size == 0) return 0;
   static HeadlessPresenter& screen = UseHeadlessPresenter();
-  (void)screen;
   CurrentBookTitle = (data[0] & 1) ? kBusinessTitle : kPersonalTitle;
   const std::string book(reinterpret_cast<const char*>(data + 1), size - 1);
   Spit("qvl.ini", "CURRENTFILE=qvl.db\r\nNEXTNUMBER=7\r\n");
@@ -113,10 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DeleteRecord(added);
   if (!number_taken) Check(Slurp("qvl.db") == book.substr(0, n * kContactRecordSize));
 
-  // The entry form shows any record; the headless screen answers its wait with Esc.
+  // The entry form shows any record, and Esc, then Enter on Cancel, leaves it unchanged.
   if (n > 0) {
     ContactRecord shown = FromBytes(book, n - 1);
-    EditContactRecord(shown);
+    screen.QueueKeys("\x1b\r");
+    Check(!EditContactRecord(shown));
+    Check(!screen.KeysPending());
   }
   return 0;
 }
