@@ -20,6 +20,29 @@ SNAP="$WORK/.snap"
 mkdir -p "$SNAP/old" "$SNAP/new"
 FROM_START=${FROM_START:-0}
 
+# A book of count records in name order: numbers 00001 up, last names Name0001 up, every
+# other byte 0. Three commands a record, so hundreds are made in a moment.
+numbered_book() {  # count
+  local i last
+  for ((i = 1; i <= $1; i++)); do
+    last=$(printf Name%04d "$i")
+    printf "\\005%05d" "$i"
+    head -c 30 /dev/zero
+    printf "\\010%s" "$last"
+    head -c $((40 - 8 + 593)) /dev/zero
+  done
+}
+# The settings of a folder whose counter follows the book's last number.
+write_settings() {  # next number
+  printf 'QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nBUSINESSFILE=qvlbus.db\r\nMISCFILE=qvlmisc.db\r\nNEXTNUMBER=%d\r\n' "$1" > "$WORK/qvl.ini"
+}
+# Last names of a book's records in order, sorted as the book must keep them.
+names_in_order() {  # book
+  local names
+  names=$(record_field "$1" 36)
+  [ "$names" = "$(LC_ALL=C sort <<< "$names")" ]
+}
+
 # The files whose system calls count: the settings, the books and every work file, by the
 # names the program uses and by the paths strace sees behind descriptors; the folder itself
 # for its flush.
