@@ -31,7 +31,7 @@ export FUZZ_FLAGS="${flags[*]}"
 
 fuzzers=("$@")
 [ ${#fuzzers[@]} -gt 0 ] || fuzzers=(key_decoder_fuzz ini_file_fuzz contact_readers_fuzz contact_record_fuzz
-                                   zip_database_fuzz)
+                                   zip_database_fuzz record_browser_fuzz)
 pids=()
 for fuzzer in "${fuzzers[@]}"; do
   clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/$fuzzer.cpp" "${objects[@]}" \
@@ -53,6 +53,8 @@ if command -v python3 > /dev/null; then
   book="(lambda r: r(b'00001', b'01/02/99', b'Ann', b'Lee', b'Acme', b'1 Main St', b'', b'Springfield', b'IL', b'62701') + r(b'00002', b'', b'Al', b'Moss', b'Beta') + r(b'00003', b'', b'', b'', b'Gamma Corp'))($rec)"
   seed contact_record_fuzz personal "b'\\x00' + $book"
   seed contact_record_fuzz business "b'\\x01' + $book + b'torn'"
+  lines="b''.join(bytes([71]) + (b'Name%04d, Al' % i).ljust(40) + b' : Springfield       IL \\xb3 %05d' % i + b' ' * 9 for i in range(1, 31))"
+  seed record_browser_fuzz thirty "bytes([6]) + b'\\x00\\x51\\x00\\x49N\\r' + $lines"
   seed zip_database_fuzz seven "b'\\x00' + (1007).to_bytes(4, 'little') + b''.join(z.to_bytes(4, 'little') + bytes([0x71, 0x6f, 0xbc, 0xbe, 0x4b]) + bytes(7) + b'NY' for z in [1001, 1002, 1005, 1010, 1020, 1030, 1040])"
 fi
 
@@ -61,6 +63,8 @@ for fuzzer in "${fuzzers[@]}"; do
   # A book of a dozen records and a little over is enough to reach every path.
   max_len=1024
   [ "$fuzzer" = contact_record_fuzz ] && max_len=$((670 * 12 + 100))
+  # Lines enough to page a 15-row window twice.
+  [ "$fuzzer" = record_browser_fuzz ] && max_len=$((81 * 40 + 256))
   # Seeds kept in the tree are read as a second corpus; what the run finds goes to the first.
   seeds=("$root/tests/fuzz/seeds/${fuzzer%_fuzz}")
   [ -d "${seeds[0]}" ] || seeds=()
