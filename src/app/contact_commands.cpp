@@ -12,6 +12,7 @@
 #include "interchange/search_book.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/folder_lock.h"
 #include "platform/shell_presenter.h"
 
 namespace {
@@ -173,6 +174,9 @@ int RunImportCommand(const std::vector<std::string>& words) {
   if (!ParseOptions(words, options, problem)) return UsageError(problem);
   if (options.operands.size() != 1) return UsageError("import reads one file (- for standard input)");
   const std::string file = options.operands[0];
+  // An import rewrites a book and the record counter: never beside a copy at work in the
+  // folder, whose next change would drop what the import added.
+  if (!TakeFolderLock()) return FileProblem(kAlreadyRunning);
   std::string book;
   if (const int code = PrepareBook(options, book)) return code;
 

@@ -12,7 +12,7 @@ second_copy() {
     "stty -g > .second-before; \"$QVL\"; echo \"EXIT=\$?\"; stty -g > .second-after; sleep 120"
 }
 second_screen() { tmux -L "$SECOND" capture-pane -p -t 0 2>/dev/null || true; }
-folder_state() { (cd "$WORK" && find . -maxdepth 1 -type f ! -name '.second-*' -printf '%f %s %T@ %C@\n' | sort; md5sum qvl.ini); }
+folder_state() { (cd "$WORK" && find . -maxdepth 1 -type f ! -name '.*' -printf '%f %s %T@ %C@\n' | sort; md5sum qvl.ini); }
 
 start_qvl
 wait_for "Esc to quit."
@@ -29,6 +29,14 @@ for _ in $(seq 1 100); do [ -s "$WORK/.second-after" ] && break; sleep 0.05; don
 cmp -s "$WORK/.second-before" "$WORK/.second-after" || fail "second copy changed the terminal's modes"
 [ "$(folder_state)" = "$before" ] || fail "second copy touched the folder"
 tmux -L "$SECOND" kill-server
+
+# An import from the shell keeps out too; export reads a book replaced whole, so it may run.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nEND:VCARD\r\n' > "$WORK/.card.vcf"
+(cd "$WORK" && "$QVL" import .card.vcf > .import-out 2> .import-err) && fail "import ran beside the copy"
+[ $? -ne 0 ] && [ "$(cat "$WORK/.import-err")" = "qvl: Quorvel is already running in this folder." ] ||
+  fail "import's message: $(cat "$WORK/.import-err")"
+[ "$(folder_state)" = "$before" ] || fail "the refused import touched the folder"
+(cd "$WORK" && "$QVL" export > /dev/null 2>&1) || fail "export refused beside the copy"
 
 # The first copy is still at work and its change stands.
 keys D
