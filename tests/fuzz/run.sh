@@ -75,11 +75,11 @@ wait
 status=0
 for fuzzer in "${fuzzers[@]}"; do
   echo "== $fuzzer, $seconds s"
-  grep -E '^#[0-9]+.*(DONE|pulse)' "$out/$fuzzer.log" | tail -n 1 || true
-  grep -E 'Done [0-9]+ runs' "$out/$fuzzer.log" || true
-  if grep -qE 'ERROR: |deadly signal|==ERROR' "$out/$fuzzer.log"; then
+  grep -a -E '^#[0-9]+.*(DONE|pulse)' "$out/$fuzzer.log" | tail -n 1 || true
+  grep -a -E 'Done [0-9]+ runs' "$out/$fuzzer.log" || true
+  if grep -a -qE 'ERROR: |deadly signal|==ERROR' "$out/$fuzzer.log"; then
     status=1
-    grep -E 'ERROR|SUMMARY|artifact' "$out/$fuzzer.log" | head -n 5
+    grep -a -E 'ERROR|SUMMARY|artifact' "$out/$fuzzer.log" | head -n 5
   fi
 done
 exit $status
