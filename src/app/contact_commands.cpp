@@ -86,7 +86,7 @@ ContactFormat FormatOf(const Options& options, const std::string& file) {
 int PrepareBook(const Options& options, std::string& book) {
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
-  if (!FileExists(kZipDatabase)) return FileProblem(kNoZipDatabaseMessage);
+  if (!FileReadable(kZipDatabase)) return FileProblem(kNoZipDatabaseMessage);
   const char* key = options.book == "business" ? "businessfile" : options.book == "misc" ? "miscfile" : "qvlfile";
   book = IniReadString(key, kIniFileName);
   if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");

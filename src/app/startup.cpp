@@ -12,6 +12,7 @@
 #include "dial/dialer.h"
 #include "entry/record_entry.h"
 #include "lookup/lookup_screen.h"
+#include "platform/dos_file.h"
 #include "platform/folder_lock.h"
 #include "platform/run_time_error.h"
 #include "print/printout.h"
@@ -53,7 +54,7 @@ void StartupChecks() {
   std::string message;
   if (!FileExists(kIniFileName))
     message = kNoIniMessage;
-  else if (!FileExists(kZipDatabase))
+  else if (!FileReadable(kZipDatabase))  // only ever read: read-only is as it should be
     message = kNoZipDatabaseMessage;
   if (message.empty()) return;
   ScreenOn();

@@ -86,6 +86,8 @@ int32_t IniReadInteger(const std::string& key, const std::string& file_name) {
 
 void IniWriteString(const std::string& key, const std::string& value,
                     const std::string& file_name) {
+  // A settings file the user has made read-only stays as it is.
+  FileCheckReplaceable(file_name);
   const bool exists = FileExists(file_name);
   // A settings file that is there but cannot be opened is never emptied by creating it anew.
   if (!exists && FileNameTaken(file_name))

@@ -28,7 +28,8 @@ std::string CurrentBookName() { return IniReadString("currentfile", kIniFileName
 
 int32_t RecordCount() {
   const std::string book = CurrentBookName();
-  if (!FileExists(book)) return 0;
+  // A read-only book still counts its records; only changing it is refused.
+  if (!FileReadable(book)) return 0;
   DosFile f;
   FileOpenRead(f, book, kContactRecordSize);
   const int64_t records = FileSizeRecords(f);

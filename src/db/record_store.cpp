@@ -17,8 +17,12 @@ const ContactRecord& NextRecord(DosFile& book) {
 // The book an insertion or deletion changes: the current one, or qvl.db when there is none.
 std::string BookToChange() {
   std::string book = CurrentBookName();
+  // A book the user has made read-only is neither replaced nor quietly passed over for
+  // qvl.db, where the record would go unseen: the change stops naming it.
+  if (!book.empty()) FileCheckReplaceable(book);
   if (book.empty() || !FileExists(book)) {
     book = kFallbackBookName;
+    FileCheckReplaceable(book);
     // FileExists also says no to a qvl.db it cannot open; only a name that is free at all
     // may be created, so an existing book is never emptied here.
     if (!FileNameTaken(book)) {
@@ -165,7 +169,7 @@ int64_t OpenBookScan(DosFile& book) {
   // RecordCount's own test and count, on the book that is then read: the settings file is
   // read once and the book opened once.
   const std::string book_name = CurrentBookName();
-  if (!FileExists(book_name)) return 0;
+  if (!FileReadable(book_name)) return 0;
   FileOpenRead(book, book_name, kContactRecordSize);
   const int64_t count = FileSizeRecords(book);
   if (count == 0) FileClose(book);

@@ -148,6 +148,15 @@ int SysClose(int fd) {
 int SysFstat(int fd, struct stat* st) { return InjectedFault() ? -1 : ::fstat(fd, st); }
 off_t SysLseek(int fd, off_t offset) { return InjectedFault() ? -1 : ::lseek(fd, offset, SEEK_SET); }
 
+// A file the user has made read-only is never replaced or emptied, whoever runs the program:
+// root may write anything, so the permission bits are asked as well as the kernel.
+bool WritingForbidden(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & 0222) == 0) return true;
+  return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, bool create, bool text) {
   if (f.fd >= 0) FileClose(f);
   f = DosFile{};
@@ -156,6 +165,7 @@ void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, bool cr
   f.text = text;
   f.writing = create;
   const Op op = create ? Op::Create : Op::Open;
+  if (create && WritingForbidden(name)) Fail(op, name, EACCES);
   f.fd = SysOpen(name, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY);
   if (f.fd < 0) Fail(op, name, errno);
   if (!create) {
@@ -336,6 +346,7 @@ void FileRename(const std::string& from, const std::string& to) {
 }
 
 void FileReplace(const std::string& work, const std::string& target) {
+  FileCheckReplaceable(target);
   // The work file reaches the disk before it takes the target's name, so a crash leaves
   // either the old file or the complete new one under that name.
   int fd = SysOpen(work, O_RDONLY);
@@ -369,10 +380,24 @@ void FileReplace(const std::string& work, const std::string& target) {
   if (SysClose(dfd) != 0) Fail(Op::Close, dir, errno);
 }
 
+void FileCheckReplaceable(const std::string& name) {
+  if (WritingForbidden(name)) RunTimeError(kDosAccessDenied, "replace " + name + " (read-only)");
+}
+
 void FileCreateFailed(const std::string& name, int err) { Fail(Op::Create, name, err); }
 
 bool FileOpensReadWrite(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return !WritingForbidden(name);
+}
+
+bool FileReadable(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0444) == 0)
+    return false;
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -470,6 +495,10 @@ bool FileTryOpenInput(DosFile& f, const std::string& name, std::string& reason) 
 
 bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reason) {
   if (f.fd >= 0) FileTryClose(f);
+  if (WritingForbidden(name)) {
+    reason = std::strerror(EACCES);
+    return false;
+  }
   const int fd = SysOpen(name, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) {
     reason = std::strerror(errno);

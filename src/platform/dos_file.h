@@ -51,16 +51,26 @@ void FileRename(const std::string& from, const std::string& to);
 
 // Puts a completely written and closed work file in the place of target in one step: it takes
 // target's permission bits, is flushed, renamed over target and the directory flushed. If
-// target does not exist the work file simply takes its name.
+// target does not exist the work file simply takes its name. A target whose permission bits
+// allow no writing stops it first, as FileCheckReplaceable does.
 void FileReplace(const std::string& work, const std::string& target);
+
+// Stops with "Runtime error 5 at replace NAME (read-only)" when name is a file whose
+// permission bits allow the user no writing (root included, who could write it anyway), so a
+// change can refuse before it writes its work file. A missing file passes. Creating a file
+// (FileCreate, TextCreate) over such a file stops the same way, with error 5.
+void FileCheckReplaceable(const std::string& name);
 
 // The stop for a file this layer did not create itself (the folder lock): the create's
 // run-time error for errno err.
 [[noreturn]] void FileCreateFailed(const std::string& name, int err);
 
-// Presence tests, which never fail: the file opens for reading and writing; a file of that
-// name exists in any form.
+// Presence tests, which never fail: the file opens for reading and writing, and its
+// permission bits allow writing (a read-only file says no, also to root); a regular file
+// whose permission bits allow reading opens for reading; a file of that name exists in any
+// form.
 bool FileOpensReadWrite(const std::string& name);
+bool FileReadable(const std::string& name);
 bool FileNameTaken(const std::string& name);
 // Both names lead to one existing file.
 bool FilesAreSame(const std::string& a, const std::string& b);

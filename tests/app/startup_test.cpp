@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "db/book_state.h"
 #include "config/ini_file.h"
 #include "screen/key_reader.h"
@@ -51,5 +55,31 @@ TEST_F(StartupTest, MissingZipDatabaseIsReportedAfterTheSettingsAreMade) {
   EXPECT_EQ(ReadFile("qvl.ini"), kDefaults);
 }
 
+// zips.db is only read: read-only is how it may well be installed. One that cannot be read
+// at all is as good as missing.
+TEST_F(StartupTest, ZipDatabaseNeedsOnlyToBeReadable) {
+  WriteFile("zips.db", "");
+  chmod("zips.db", 0444);
+  EXPECT_EQ(Run("\x1b").exit_code, 0);
+  chmod("zips.db", 0);
+  ChildResult r = Run("\x1b");
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, "Error! Cannot find Zip Code database: ZIPS.DB\n\n");
+  std::remove("zips.db");
+  mkdir("zips.db", 0755);
+  EXPECT_EQ(Run("\x1b").exit_code, 255);
+}
+
+// A read-only qvl.ini is never rewritten: the start stops naming it, the file as it was.
+TEST_F(StartupTest, ReadOnlySettingsStopTheStart) {
+  WriteFile("zips.db", "");
+  WriteFile("qvl.ini", kDefaults);
+  chmod("qvl.ini", 0444);
+  ChildResult r = Run("\x1b");
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.err.rfind("Runtime error 5 at replace qvl.ini (read-only)", 0), 0u) << r.err;
+  chmod("qvl.ini", 0644);
+  EXPECT_EQ(ReadFile("qvl.ini"), kDefaults);
+}
 
 }  // namespace

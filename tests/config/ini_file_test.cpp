@@ -140,6 +140,20 @@ TEST_F(IniFileTest, DirectoryInTheWayOfTheWorkFile) {
   EXPECT_EQ(ReadFile("qvl.ini"), "A=1\r\n");
 }
 
+// Read-only reads as absent, and a write stops naming it, for root as for anyone.
+TEST_F(IniFileTest, ReadOnlyFileIsNeverReplaced) {
+  WriteFile("qvl.ini", "A=1\r\n");
+  chmod("qvl.ini", 0444);
+  EXPECT_FALSE(FileExists("qvl.ini"));
+  EXPECT_EQ(IniReadString("a", "qvl.ini"), "");
+  ChildResult r = RunInChild([] { IniWriteInteger("a", 2, "qvl.ini"); });
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.err.rfind("Runtime error 5 at replace qvl.ini (read-only)", 0), 0u) << r.err;
+  EXPECT_FALSE(FileThere("qvl.tmp"));
+  chmod("qvl.ini", 0644);
+  EXPECT_EQ(ReadFile("qvl.ini"), "A=1\r\n");
+}
+
 TEST_F(IniFileTest, UnopenableFileIsNeverEmptied) {
   mkdir("qvl.ini", 0755);
   EXPECT_FALSE(FileExists("qvl.ini"));

@@ -226,6 +226,63 @@ TEST_F(RecordStoreTest, FallbackNeverEmptiesAQvlDbItCannotOpen) {
   EXPECT_EQ(ReadFile("qvl.db"), records);
 }
 
+// A read-only book still counts and lists its records, and every change to it stops naming
+// it before anything is written: no work file, no other book, no settings write.
+TEST_F(RecordStoreTest, ReadOnlyBookIsReadButNeverChanged) {
+  const std::string records =
+      BookBytes({Contact("00001", "Lee", "Ann", "Beta"), Contact("00002", "Moss", "Al", "Acme")});
+  const struct {
+    const char* book;
+    const char* title;
+  } books[] = {{"qvl.db", kPersonalTitle}, {"qvlbus.db", kBusinessTitle}};
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } changes[] = {
+      {"insert", [] { InsertRecord(Contact("00003", "Lee", "Bo")); }},
+      {"delete", [] { DeleteRecord(Contact("00001", "", "")); }},
+      {"replace", [] { ReplaceRecord(Contact("00002", "Young", "Al")); }},
+  };
+  for (const auto& b : books) {
+    CurrentBookTitle = b.title;
+    const std::string ini = std::string("CURRENTFILE=") + b.book + "\r\n";
+    for (const auto& c : changes) {
+      std::remove("qvl.db");
+      WriteFile(b.book, records);
+      WriteFile("qvl.ini", ini);
+      chmod(b.book, 0444);
+      EXPECT_EQ(RecordCount(), 2) << b.book;
+      BuildRecordList("~CTRTMP.$$$");
+      EXPECT_EQ(ReadFile("~CTRTMP.$$$").size(), 2 * kListRecordSize) << b.book;
+
+      ChildResult r = RunInChild(c.run);
+      const std::string at = std::string(b.book) + " " + c.what + ": " + r.err;
+      EXPECT_EQ(r.exit_code, 5) << at;
+      EXPECT_EQ(r.err.rfind(std::string("Runtime error 5 at replace ") + b.book + " (read-only)", 0), 0u)
+          << at;
+      chmod(b.book, 0644);
+      EXPECT_EQ(ReadFile(b.book), records) << at;
+      EXPECT_EQ(ReadFile("qvl.ini"), ini) << at;
+      for (const char* other : {"qvl.$$$", "qvlbus.$$$", "~CTRCUS.$T$"})
+        EXPECT_FALSE(FileThere(other)) << at << other;
+      if (std::string(b.book) != "qvl.db") EXPECT_FALSE(FileThere("qvl.db")) << at;
+    }
+  }
+}
+
+// A read-only work file is the user's too: the change stops at it, the book as it was.
+TEST_F(RecordStoreTest, ReadOnlyWorkFileStopsTheChange) {
+  const std::string records = BookBytes({Contact("00001", "Moss", "Al")});
+  WriteFile("qvl.db", records);
+  WriteFile("qvl.$$$", "kept");
+  chmod("qvl.$$$", 0444);
+  ChildResult r = RunInChild([] { InsertRecord(Contact("00002", "Lee", "Ann")); });
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.err.rfind("Runtime error 5 at create qvl.$$$", 0), 0u) << r.err;
+  EXPECT_EQ(ReadFile("qvl.db"), records);
+  EXPECT_EQ(ReadFile("qvl.$$$"), "kept");
+}
+
 TEST_F(RecordStoreTest, ReplacingKeepsTheBooksPermissionBits) {
   WriteFile("qvl.db", BookBytes({Contact("00001", "Moss", "Al")}));
   chmod("qvl.db", 0640);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "support/qvl_test.h"
 
@@ -106,12 +108,57 @@ TEST_F(DosFileTest, ReplaceTakesTheTargetsPermissionBits) {
 
 TEST_F(DosFileTest, PresenceTests) {
   EXPECT_FALSE(FileOpensReadWrite("none"));
+  EXPECT_FALSE(FileReadable("none"));
   EXPECT_FALSE(FileNameTaken("none"));
   mkdir("d", 0755);
   EXPECT_FALSE(FileOpensReadWrite("d"));
+  EXPECT_FALSE(FileReadable("d"));
   EXPECT_TRUE(FileNameTaken("d"));
   WriteFile("f", "");
   EXPECT_TRUE(FileOpensReadWrite("f"));
+  EXPECT_TRUE(FileReadable("f"));
+  // Permission bits decide, also for root, whom the kernel would let through.
+  chmod("f", 0444);
+  EXPECT_FALSE(FileOpensReadWrite("f"));
+  EXPECT_TRUE(FileReadable("f"));
+  chmod("f", 0);
+  EXPECT_FALSE(FileReadable("f"));
+}
+
+// Neither replacing nor creating anew may write over a read-only file, whoever runs the
+// program; the stop names the file, and nothing of it changes.
+TEST_F(DosFileTest, ReadOnlyFilesAreNeverReplacedOrEmptied) {
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    const char* stop;
+  } cases[] = {
+      {"replace", [] { WriteFile("f.$$$", "new"); FileReplace("f.$$$", "f"); },
+       "Runtime error 5 at replace f (read-only)"},
+      {"create", [] { DosFile out; FileCreate(out, "f", 1); }, "Runtime error 5 at create f"},
+      {"check", [] { FileCheckReplaceable("f"); }, "Runtime error 5 at replace f (read-only)"},
+  };
+  for (const auto& c : cases) {
+    for (mode_t mode : {0444, 0400, 0}) {
+      WriteFile("f", "old");
+      chmod("f", mode);
+      ChildResult r = RunInChild(c.run);
+      EXPECT_EQ(r.exit_code, 5) << c.what << " " << mode;
+      EXPECT_EQ(r.err.rfind(c.stop, 0), 0u) << c.what << ": " << r.err;
+      chmod("f", 0644);
+      EXPECT_EQ(ReadFile("f"), "old") << c.what << " " << mode;
+    }
+  }
+  std::string reason;
+  DosFile out;
+  chmod("f", 0444);
+  EXPECT_FALSE(FileTryCreateOutput(out, "f", reason));
+  EXPECT_EQ(reason, std::strerror(EACCES));
+  chmod("f", 0644);
+  EXPECT_EQ(ReadFile("f"), "old");
+  // Missing and writable targets pass.
+  FileCheckReplaceable("none");
+  FileCheckReplaceable("f");
 }
 
 }  // namespace
