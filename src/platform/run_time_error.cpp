@@ -9,6 +9,26 @@
 
 namespace {
 bool command_line = false;
+
+// A location names files, and their names may come from qvl.ini: a control
+// character in one is shown as "?", as ls does, never sent to the terminal to act on.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 32 || c == 127) {
+      out += '?';
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += '?';  // a C1 control in UTF-8
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 }  // namespace
 
 void UseCommandLineErrors() { command_line = true; }
@@ -17,7 +37,7 @@ void ResetRunTimeErrorForTest() { command_line = false; }
 void RunTimeError(int code, const std::string& location) {
   CurrentPresenter().LeaveForError();
   std::fprintf(stderr, "%sRuntime error %d at %s\n", command_line ? "qvl: " : "", code,
-               location.c_str());
+               Printable(location).c_str());
   std::fflush(nullptr);
   _exit(command_line ? 1 : code & 0xFF);
 }

@@ -161,4 +161,15 @@ TEST_F(DosFileTest, ReadOnlyFilesAreNeverReplacedOrEmptied) {
   FileCheckReplaceable("f");
 }
 
+// A file name from the settings reaches the terminal in the stop's text: its control
+// characters must not act there.
+TEST_F(DosFileTest, StopShowsControlCharactersInANameAsQuestionMarks) {
+  ChildResult r = RunInChild([] {
+    DosFile f;
+    FileOpenRead(f, "no\x1b[2J\a\x7f\xc2\x9b.db", 670);
+  });
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("Runtime error 2 at open no?[2J???.db", 0), 0u) << r.err;
+}
+
 }  // namespace
