@@ -54,6 +54,7 @@ struct Rewrite {
 };
 
 void RewriteBook(const std::string& book, const Rewrite& change) {
+  FileCheckReplaceable(book);  // before the work file, which would be left behind
   const std::string work = WorkFileFor(
       book, change.deletion_work_file ? kDeletionWorkFileName : InsertionWorkFileName(book));
   DosFile in, out;

@@ -9,6 +9,7 @@
 #include "entry/record_entry.h"
 #include "interchange/csv_reader.h"
 #include "interchange/vcard_reader.h"
+#include "platform/dos_file.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ void NumberRecords(std::vector<ContactRecord>& records, const std::string& book)
 
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
                     ImportSummary& summary, ReadError& error) {
+  // A read-only book refuses before the record counter moves or a work file is written.
+  FileCheckReplaceable(book);
   std::vector<ContactRecord> records;
   // Room for as many records as the file could hold, so they are never moved while it is
   // read; memory the records do not fill is never touched.

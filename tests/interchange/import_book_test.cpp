@@ -1,5 +1,7 @@
 #include "interchange/import_book.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -156,6 +158,26 @@ TEST_F(QvlTest, AFaultyFileWritesNothing) {
   ReadError error;
   EXPECT_FALSE(ImportFile("in.vcf", ContactFormat::VCard, "qvl.db", summary, error));
   EXPECT_EQ(error.line, 4);
+  EXPECT_EQ(ReadFile("qvl.db"), book);
+  EXPECT_EQ(ReadFile("qvl.ini"), ini);
+  EXPECT_FALSE(FileThere("qvl.$$$"));
+}
+
+TEST_F(QvlTest, AReadOnlyBookRefusesAnImportBeforeAnythingIsWritten) {
+  const std::string book = BookBytes({Contact("00001", "Lee", "Ann")});
+  const std::string ini = "QVLFILE=qvl.db\r\nNEXTNUMBER=5\r\n";
+  WriteFile("qvl.db", book);
+  WriteFile("qvl.ini", ini);
+  chmod("qvl.db", 0444);
+  WriteFile("in.csv", "Last\r\nMoss\r\n");
+  const ChildResult r = RunInChild([] {
+    ImportSummary summary;
+    ReadError error;
+    ImportFile("in.csv", ContactFormat::Csv, "qvl.db", summary, error);
+  });
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.err.rfind("Runtime error 5 at replace qvl.db (read-only)", 0), 0u) << r.err;
+  chmod("qvl.db", 0644);
   EXPECT_EQ(ReadFile("qvl.db"), book);
   EXPECT_EQ(ReadFile("qvl.ini"), ini);
   EXPECT_FALSE(FileThere("qvl.$$$"));
