@@ -133,11 +133,7 @@ void DrawFrame(const Browser& b, const std::string& header, const std::string& b
   line(y + 17, 179, ' ', 179);
   WriteCells(x + 1, y + 17, bottom_text.substr(0, static_cast<size_t>(inner)), kBottomAttribute);
   line(y + 18, 192, 196, 217);
-  for (int row = y - 1; row <= y + 18; ++row) {
-    ShadowCell(track + 1, row);
-    ShadowCell(track + 2, row);
-  }
-  for (int column = x + 2; column <= track + 2; ++column) ShadowCell(column, y + 19);
+  DrawShadow(x, y - 2, b.w, 21);
 }
 
 // The thumb's row below the rule: cur / n of 14 rows, halves going up.
