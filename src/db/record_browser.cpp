@@ -33,11 +33,20 @@ struct Browser {
   int32_t pos = 1;  // character the type-ahead compares next
 };
 
-// Line `number` of an open list file as stored: length, then 80 characters. A line past the
-// file's end or one that cannot be read is empty.
-void FetchLine(DosFile& f, int32_t number, ListRecord& out) {
+// Opens the list file for reading its lines in order from line `first` on.
+void OpenListAt(DosFile& f, const std::string& file, int32_t first) {
+  FileOpenRead(f, file, kListRecordSize);
+  if (first > 1) FileSeekRecord(f, int64_t{first} - 1);
+}
+
+// The next line of the open list file as stored: length, then 80 characters. A line past the
+// file's end is empty; a read that fails stops the program like any other file operation.
+void NextLine(DosFile& f, ListRecord& out) {
   ++lines_read;
-  if (number >= 1 && FileTryReadRecordAt(f, int64_t{number} - 1, out.data())) return;
+  if (!FileEof(f)) {
+    FileReadRecord(f, out.data());
+    return;
+  }
   out.fill(' ');
   out[0] = 0;
 }
@@ -55,10 +64,10 @@ int ScreenRow(const Browser& b, int row) { return b.y + row; }
 void DrawLines(const Browser& b, int32_t first, int32_t last) {
   if (first > last) return;
   DosFile f;
-  FileOpenRead(f, b.file, kListRecordSize);
+  OpenListAt(f, b.file, first);
   ListRecord line;
   for (int32_t i = first; i <= last; ++i) {
-    FetchLine(f, i, line);
+    NextLine(f, line);
     WriteCells(b.x + 1, ScreenRow(b, i - b.top + 1), RowText(b, line), kFrameAttribute);
   }
   FileClose(f);
@@ -124,11 +133,7 @@ void DrawFrame(const Browser& b, const std::string& header, const std::string& b
   line(y + 17, 179, ' ', 179);
   WriteCells(x + 1, y + 17, bottom_text.substr(0, static_cast<size_t>(inner)), kBottomAttribute);
   line(y + 18, 192, 196, 217);
-  for (int row = y - 1; row <= y + 18; ++row) {
-    ShadowCell(track + 1, row);
-    ShadowCell(track + 2, row);
-  }
-  for (int column = x + 2; column <= track + 2; ++column) ShadowCell(column, y + 19);
+  DrawShadow(x, y - 2, b.w, 21);
 }
 
 // The thumb's row below the rule: cur / n of 14 rows, halves going up.
@@ -147,9 +152,9 @@ int32_t CountLines(const std::string& file) {
 
 std::string ReadOneLine(const Browser& b, int32_t number) {
   DosFile f;
-  FileOpenRead(f, b.file, kListRecordSize);
+  OpenListAt(f, b.file, number);
   ListRecord line;
-  FetchLine(f, number, line);
+  NextLine(f, line);
   FileClose(f);
   return ListRecordText(line);
 }
@@ -163,11 +168,12 @@ void TypeAhead(Browser& b, uint8_t typed) {
   int32_t found = 0;
   // A line has 80 characters; no column past them can match.
   if (b.pos <= 80) {
+    const int32_t start = b.pos == 1 ? 1 : b.cur;
     DosFile f;
-    FileOpenRead(f, b.file, kListRecordSize);
+    OpenListAt(f, b.file, start);
     ListRecord line;
-    for (int32_t m = b.pos == 1 ? 1 : b.cur; m <= b.n && found == 0; ++m) {
-      FetchLine(f, m, line);
+    for (int32_t m = start; m <= b.n && found == 0; ++m) {
+      NextLine(f, line);
       if (UpperByte(line[static_cast<size_t>(b.pos)]) == typed) found = m;
     }
     FileClose(f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "entry/field_editor.h"
+#include "platform/serial_ports.h"
 #include "screen/bars.h"
 #include "screen/console.h"
 #include "screen/key_reader.h"
@@ -21,15 +22,21 @@ constexpr int kRowsShown = 5;
 constexpr const char* kPickHelp =
     "Use the \x18\x19 keys to choose, and hit Enter.  Hit Tab for manual entry.";
 
-// The standard I/O base address of each port of the COM port list.
-struct PortAddress {
-  const char* port;
-  const char* address;
-};
-constexpr PortAddress kPortAddresses[] = {
-    {"none", "N/A"},    {"COM1", "$03F8"}, {"COM2", "$02F8"},
-    {"COM3", "$03E8"},  {"COM4", "$02E8"},
-};
+// The base address the setup takes for the port picked from the COM port list: "N/A" for
+// none, the standard address of COM1 to COM4 as "$" and four hexadecimal digits in capitals,
+// empty for anything the list does not hold.
+std::string PortAddressText(const std::string& port) {
+  if (port == ComPortList.items[0]) return "N/A";
+  for (int k = 1; k <= kSerialPorts; ++k) {
+    if (port != ComPortList.items[static_cast<size_t>(k)]) continue;
+    const uint16_t address = StandardSerialPortAddress(k);
+    std::string text = "$";
+    for (int shift = 12; shift >= 0; shift -= 4)
+      text += "0123456789ABCDEF"[(address >> shift) & 0xF];
+    return text;
+  }
+  return "";
+}
 
 std::string Framed(char left, const std::string& middle, char right) {
   return std::string(1, left) + middle + std::string(1, right);
@@ -151,6 +158,6 @@ void PickComPort() {
   ++field.row;
 
   SharedForm& form = FormContext.form != nullptr ? *FormContext.form : FormRecord;
-  for (const PortAddress& p : kPortAddresses)
-    if (FormContext.buffer == p.port) form.descriptors[1].value = p.address;
+  const std::string address = PortAddressText(FormContext.buffer);
+  if (!address.empty()) form.descriptors[1].value = address;
 }

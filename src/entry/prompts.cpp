@@ -16,30 +16,19 @@ constexpr uint8_t kButtonFace = 0x6F;
 constexpr uint8_t kButtonShadow = 0x20;
 constexpr uint8_t kInputField = 0x70;
 
-constexpr char kLowerHalf = static_cast<char>(220);
-constexpr char kUpperHalf = static_cast<char>(223);
-
 int Half(const std::string& text) { return static_cast<int>(text.size()) / 2; }
 
 void Blanks(int column, int row, int count, uint8_t attribute) {
   WriteCells(column, row, RepeatChar(' ', count), attribute);
 }
 
-// The drop shadow of a box of w columns whose rows run from y to y + 6.
-void Shadow(int x, int y, int w) {
-  for (int column = x + 2; column <= x + w - 1; ++column) ShadowCell(column, y + 7);
-  for (int row = y + 1; row <= y + 7; ++row) {
-    ShadowCell(x + w, row);
-    ShadowCell(x + w + 1, row);
-  }
-}
-
-// A Yes or No button: its face, the half block beside it and the half blocks under it.
+// A Yes or No button as wide as its face.
 void Button(int x, int y, const std::string& face) {
-  const int w = static_cast<int>(face.size());
-  WriteCells(x, y, face, kButtonFace);
-  WriteCells(x + w, y, std::string(1, kLowerHalf), kButtonShadow);
-  WriteCells(x + 1, y + 1, std::string(static_cast<size_t>(w), kUpperHalf), kButtonShadow);
+  const uint8_t saved = CurrentAttribute;
+  CurrentAttribute = kButtonFace;
+  DrawButton(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(face.size()),
+             kButtonShadow, face);
+  CurrentAttribute = saved;
 }
 
 // The two input boxes differ only in width, band colour and where the text starts.
@@ -61,7 +50,7 @@ std::string RunInputBox(uint8_t x, uint8_t y, int field_width, uint8_t band,
   WriteCells(x, y + 4, framed(static_cast<char>(179), gap, static_cast<char>(179)), kBody);
   WriteCells(x, y + 5, framed(static_cast<char>(192), line, static_cast<char>(217)), kBody);
   Blanks(x, y + 6, w, kBody);
-  Shadow(x, y, w);
+  DrawShadow(x, y, w, 7);
 
   CurrentAttribute = kInputField;
   std::string text;
@@ -98,7 +87,7 @@ bool AskYesNo(uint8_t x, uint8_t y, const std::string& question) {
   Blanks(x, y, w, kBand);
   for (int row = y + 1; row <= y + 6; ++row) Blanks(x, row, w, kBody);
   WriteCells(x + 19 - Half(question), y + 2, question, kBody);
-  Shadow(x, y, w);
+  DrawShadow(x, y, w, 7);
   Button(x + 7, y + 4, " Yes ");
   Button(x + 26, y + 4, " No ");
 

@@ -74,11 +74,6 @@ constexpr int kHelpFirstRow = 5;
 constexpr const char* kHelpBar =
     "This bar contains helpful instructions.  Look to it for what to do next.";
 
-std::string TwoDigits(int n) {
-  n %= 100;
-  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
 // Field k gets a new value, shown at once in place of what its cells held.
 void ShowFieldValue(int k, const std::string& value) {
   FormField(k).value = value.substr(0, 70);

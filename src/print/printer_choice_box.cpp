@@ -38,11 +38,7 @@ char PrinterChoiceBox(uint8_t x, uint8_t y, const std::string& prompt, const std
   WriteCells(x, y, blank, kTopAttribute);
   for (int row = y + 1; row < y + kBoxHeight; ++row) WriteCells(x, row, blank, kBodyAttribute);
   WriteCells(x + 27 - static_cast<int>(prompt.size()) / 2, y + 2, prompt, kBodyAttribute);
-  for (int column = x + 2; column <= x + kBoxWidth - 1; ++column) ShadowCell(column, y + kBoxHeight);
-  for (int row = y + 1; row <= y + kBoxHeight; ++row) {
-    ShadowCell(x + kBoxWidth, row);
-    ShadowCell(x + kBoxWidth + 1, row);
-  }
+  DrawShadow(x, y, kBoxWidth, kBoxHeight);
 
   const uint8_t saved = CurrentAttribute;
   CurrentAttribute = kButtonAttribute;

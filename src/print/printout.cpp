@@ -31,8 +31,8 @@ void OpenPrinter(PrintOutput& out, int printer) {
   PrinterOpen(out, name, route);
 }
 
-void WriteBook(PrintOutput& out) {
-  const int32_t n = RecordCount();
+// Writes the book's n records, the count the printout was started with.
+void WriteBook(PrintOutput& out, int32_t n) {
   int32_t i = 0;
   std::string text;  // one block at a time, in the same storage
   ReadRecordsInOrder(n, [&](const ContactRecord& record) {
@@ -97,14 +97,9 @@ void AppendPrintBlock(std::string& out, const ContactRecord& r) {
   if (ShortLength(r.OtherDate) > 0) line("Important Date: ", r.OtherDate);
 }
 
-std::string PrintBlock(const ContactRecord& record) {
-  std::string block;
-  AppendPrintBlock(block, record);
-  return block;
-}
-
 void PrintAddressBook() {
-  if (RecordCount() == 0) return;
+  const int32_t n = RecordCount();
+  if (n == 0) return;
   ShowTitleBar("Print Address Book");
   ShowHelpBar("");
   const char choice = PrinterChoiceBox(3, 13, "Print to Printer #1, #2, or to a file?",
@@ -122,5 +117,5 @@ void PrintAddressBook() {
   } else {
     return;
   }
-  WriteBook(out);
+  WriteBook(out, n);
 }

@@ -16,9 +16,8 @@ char PrinterChoiceBox(uint8_t x, uint8_t y, const std::string& prompt, const std
                       const std::string& caption1, const std::string& caption2,
                       const std::string& caption3);
 
-// The block of one record, every line ended by CR LF: appended to out, or as a text.
+// The block of one record, every line ended by CR LF, appended to out.
 void AppendPrintBlock(std::string& out, const ContactRecord& record);
-std::string PrintBlock(const ContactRecord& record);
 
 // How printer 1 or 2 is reached: its setting LPT1 or LPT2, else the system's print queue.
 std::string PrinterRoute(int printer);

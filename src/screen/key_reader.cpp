@@ -48,7 +48,6 @@ void RunClock() {
   }
 }
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + NumberText(n); }
 }  // namespace
 
 uint16_t ReadKeyCode() {

@@ -47,6 +47,11 @@ uint8_t ReadKeyNoEcho() { return BiosReadKeyByte(); }
 
 std::string NumberText(int32_t n) { return std::to_string(n); }
 
+std::string TwoDigits(int n) {
+  const int last = n < 0 ? -(n % 100) : n % 100;
+  return std::string(1, static_cast<char>('0' + last / 10)) + static_cast<char>('0' + last % 10);
+}
+
 std::string PadRight(const std::string& text, int n) {
   std::string padded = text.substr(0, static_cast<size_t>(Capacity(n)));
   padded.resize(static_cast<size_t>(Capacity(n)), ' ');

@@ -124,13 +124,7 @@ void DrawBox(uint8_t x, uint8_t y, uint8_t w, uint8_t h, uint8_t attribute, uint
     WriteCells(left + 1, bottom - 1, CutTo80(footer), footer_attribute);
   }
 
-  if (options & BoxShadow) {
-    for (int column = left + 2; column <= right + 2; ++column) ShadowCell(column, bottom + 1);
-    for (int row = top + 1; row <= bottom + 1; ++row) {
-      ShadowCell(right + 1, row);
-      ShadowCell(right + 2, row);
-    }
-  }
+  if (options & BoxShadow) DrawShadow(left, top, width, height);
 
   if (options & BoxScrollBar) {
     PutCell(right, top + 1, 30, SwapNibbles(attribute));
@@ -146,6 +140,15 @@ void DrawButton(uint8_t x, uint8_t y, uint8_t w, uint8_t shadow_attribute,
   WriteCells(left + width / 2 - static_cast<int>(text.size()) / 2, row, text, CurrentAttribute);
   PutCell(left + width, row, 220, shadow_attribute);
   PutRun(left + 1, row + 1, width, 223, shadow_attribute);
+}
+
+void DrawShadow(int x, int y, int w, int h) {
+  const int right = x + w - 1, bottom = y + h - 1;
+  for (int column = x + 2; column <= right + 2; ++column) ShadowCell(column, bottom + 1);
+  for (int row = y + 1; row <= bottom + 1; ++row) {
+    ShadowCell(right + 1, row);
+    ShadowCell(right + 2, row);
+  }
 }
 
 void ShadowCell(int column, int row) {

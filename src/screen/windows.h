@@ -27,6 +27,10 @@ void DrawBox(uint8_t x, uint8_t y, uint8_t w, uint8_t h, uint8_t attribute, uint
              uint8_t header_attribute, uint8_t footer_attribute, const std::string& title,
              const std::string& header, const std::string& footer, uint8_t options);
 void DrawButton(uint8_t x, uint8_t y, uint8_t w, uint8_t shadow_attribute, const std::string& text);
+// The shadow of the rectangle of w columns and h rows at (x, y), as a box casts it: two
+// columns down its right side from its second row and one row under it from its third column,
+// both reaching one row and two columns past the rectangle.
+void DrawShadow(int x, int y, int w, int h);
 void ShadowCell(int column, int row);
 
 // Puts text straight into the cells from (column, row) in attribute: no control character

@@ -1,10 +1,12 @@
 #include "db/record_browser.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "db/contact_record.h"
+#include "platform/dos_file.h"
 #include "platform/headless_presenter.h"
 #include "platform/text_screen.h"
 #include "screen/console.h"
@@ -342,6 +344,34 @@ TEST_F(RecordBrowserTest, AListThatVanishesStopsTheProgram) {
   });
   EXPECT_EQ(r.exit_code, 2) << r.err;
   EXPECT_EQ(r.err.rfind("Runtime error 2 at ", 0), 0u) << r.err;
+}
+
+// A list line that cannot be read stops the program; it is never shown as an empty line.
+TEST_F(RecordBrowserTest, AReadThatFailsStopsTheProgram) {
+  struct Case {
+    const char* what;
+    std::string key;
+    int nth;  // the read among the key's file operations: open, fstat, (lseek,) read
+  } const cases[] = {
+      {"a new page", kPgDn, 4},
+      {"the picked line", kEnter, 3},
+      {"the type-ahead", "Q", 3},
+  };
+  for (const Case& c : cases) {
+    ResetSystemForTest();
+    WriteNumberedList(40);
+    ChildResult r = RunInChild([this, &c] {
+      screen->on_idle = [this, &c] {
+        screen->on_idle = nullptr;
+        ClearFileFaults();
+        InjectFileFault(c.nth, EIO);
+        screen->QueueKeys(c.key);
+      };
+      BrowseRecordList(line, result);
+    });
+    EXPECT_EQ(r.exit_code, 100) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("Runtime error 100 at ", 0), 0u) << c.what << ": " << r.err;
+  }
 }
 
 }  // namespace

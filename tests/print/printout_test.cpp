@@ -23,6 +23,12 @@ const std::string kSeparator = std::string(71, '-') + "\r\n";
 const std::string kFormFeed = "\f\r\n";
 const std::string kUnderscores(60, '_');
 
+std::string PrintBlock(const ContactRecord& record) {
+  std::string block;
+  AppendPrintBlock(block, record);
+  return block;
+}
+
 ContactRecord FullContact() {
   ContactRecord r = Contact("00007", "Doe", "Jane", "Acme Tools");
   SetShortText(r.Address1, "12 Main St");

@@ -78,10 +78,14 @@ TEST_F(VideoTest, CursorClickAndKeyInput) {
   EXPECT_EQ(ScreenText(), before);
 }
 
-TEST(TextUtilities, NumberText) {
+TEST(TextUtilities, NumberTextAndTwoDigits) {
   const std::pair<int32_t, std::string> cases[] = {
       {0, "0"}, {-7, "-7"}, {42, "42"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"}};
   for (const auto& [n, text] : cases) EXPECT_EQ(NumberText(n), text);
+
+  const std::pair<int, std::string> two_digits[] = {
+      {0, "00"}, {7, "07"}, {59, "59"}, {100, "00"}, {1994, "94"}, {2007, "07"}};
+  for (const auto& [n, text] : two_digits) EXPECT_EQ(TwoDigits(n), text) << n;
 }
 
 TEST(TextUtilities, PadRightAndRepeatChar) {
