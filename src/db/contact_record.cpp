@@ -79,8 +79,26 @@ void ReturnRecordNumber() {
 bool BusinessBookCurrent() { return CurrentBookTitle.size() >= 2 && CurrentBookTitle[1] == 'B'; }
 
 std::string OrderKey(const ContactRecord& record) {
-  if (BusinessBookCurrent()) return ShortText(record.Company) + ShortText(record.Last);
-  return ShortText(record.Last) + ShortText(record.First);
+  OrderKeyText key;
+  SetOrderKey(record, BusinessBookCurrent(), key);
+  return std::string(key.View());
+}
+
+void SetOrderKey(const ContactRecord& record, bool business, OrderKeyText& key) {
+  auto put = [&key](const auto& field) {
+    std::memcpy(key.bytes.data() + key.length, field.bytes.data() + 1, ShortLength(field));
+    key.length += ShortLength(field);
+  };
+  static_assert(sizeof(OrderKeyText::bytes) + 2 >= sizeof(ContactRecord::Company) + sizeof(ContactRecord::Last));
+  static_assert(sizeof(OrderKeyText::bytes) + 2 >= sizeof(ContactRecord::Last) + sizeof(ContactRecord::First));
+  key.length = 0;
+  if (business) {
+    put(record.Company);
+    put(record.Last);
+  } else {
+    put(record.Last);
+    put(record.First);
+  }
 }
 
 namespace {

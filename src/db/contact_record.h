@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A text of fixed capacity N: a length byte, then N character bytes. Only the first `length`
 // characters are the value; the bytes after them keep whatever they held.
@@ -110,6 +111,16 @@ bool BusinessBookCurrent();
 // The key a record sorts by in the current book: Company + Last in the business book,
 // Last + First elsewhere. Keys compare byte by byte as unsigned codes.
 std::string OrderKey(const ContactRecord& record);
+
+// The same key held in place, for the passes that compare the keys of many records: it
+// takes no memory of its own.
+struct OrderKeyText {
+  std::array<char, 100> bytes;  // room for Company + Last, the longer pair
+  size_t length = 0;
+  std::string_view View() const { return std::string_view(bytes.data(), length); }
+};
+// Sets key to the record's order key; business says which book's rule (BusinessBookCurrent()).
+void SetOrderKey(const ContactRecord& record, bool business, OrderKeyText& key);
 
 // The line a record shows in the list: at most 80 characters, 71 for a five-character number.
 std::string FormatListLine(const ContactRecord& record);

@@ -48,7 +48,7 @@ struct Rewrite {
   const ContactRecord* remove = nullptr;  // the first record with this RecordNo is dropped
   // insert_count records in book order among themselves, each written before the first
   // record of the book whose key is greater than its own
-  const ContactRecord* insert = nullptr;
+  const ContactRecord* const* insert = nullptr;
   size_t insert_count = 0;
   bool deletion_work_file = false;
 };
@@ -65,8 +65,11 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
 
   const std::string remove_number = change.remove ? ShortText(change.remove->RecordNo) : "";
   bool removed = change.remove == nullptr;
+  // The keys are compared in place: the merge looks at every record of the book.
+  const bool business = BusinessBookCurrent();
+  OrderKeyText key, next_key;
   size_t next = 0;  // the next record to insert
-  std::string next_key = next < change.insert_count ? OrderKey(change.insert[next]) : "";
+  if (next < change.insert_count) SetOrderKey(*change.insert[next], business, next_key);
   while (have_book && !FileEof(in)) {
     const ContactRecord& record = NextRecord(in);
     if (!removed && ShortText(record.RecordNo) == remove_number) {
@@ -74,15 +77,15 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
       continue;
     }
     if (next < change.insert_count) {
-      const std::string key = OrderKey(record);
-      while (next < change.insert_count && key > next_key) {
-        FileWriteRecord(out, &change.insert[next]);
-        if (++next < change.insert_count) next_key = OrderKey(change.insert[next]);
+      SetOrderKey(record, business, key);
+      while (next < change.insert_count && key.View() > next_key.View()) {
+        FileWriteRecord(out, change.insert[next]);
+        if (++next < change.insert_count) SetOrderKey(*change.insert[next], business, next_key);
       }
     }
     FileWriteRecord(out, &record);
   }
-  for (; next < change.insert_count; ++next) FileWriteRecord(out, &change.insert[next]);
+  for (; next < change.insert_count; ++next) FileWriteRecord(out, change.insert[next]);
   if (have_book) FileClose(in);
   FileClose(out);
   // The copy takes the book's place in one step: the book is never missing from its name.
@@ -92,8 +95,9 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
 }  // namespace
 
 void InsertRecord(const ContactRecord& record) {
+  const ContactRecord* const insert = &record;
   Rewrite change;
-  change.insert = &record;
+  change.insert = &insert;
   change.insert_count = 1;
   RewriteBook(BookToChange(), change);
 }
@@ -107,14 +111,15 @@ void DeleteRecord(const ContactRecord& record) {
 
 void ReplaceRecord(const ContactRecord& record) {
   const ContactRecord copy = record;
+  const ContactRecord* const insert = &copy;
   Rewrite change;
   change.remove = &copy;
-  change.insert = &copy;
+  change.insert = &insert;
   change.insert_count = 1;
   RewriteBook(BookToChange(), change);
 }
 
-void InsertRecordsInto(const std::string& book, const ContactRecord* records, size_t count) {
+void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count) {
   Rewrite change;
   change.insert = records;
   change.insert_count = count;

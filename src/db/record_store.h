@@ -19,10 +19,11 @@ void DeleteRecord(const ContactRecord& record);
 // book comes out as DeleteRecord then InsertRecord would leave it, written in one pass.
 void ReplaceRecord(const ContactRecord& record);
 
-// Puts count records, already in book order among themselves, into the book file book in one
-// rewrite: the book comes out as inserting them one by one in that order would leave it. A
-// missing book is created.
-void InsertRecordsInto(const std::string& book, const ContactRecord* records, size_t count);
+// Puts the count records that records points at, already in book order among themselves,
+// into the book file book in one rewrite: the book comes out as inserting them one by one in
+// that order would leave it. A missing book is created. The records stay where they are, so
+// a big import never holds them twice.
+void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count);
 
 // Calls visit for every record of the book file book, in book order, with its index from 0
 // and the number of records; the record is valid during the call only. A missing book has no

@@ -1,7 +1,7 @@
 #include "interchange/import_book.h"
 
 #include <algorithm>
-#include <numeric>
+#include <string_view>
 #include <vector>
 
 #include "config/ini_file.h"
@@ -59,6 +59,36 @@ void NumberRecords(std::vector<ContactRecord>& records, const std::string& book)
   if (next != first) IniWriteInteger("nextnumber", next, kIniFileName);
 }
 
+// The records in book order, equal keys in file order: the merge then places each as an
+// insertion of its own would. The keys are gathered side by side in one text first, so that
+// sorting compares them without reaching into a record each time.
+std::vector<const ContactRecord*> InBookOrder(const std::vector<ContactRecord>& records) {
+  struct Entry {
+    size_t key_at;
+    size_t key_length;
+    size_t index;
+  };
+  const bool business = BusinessBookCurrent();
+  std::string keys;
+  std::vector<Entry> entries;
+  entries.reserve(records.size());
+  OrderKeyText key;
+  for (size_t i = 0; i < records.size(); ++i) {
+    SetOrderKey(records[i], business, key);
+    entries.push_back({keys.size(), key.length, i});
+    keys.append(key.View());
+  }
+  const auto key_of = [&keys](const Entry& e) { return std::string_view(keys).substr(e.key_at, e.key_length); };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    const int order = key_of(a).compare(key_of(b));
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
+  std::vector<const ContactRecord*> in_order;
+  in_order.reserve(records.size());
+  for (const Entry& e : entries) in_order.push_back(&records[e.index]);
+  return in_order;
+}
+
 }  // namespace
 
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
@@ -80,31 +110,7 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   const std::string today = TodayText();
   for (ContactRecord& r : records)
     if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, today);
-
-  // In book order among themselves, equal keys in file order: the merge then places each as
-  // an insertion of its own would.
-  std::vector<std::string> keys;
-  keys.reserve(records.size());
-  for (const ContactRecord& r : records) keys.push_back(OrderKey(r));
-  std::vector<size_t> order(records.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  keys = {};
-  // Put the records in that order where they stand, one cycle of the permutation at a time,
-  // so the import never holds its records twice.
-  for (size_t start = 0; start < order.size(); ++start) {
-    if (order[start] == start) continue;
-    const ContactRecord held = records[start];
-    size_t at = start;
-    while (order[at] != start) {
-      records[at] = records[order[at]];
-      const size_t from = order[at];
-      order[at] = at;
-      at = from;
-    }
-    records[at] = held;
-    order[at] = at;
-  }
-  InsertRecordsInto(book, records.data(), records.size());
+  const std::vector<const ContactRecord*> in_order = InBookOrder(records);
+  InsertRecordsInto(book, in_order.data(), in_order.size());
   return true;
 }
