@@ -1,5 +1,8 @@
 #include "interchange/line_input.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
@@ -14,6 +17,7 @@ int PeekByte(LineInput& in) {
     }
     in.end = FileReadBlock(*in.file, in.block.data(), in.block.size());
     in.pos = 0;
+    in.next_cr = in.next_lf = kNotSought;
     if (in.end == 0) {
       in.at_end = true;
       return -1;
@@ -21,6 +25,16 @@ int PeekByte(LineInput& in) {
   }
   const char* data = in.file != nullptr ? in.block.data() : in.text.data();
   return static_cast<uint8_t>(data[in.pos]);
+}
+
+// The place of the next c among the unread bytes, or in.end when none is left there.
+size_t NextOf(LineInput& in, char c, size_t& found) {
+  if (found == kNotSought || found < in.pos) {
+    const char* data = in.file != nullptr ? in.block.data() : in.text.data();
+    const void* at = std::memchr(data + in.pos, c, in.end - in.pos);
+    found = at != nullptr ? static_cast<size_t>(static_cast<const char*>(at) - data) : in.end;
+  }
+  return found;
 }
 
 }  // namespace
@@ -47,8 +61,7 @@ bool ReadInputLine(LineInput& in, std::string& line) {
   while (true) {
     // Take the run of ordinary bytes at once: lines are read for every byte of a big file.
     const char* data = in.file != nullptr ? in.block.data() : in.text.data();
-    size_t stop = in.pos;
-    while (stop < in.end && data[stop] != '\n' && data[stop] != '\r') ++stop;
+    const size_t stop = std::min(NextOf(in, '\n', in.next_lf), NextOf(in, '\r', in.next_cr));
     const size_t room = kMaxInputLine > line.size() ? kMaxInputLine - line.size() : 0;
     line.append(data + in.pos, stop - in.pos < room ? stop - in.pos : room);
     in.done += static_cast<int64_t>(stop - in.pos);

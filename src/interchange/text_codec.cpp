@@ -148,9 +148,12 @@ bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int
   size_t i = 0;
   while (i < text.size()) {
     const uint8_t b = static_cast<uint8_t>(text[i]);
-    if (b >= 32 && b < 127) {  // the common case, without a decode
-      out += static_cast<char>(b);
-      ++i;
+    if (b >= 32 && b < 127) {  // the common case: a run of ASCII at once, without a decode
+      size_t stop = i + 1;
+      while (stop < text.size() && static_cast<uint8_t>(text[stop]) >= 32 && static_cast<uint8_t>(text[stop]) < 127)
+        ++stop;
+      out.append(text, i, stop - i);
+      i = stop;
       continue;
     }
     char32_t ch;

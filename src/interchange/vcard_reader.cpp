@@ -1,5 +1,6 @@
 #include "interchange/vcard_reader.h"
 
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -13,10 +14,8 @@ constexpr size_t kNoteLines = 4;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-std::string UpperText(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = Upper(c);
-  return upper;
+void ToUpper(std::string& text) {
+  for (char& c : text) c = Upper(c);
 }
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -40,21 +39,25 @@ bool Blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// One content line taken apart; its texts are reused from one line to the next.
 struct Property {
   std::string name;  // upper case, without its group
   std::vector<std::pair<std::string, std::string>> params;  // names upper case; "" for 2.1's bare
-  std::string value;
+  size_t param_count = 0;  // the first param_count of params are this line's
+  std::string_view value;  // in the line, which outlives the property's use
   int64_t line = 0;
+
+  std::span<const std::pair<std::string, std::string>> Params() const { return {params.data(), param_count}; }
 
   // A parameter's value; empty when there is none.
   std::string_view Param(std::string_view key) const {
-    for (const auto& p : params)
+    for (const auto& p : Params())
       if (p.first == key) return p.second;
     return {};
   }
   // Whether a type is given, as TYPE=a,b, TYPE="a,b", repeated TYPE= or 2.1's bare ;A;B.
   bool HasType(std::string_view type) const {
-    for (const auto& p : params) {
+    for (const auto& p : Params()) {
       if (!p.first.empty() && p.first != "TYPE") continue;
       std::string_view list = p.second;
       while (!list.empty()) {
@@ -81,11 +84,15 @@ bool ParseProperty(std::string_view line, Property& p) {
   if (i == line.size()) return false;
   std::string_view name = line.substr(0, i);
   if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
-  p.name = UpperText(name);
-  p.params.clear();
+  p.name.assign(name);
+  ToUpper(p.name);
+  p.param_count = 0;
   while (line[i] == ';') {
     ++i;
-    std::string key, value;
+    if (p.param_count == p.params.size()) p.params.emplace_back();
+    auto& [key, value] = p.params[p.param_count++];
+    key.clear();
+    value.clear();
     bool in_value = false, quoted = false;
     for (; i < line.size(); ++i) {
       const char c = line[i];
@@ -104,9 +111,9 @@ bool ParseProperty(std::string_view line, Property& p) {
     }
     if (i == line.size()) return false;
     if (!in_value) std::swap(key, value);  // 2.1's bare parameter: a type
-    p.params.emplace_back(UpperText(key), std::move(value));
+    ToUpper(key);
   }
-  p.value.assign(line.substr(i + 1));
+  p.value = line.substr(i + 1);
   return true;
 }
 
@@ -116,8 +123,8 @@ int HexDigit(char c) {
   return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
-std::string DecodeQuotedPrintable(std::string_view text) {
-  std::string out;
+void DecodeQuotedPrintable(std::string_view text, std::string& out) {
+  out.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '=' && i + 2 < text.size()) {
       const int hi = HexDigit(text[i + 1]);
@@ -130,45 +137,61 @@ std::string DecodeQuotedPrintable(std::string_view text) {
     }
     out += text[i];
   }
-  return out;
 }
+
+// A value taken apart: its parts, escapes undone, lie in text. Kept from one value to the
+// next, so that their memory is reused.
+struct ValueParts {
+  std::string text;
+  std::vector<size_t> ends;  // where each part ends in text
+  std::vector<std::string_view> parts;
+  std::string_view Part(size_t i) const { return i < parts.size() ? parts[i] : std::string_view(); }
+};
 
 // The parts of a structured value, split at every ";" that no backslash escapes, and each
 // part's escapes undone. 2.1 escapes only ";"; a backslash before anything else is itself.
-// parts keeps its texts from one value to the next, so their memory is reused.
-void SplitValue(std::string_view value, bool structured, bool old_escapes, std::vector<std::string>& parts) {
-  parts.resize(1);
-  parts[0].clear();
+void SplitValue(std::string_view value, bool structured, bool old_escapes, ValueParts& out) {
+  std::string& text = out.text;
+  text.clear();
+  out.ends.clear();
   size_t i = 0;
   while (i < value.size()) {
     // The run up to the next character with a meaning is taken at once.
     size_t stop = i;
     while (stop < value.size() && value[stop] != '\\' && !(structured && value[stop] == ';')) ++stop;
-    parts.back().append(value, i, stop - i);
+    text.append(value, i, stop - i);
     i = stop;
     if (i == value.size()) break;
     const char c = value[i];
     if (c == '\\' && i + 1 < value.size()) {
       const char next = value[i + 1];
       if (old_escapes && next != ';') {
-        parts.back() += c;
+        text += c;
         ++i;
         continue;
       }
       i += 2;
-      parts.back() += (next == 'n' || next == 'N') ? '\n' : next;
+      text += (next == 'n' || next == 'N') ? '\n' : next;
     } else if (c == ';') {
-      parts.emplace_back();
+      out.ends.push_back(text.size());
       ++i;
     } else {
-      parts.back() += c;  // a backslash that ends the value
+      text += c;  // a backslash that ends the value
       ++i;
     }
   }
+  out.ends.push_back(text.size());
+  out.parts.clear();
+  size_t start = 0;
+  for (const size_t end : out.ends) {
+    out.parts.push_back(std::string_view(text).substr(start, end - start));
+    start = end;
+  }
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// The lines of a text, into lines (reused).
+void SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
+  lines.clear();
   size_t start = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
@@ -176,20 +199,32 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  return lines;
 }
 
-// One card as it is read, turned into a record at its end.
+// One card as it is read, turned into a record at its end. Its texts keep their memory
+// from one card to the next.
 struct Card {
   int64_t begin_line = 0;
   bool old_escapes = false;  // a 2.1 card
   bool names_given = false;
-  std::string fn, family, given, organisation;
-  bool has_adr = false, has_bday = false, has_note = false;
+  std::string fn, organisation;
+  bool has_adr = false, has_bday = false;
   int voice = 0;
   bool fax = false;
-  std::vector<std::string> note_lines;  // code page 437
+  std::string notes;                  // the note's lines, code page 437, one after another
+  std::vector<size_t> note_line_ends;  // where each ends in notes
   ContactRecord record = ClearedRecord();
+
+  void Begin(int64_t line) {
+    begin_line = line;
+    old_escapes = names_given = has_adr = has_bday = fax = false;
+    fn.clear();
+    organisation.clear();
+    voice = 0;
+    notes.clear();
+    note_line_ends.clear();
+    record = ClearedRecord();
+  }
 };
 
 class Reader {
@@ -207,9 +242,15 @@ class Reader {
   }
   // A text value as code page 437; false (and the error set) when it is not valid text.
   bool Convert(const Property& p, std::string_view raw, std::string& out);
+  // The same into cp437_, for the value that goes straight into a field.
+  bool SetConverted(const Property& p, const ContactField& field, std::string_view raw) {
+    if (!Convert(p, raw, cp437_)) return false;
+    Set(field, cp437_);
+    return true;
+  }
   bool Take(const Property& p);
-  bool TakeName(const Property& p, const std::vector<std::string>& parts);
-  bool TakeAddress(const Property& p, const std::vector<std::string>& parts);
+  bool TakeName(const Property& p);
+  bool TakeAddress(const Property& p);
   bool TakeNote(const Property& p, std::string_view text);
   void Set(const ContactField& field, std::string_view cp437) {
     SetFieldValue(card_.record, field, cp437, tally_);
@@ -224,7 +265,12 @@ class Reader {
   int64_t ahead_number_ = 0;
   bool have_ahead_ = false;
   Card card_;
-  std::vector<std::string> parts_;
+  // Working texts, kept so that their memory is reused from one property to the next.
+  std::string decoded_;  // a quoted-printable value decoded
+  ValueParts parts_;
+  std::string joined_;   // parts put together for one field
+  std::string cp437_;
+  std::vector<std::string_view> lines_;
 };
 
 // The fields by name, found once.
@@ -279,55 +325,51 @@ bool Reader::Convert(const Property& p, std::string_view raw, std::string& out) 
                             : "text is not UTF-8, and CHARSET " + std::string(named) + " is not one known here");
 }
 
-bool Reader::TakeName(const Property& p, const std::vector<std::string>& parts) {
-  auto part = [&](size_t i) { return i < parts.size() ? std::string_view(parts[i]) : std::string_view(); };
-  std::string given(part(1));
-  if (!part(2).empty()) {
+bool Reader::TakeName(const Property& p) {
+  const ValueParts& parts = parts_;
+  std::string& given = joined_;
+  given.assign(parts.Part(1));
+  if (!parts.Part(2).empty()) {
     if (!given.empty()) given += ' ';
-    given += part(2);
+    given += parts.Part(2);
   }
-  if (!part(3).empty() || !part(4).empty()) tally_.Ignore("N prefix or suffix");
-  if (part(0).empty() && given.empty()) return true;
+  if (!parts.Part(3).empty() || !parts.Part(4).empty()) tally_.Ignore("N prefix or suffix");
+  if (parts.Part(0).empty() && given.empty()) return true;
   card_.names_given = true;
-  std::string cp437;
-  if (!Convert(p, part(0), cp437)) return false;
-  Set(kLastField, cp437);
-  if (!Convert(p, given, cp437)) return false;
-  Set(kFirstField, cp437);
-  return true;
+  return SetConverted(p, kLastField, parts.Part(0)) && SetConverted(p, kFirstField, given);
 }
 
-bool Reader::TakeAddress(const Property& p, const std::vector<std::string>& parts) {
-  auto part = [&](size_t i) { return i < parts.size() ? std::string_view(parts[i]) : std::string_view(); };
+bool Reader::TakeAddress(const Property& p) {
+  const ValueParts& parts = parts_;
   // A street of several lines gives its first to Address1 and the rest to Address2, with the
   // extended address and the post office box.
-  std::vector<std::string_view> street = SplitLines(part(2));
-  std::string second;
+  std::vector<std::string_view>& street = lines_;
+  SplitLines(parts.Part(2), street);
+  std::string& second = joined_;
+  second.clear();
   for (size_t i = 1; i < street.size(); ++i) {
     if (street[i].empty()) continue;
     if (!second.empty()) second += ", ";
     second += street[i];
   }
-  for (std::string_view extra : {part(1), part(0)}) {
+  for (std::string_view extra : {parts.Part(1), parts.Part(0)}) {
     if (extra.empty()) continue;
     if (!second.empty()) second += ", ";
     second += extra;
   }
-  const std::string_view texts[] = {street.empty() ? std::string_view() : street[0], second, part(3),
-                                    part(4), part(5), part(6)};
-  std::string cp437;
-  for (size_t i = 0; i < 6; ++i) {
-    if (!Convert(p, texts[i], cp437)) return false;
-    Set(*kAddressFields[i], cp437);
-  }
+  const std::string_view texts[] = {street.empty() ? std::string_view() : street[0], second, parts.Part(3),
+                                    parts.Part(4), parts.Part(5), parts.Part(6)};
+  for (size_t i = 0; i < 6; ++i)
+    if (!SetConverted(p, *kAddressFields[i], texts[i])) return false;
   return true;
 }
 
 bool Reader::TakeNote(const Property& p, std::string_view text) {
-  std::string cp437;
-  for (std::string_view line : SplitLines(text)) {
-    if (!Convert(p, line, cp437)) return false;
-    card_.note_lines.push_back(cp437);
+  SplitLines(text, lines_);
+  for (std::string_view line : lines_) {
+    if (!Convert(p, line, cp437_)) return false;
+    card_.notes += cp437_;
+    card_.note_line_ends.push_back(card_.notes.size());
   }
   return true;
 }
@@ -339,22 +381,25 @@ bool Reader::Take(const Property& p) {
     return true;
   }
   if (name == "PRODID" || name == "REV") return true;
-  std::string raw = p.QuotedPrintable() ? DecodeQuotedPrintable(p.value) : p.value;
+  std::string_view raw = p.value;
+  if (p.QuotedPrintable()) {
+    DecodeQuotedPrintable(p.value, decoded_);
+    raw = decoded_;
+  }
   const bool structured = name == "N" || name == "ADR" || name == "ORG";
-  std::vector<std::string>& parts = parts_;
-  SplitValue(raw, structured, card_.old_escapes, parts);
-  const std::string& text = parts[0];
+  SplitValue(raw, structured, card_.old_escapes, parts_);
+  const std::string_view text = parts_.parts[0];
   bool empty = true;
-  for (const std::string& part : parts) empty = empty && part.empty();
+  for (std::string_view part : parts_.parts) empty = empty && part.empty();
   // An empty phone keeps its place: a second phone may follow it.
   if (empty && name != "TEL") return true;
 
-  std::string cp437;
-  if (name == "N" && !card_.names_given) return TakeName(p, parts);
+  if (name == "N" && !card_.names_given) return TakeName(p);
   if (name == "FN" && card_.fn.empty()) return Convert(p, text, card_.fn);
   if (name == "ORG" && card_.organisation.empty()) {
-    std::string joined;
-    for (const std::string& part : parts) {
+    std::string& joined = joined_;
+    joined.clear();
+    for (std::string_view part : parts_.parts) {
       if (part.empty()) continue;
       if (!joined.empty()) joined += ", ";
       joined += part;
@@ -365,7 +410,7 @@ bool Reader::Take(const Property& p) {
   }
   if (name == "ADR" && !card_.has_adr) {
     card_.has_adr = true;
-    return TakeAddress(p, parts);
+    return TakeAddress(p);
   }
   if (name == "TEL") {
     std::string_view number = text;
@@ -383,9 +428,7 @@ bool Reader::Take(const Property& p) {
       if (!empty) tally_.Ignore("TEL");
       return true;
     }
-    if (!Convert(p, number, cp437)) return false;
-    Set(*field, cp437);
-    return true;
+    return SetConverted(p, *field, number);
   }
   if (name == "NOTE") return TakeNote(p, text);
   if (name == "BDAY" && !card_.has_bday) {
@@ -395,25 +438,19 @@ bool Reader::Take(const Property& p) {
     for (char c : omit)
       if (omit_year >= 0) omit_year = c >= '0' && c <= '9' ? omit_year * 10 + (c - '0') : -1;
     if (omit_year < 0) omit_year = 0;
-    const std::string date = SameText(p.Param("VALUE"), "text") ? text : BirthDateFromVCard(text, omit_year);
-    if (!Convert(p, date, cp437)) return false;
-    Set(kBirthDateField, cp437);
-    return true;
+    if (SameText(p.Param("VALUE"), "text")) return SetConverted(p, kBirthDateField, text);
+    return SetConverted(p, kBirthDateField, BirthDateFromVCard(text, omit_year));
   }
   const std::pair<std::string_view, const ContactField*> own[] = {{kRecordNoProperty, &kRecordNoField},
                                                                   {kContactDateProperty, &kContactDateField},
                                                                   {kOtherDateProperty, &kOtherDateField}};
   for (const auto& [property, field] : own)
-    if (name == property) {
-      if (!Convert(p, text, cp437)) return false;
-      Set(*field, cp437);
-      return true;
-    }
+    if (name == property) return SetConverted(p, *field, text);
   // Our own UID carries the record number for a card that lost its other properties.
-  if (name == "UID" && text.compare(0, std::string_view(kUidPrefix).size(), kUidPrefix) == 0 &&
-      ShortLength(card_.record.RecordNo) == 0) {
-    if (!Convert(p, std::string_view(text).substr(std::string_view(kUidPrefix).size()), cp437)) return false;
-    if (cp437.size() <= 5) Set(kRecordNoField, cp437);
+  const std::string_view uid_prefix = kUidPrefix;
+  if (name == "UID" && text.substr(0, uid_prefix.size()) == uid_prefix && ShortLength(card_.record.RecordNo) == 0) {
+    if (!Convert(p, text.substr(uid_prefix.size()), cp437_)) return false;
+    if (cp437_.size() <= 5) Set(kRecordNoField, cp437_);
     return true;
   }
   tally_.Ignore(name);
@@ -430,20 +467,22 @@ void Reader::Finish() {
     if (space != std::string::npos) SetFieldValue(r, kFirstField, fn.substr(0, space), tally_);
   }
   // The note's lines, each cut into pieces of 60 characters, fill the four note fields.
-  std::vector<std::string_view> pieces;
-  for (const std::string& line : card_.note_lines) {
-    std::string_view rest = line;
+  size_t piece = 0, line_start = 0;
+  bool cut = false;  // the note is cut: what the fourth line leaves has no place
+  for (const size_t line_end : card_.note_line_ends) {
+    std::string_view rest = std::string_view(card_.notes).substr(line_start, line_end - line_start);
+    line_start = line_end;
     do {
-      pieces.push_back(rest.substr(0, kNoteWidth));
-      rest.remove_prefix(rest.size() < kNoteWidth ? rest.size() : kNoteWidth);
+      const std::string_view text = rest.substr(0, kNoteWidth);
+      rest.remove_prefix(text.size());
+      if (piece < kNoteLines)
+        SetFieldValue(r, *kNoteFields[piece], text, tally_);
+      else
+        cut = cut || !text.empty();
+      ++piece;
     } while (!rest.empty());
   }
-  for (size_t i = 0; i < pieces.size() && i < kNoteLines; ++i) SetFieldValue(r, *kNoteFields[i], pieces[i], tally_);
-  for (size_t i = kNoteLines; i < pieces.size(); ++i)
-    if (!pieces[i].empty()) {
-      ++tally_.cut_fields;  // the note is cut: what the fourth line leaves has no place
-      break;
-    }
+  if (cut) ++tally_.cut_fields;
   if (RecordHasText(r))
     records_.push_back(r);
   else
@@ -464,8 +503,7 @@ bool Reader::Run() {
     if (depth == 0) {
       if (!is_begin) return Fail(number, "BEGIN:VCARD expected");
       depth = 1;
-      card_ = Card();
-      card_.begin_line = number;
+      card_.Begin(number);
       continue;
     }
     if (is_begin) {
