@@ -1,5 +1,6 @@
 #include "interchange/vcard_writer.h"
 
+#include <array>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -16,17 +17,20 @@ std::string_view Text(const ShortString<N>& field) {
   return std::string_view(reinterpret_cast<const char*>(field.bytes.data() + 1), ShortLength(field));
 }
 
+// The bytes that go out as they are: printable ASCII but the characters vCard escapes.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 32; b < 127; ++b) plain[b] = b != '\\' && b != ',' && b != ';';
+  return plain;
+}();
+
 // A text value as UTF-8 with the characters vCard gives a meaning escaped.
 void AppendEscaped(std::string& out, std::string_view cp437) {
   size_t i = 0;
   while (i < cp437.size()) {
     // Plain characters go out a run at a time: most of a card is plain ASCII.
     size_t stop = i;
-    while (stop < cp437.size()) {
-      const uint8_t b = static_cast<uint8_t>(cp437[stop]);
-      if (b < 32 || b >= 127 || b == '\\' || b == ',' || b == ';') break;
-      ++stop;
-    }
+    while (stop < cp437.size() && kPlain[static_cast<uint8_t>(cp437[stop])]) ++stop;
     out.append(cp437, i, stop - i);
     i = stop;
     if (i == cp437.size()) break;
@@ -75,7 +79,7 @@ void Property(std::string& out, const char* name, std::string_view cp437) {
 // A value of several parts, each escaped, joined by separator (";" between the parts of a
 // structured value, an escaped line break between the lines of a note).
 template <typename Parts>
-void Joined(std::string& out, const char* name, const Parts& parts, const char* separator) {
+void JoinedParts(std::string& out, const char* name, const Parts& parts, const char* separator) {
   const size_t start = out.size();
   out += name;
   out += ':';
@@ -88,6 +92,11 @@ void Joined(std::string& out, const char* name, const Parts& parts, const char* 
   EndLine(out, start);
 }
 
+void Joined(std::string& out, const char* name, std::initializer_list<std::string_view> parts,
+            const char* separator) {
+  JoinedParts(out, name, parts, separator);
+}
+
 void Structured(std::string& out, const char* name, std::initializer_list<std::string_view> parts) {
   Joined(out, name, parts, ";");
 }
@@ -96,16 +105,12 @@ void Structured(std::string& out, const char* name, std::initializer_list<std::s
 
 void AppendVCard(const ContactRecord& r, int this_year, std::string& out) {
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-  if (ShortLength(r.RecordNo) > 0) {
-    std::string uid = kUidPrefix;
-    uid += Text(r.RecordNo);
-    Property(out, "UID;VALUE=text", uid);
-  }
+  if (ShortLength(r.RecordNo) > 0) Joined(out, "UID;VALUE=text", {std::string_view(kUidPrefix), Text(r.RecordNo)}, "");
   // FN is the one property every card must have: the name as it is read, else the company.
-  std::string full(Text(r.First));
-  if (!full.empty() && ShortLength(r.Last) > 0) full += ' ';
-  full += Text(r.Last);
-  Property(out, "FN", full.empty() ? Text(r.Company) : std::string_view(full));
+  if (ShortLength(r.First) > 0 && ShortLength(r.Last) > 0)
+    Joined(out, "FN", {Text(r.First), Text(r.Last)}, " ");
+  else
+    Property(out, "FN", ShortLength(r.First) > 0 ? Text(r.First) : ShortLength(r.Last) > 0 ? Text(r.Last) : Text(r.Company));
   Structured(out, "N", {Text(r.Last), Text(r.First), "", "", ""});
   if (ShortLength(r.Company) > 0) Property(out, "ORG", Text(r.Company));
   if (ShortLength(r.Address1) + ShortLength(r.Address2) + ShortLength(r.City) + ShortLength(r.State) +
@@ -121,7 +126,7 @@ void AppendVCard(const ContactRecord& r, int this_year, std::string& out) {
   const std::string_view notes[] = {Text(r.Note1), Text(r.Note2), Text(r.Note3), Text(r.Note4)};
   size_t last = 4;
   while (last > 0 && notes[last - 1].empty()) --last;
-  if (last > 0) Joined(out, "NOTE", std::span<const std::string_view>(notes, last), "\\n");
+  if (last > 0) JoinedParts(out, "NOTE", std::span<const std::string_view>(notes, last), "\\n");
   if (ShortLength(r.BirthDate) > 0) {
     const VCardBirthDay bday = BirthDateToVCard(Text(r.BirthDate), this_year);
     Property(out, bday.is_text ? "BDAY;VALUE=text" : "BDAY", bday.value);
