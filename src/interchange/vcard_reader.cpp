@@ -94,19 +94,32 @@ bool ParseProperty(std::string_view line, Property& p) {
     key.clear();
     value.clear();
     bool in_value = false, quoted = false;
-    for (; i < line.size(); ++i) {
+    while (i < line.size()) {
       const char c = line[i];
       if (quoted) {
-        if (c == '"') quoted = false;
-        else value += c;
+        const size_t quote = line.find('"', i);
+        value.append(line.substr(i, quote - i));
+        if (quote == std::string_view::npos) {
+          i = line.size();
+          break;
+        }
+        quoted = false;
+        i = quote + 1;
       } else if (c == '"' && in_value) {
         quoted = true;
+        ++i;
       } else if (c == ';' || c == ':') {
         break;
       } else if (c == '=' && !in_value) {
         in_value = true;
+        ++i;
       } else {
-        (in_value ? value : key) += c;
+        // A run of characters without a meaning here, taken at once.
+        size_t stop = i + 1;
+        while (stop < line.size() && line[stop] != ';' && line[stop] != ':' && line[stop] != '=' && line[stop] != '"')
+          ++stop;
+        (in_value ? value : key).append(line.substr(i, stop - i));
+        i = stop;
       }
     }
     if (i == line.size()) return false;
@@ -151,6 +164,18 @@ struct ValueParts {
 // The parts of a structured value, split at every ";" that no backslash escapes, and each
 // part's escapes undone. 2.1 escapes only ";"; a backslash before anything else is itself.
 void SplitValue(std::string_view value, bool structured, bool old_escapes, ValueParts& out) {
+  out.parts.clear();
+  if (value.find('\\') == std::string_view::npos) {
+    // Nothing to undo, as in most values: the parts are pieces of the value itself.
+    while (structured) {
+      const size_t semicolon = value.find(';');
+      if (semicolon == std::string_view::npos) break;
+      out.parts.push_back(value.substr(0, semicolon));
+      value.remove_prefix(semicolon + 1);
+    }
+    out.parts.push_back(value);
+    return;
+  }
   std::string& text = out.text;
   text.clear();
   out.ends.clear();
@@ -181,7 +206,6 @@ void SplitValue(std::string_view value, bool structured, bool old_escapes, Value
     }
   }
   out.ends.push_back(text.size());
-  out.parts.clear();
   size_t start = 0;
   for (const size_t end : out.ends) {
     out.parts.push_back(std::string_view(text).substr(start, end - start));
