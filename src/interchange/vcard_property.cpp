@@ -1,0 +1,190 @@
+#include "interchange/vcard_property.h"
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+void ToUpper(std::string& text) {
+  for (char& c : text) c = Upper(c);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Upper(c);
+  return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+}  // namespace
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool HoldsWord(std::string_view text, std::string_view upper_word) {
+  for (size_t at = 0; at + upper_word.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < upper_word.size() && Upper(text[at + i]) == upper_word[i]) ++i;
+    if (i == upper_word.size()) return true;
+  }
+  return false;
+}
+
+std::string_view Property::Param(std::string_view key) const {
+  for (const auto& p : Params())
+    if (p.first == key) return p.second;
+  return {};
+}
+
+bool Property::HasType(std::string_view type) const {
+  for (const auto& p : Params()) {
+    if (!p.first.empty() && p.first != "TYPE") continue;
+    std::string_view list = p.second;
+    while (!list.empty()) {
+      const size_t comma = list.find(',');
+      if (SameText(list.substr(0, comma), type)) return true;
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+  }
+  return false;
+}
+
+bool Property::QuotedPrintable() const {
+  return SameText(Param("ENCODING"), "QUOTED-PRINTABLE") || HasType("QUOTED-PRINTABLE");
+}
+
+bool Property::Base64() const {
+  const std::string_view e = Param("ENCODING");
+  return SameText(e, "BASE64") || SameText(e, "B") || HasType("BASE64");
+}
+
+bool ParseProperty(std::string_view line, Property& p) {
+  size_t i = 0;
+  while (i < line.size() && line[i] != ';' && line[i] != ':') ++i;
+  if (i == line.size()) return false;
+  std::string_view name = line.substr(0, i);
+  if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+  p.name.assign(name);
+  ToUpper(p.name);
+  p.param_count = 0;
+  while (line[i] == ';') {
+    ++i;
+    if (p.param_count == p.params.size()) p.params.emplace_back();
+    auto& [key, value] = p.params[p.param_count++];
+    key.clear();
+    value.clear();
+    bool in_value = false, quoted = false;
+    while (i < line.size()) {
+      const char c = line[i];
+      if (quoted) {
+        const size_t quote = line.find('"', i);
+        value.append(line.substr(i, quote - i));
+        if (quote == std::string_view::npos) {
+          i = line.size();
+          break;
+        }
+        quoted = false;
+        i = quote + 1;
+      } else if (c == '"' && in_value) {
+        quoted = true;
+        ++i;
+      } else if (c == ';' || c == ':') {
+        break;
+      } else if (c == '=' && !in_value) {
+        in_value = true;
+        ++i;
+      } else {
+        // A run of characters without a meaning here, taken at once.
+        size_t stop = i + 1;
+        while (stop < line.size() && line[stop] != ';' && line[stop] != ':' && line[stop] != '=' && line[stop] != '"')
+          ++stop;
+        (in_value ? value : key).append(line.substr(i, stop - i));
+        i = stop;
+      }
+    }
+    if (i == line.size()) return false;
+    if (!in_value) std::swap(key, value);  // 2.1's bare parameter: a type
+    ToUpper(key);
+  }
+  p.value = line.substr(i + 1);
+  return true;
+}
+
+void DecodeQuotedPrintable(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '=' && i + 2 < text.size()) {
+      const int hi = HexDigit(text[i + 1]);
+      const int lo = HexDigit(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+}
+
+void SplitValue(std::string_view value, bool structured, bool old_escapes, ValueParts& out) {
+  out.parts.clear();
+  if (value.find('\\') == std::string_view::npos) {
+    // Nothing to undo, as in most values: the parts are pieces of the value itself.
+    while (structured) {
+      const size_t semicolon = value.find(';');
+      if (semicolon == std::string_view::npos) break;
+      out.parts.push_back(value.substr(0, semicolon));
+      value.remove_prefix(semicolon + 1);
+    }
+    out.parts.push_back(value);
+    return;
+  }
+  std::string& text = out.text;
+  text.clear();
+  out.ends.clear();
+  size_t i = 0;
+  while (i < value.size()) {
+    // The run up to the next character with a meaning is taken at once.
+    size_t stop = i;
+    while (stop < value.size() && value[stop] != '\\' && !(structured && value[stop] == ';')) ++stop;
+    text.append(value, i, stop - i);
+    i = stop;
+    if (i == value.size()) break;
+    const char c = value[i];
+    if (c == '\\' && i + 1 < value.size()) {
+      const char next = value[i + 1];
+      if (old_escapes && next != ';') {
+        text += c;
+        ++i;
+        continue;
+      }
+      i += 2;
+      text += (next == 'n' || next == 'N') ? '\n' : next;
+    } else if (c == ';') {
+      out.ends.push_back(text.size());
+      ++i;
+    } else {
+      text += c;  // a backslash that ends the value
+      ++i;
+    }
+  }
+  out.ends.push_back(text.size());
+  size_t start = 0;
+  for (const size_t end : out.ends) {
+    out.parts.push_back(std::string_view(text).substr(start, end - start));
+    start = end;
+  }
+}
+
+void SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
+  lines.clear();
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+}

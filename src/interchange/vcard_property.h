@@ -1,0 +1,53 @@
+#pragma once
+// A vCard content line taken apart: its name, parameters and value, the value's parts with
+// their escapes undone. The texts are kept from one line to the next, so that reading a big
+// file reuses their memory.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Whether two texts are the same, letters of any case.
+bool SameText(std::string_view a, std::string_view b);
+// Whether text holds upper_word, letters of any case.
+bool HoldsWord(std::string_view text, std::string_view upper_word);
+
+struct Property {
+  std::string name;  // upper case, without its group
+  std::vector<std::pair<std::string, std::string>> params;  // names upper case; "" for 2.1's bare
+  size_t param_count = 0;  // the first param_count of params are this line's
+  std::string_view value;  // in the line, which outlives the property's use
+  int64_t line = 0;
+
+  std::span<const std::pair<std::string, std::string>> Params() const { return {params.data(), param_count}; }
+  // A parameter's value; empty when there is none.
+  std::string_view Param(std::string_view key) const;
+  // Whether a type is given, as TYPE=a,b, TYPE="a,b", repeated TYPE= or 2.1's bare ;A;B.
+  bool HasType(std::string_view type) const;
+  bool QuotedPrintable() const;
+  bool Base64() const;
+};
+
+// Splits a content line into its name, parameters and value; false when it has no ":".
+bool ParseProperty(std::string_view line, Property& p);
+
+void DecodeQuotedPrintable(std::string_view text, std::string& out);
+
+// A value taken apart: its parts, escapes undone where there were any.
+struct ValueParts {
+  std::string text;          // the parts with their escapes undone, one after another
+  std::vector<size_t> ends;  // where each part ends in text
+  std::vector<std::string_view> parts;  // in text, or in the value itself when it had no escape
+  std::string_view Part(size_t i) const { return i < parts.size() ? parts[i] : std::string_view(); }
+};
+
+// The parts of a structured value, split at every ";" that no backslash escapes, and each
+// part's escapes undone; an unstructured value is one part. 2.1 escapes only ";"; a
+// backslash before anything else is itself. The parts are valid while value and out are.
+void SplitValue(std::string_view value, bool structured, bool old_escapes, ValueParts& out);
+
+// The lines of a text (CR LF, LF or CR between them), into lines.
+void SplitLines(std::string_view text, std::vector<std::string_view>& lines);
