@@ -82,11 +82,6 @@ void ShowFieldValue(int k, const std::string& value) {
 
 }  // namespace
 
-std::string TodayText() {
-  const DosDate date = ReadDate();
-  return TwoDigits(date.month) + "/" + TwoDigits(date.day) + "/" + TwoDigits(date.year);
-}
-
 bool EditContactRecord(ContactRecord& record) {
   FormRecord.field_count = kFieldCount;
   FormRecord.text_count = 5;

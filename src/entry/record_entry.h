@@ -9,9 +9,6 @@
 // user chose Ok.
 bool EditContactRecord(ContactRecord& record);
 
-// Today as MM/DD/YY.
-std::string TodayText();
-
 // The ZIP field's entry procedure: fills City and State from zips.db.
 void LookupZipField();
 

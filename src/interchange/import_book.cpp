@@ -6,12 +6,18 @@
 
 #include "config/ini_file.h"
 #include "db/record_store.h"
-#include "entry/record_entry.h"
 #include "interchange/csv_reader.h"
 #include "interchange/vcard_reader.h"
 #include "platform/dos_file.h"
+#include "screen/console.h"
 
 namespace {
+
+// The bytes a contact takes in files as phones, mail programs and export write them, about.
+constexpr int64_t kTypicalVCard = 200;
+constexpr int64_t kTypicalCsvRow = 100;
+// The most records room is made for before the file is read: 64 MB.
+constexpr int64_t kMostRecordsReserved = 100'000;
 
 // A record number as one integer, its length and bytes packed, so that the numbers of a big
 // import sort and compare without a text each. 0 for a number that is not kept: an empty one
@@ -67,10 +73,12 @@ void DateAndGather(std::vector<ContactRecord>& records, const std::string& today
   }
 }
 
-// Gives every record its number: the carried one when it is free, else the counter's next.
+// Gives every record its number. The carried numbers are settled first: each that the book
+// does not hold is kept, by the first contact carrying it. The others then take the counter's
+// numbers in file order, passing over every number kept or stored, so that no two records
+// ever share one; the counter is left past all of them.
 void NumberRecords(std::vector<ContactRecord>& records, const std::vector<uint64_t>& carried_by,
                    const std::string& book) {
-  // The carried numbers the book already holds, found in one pass over the book.
   std::vector<uint64_t> carried;
   for (const uint64_t n : carried_by)
     if (n != 0) carried.push_back(n);
@@ -81,25 +89,40 @@ void NumberRecords(std::vector<ContactRecord>& records, const std::vector<uint64
     const auto at = std::lower_bound(carried.begin(), carried.end(), n);
     return n != 0 && at != carried.end() && *at == n ? at - carried.begin() : -1;
   };
-  if (!carried.empty())
-    ScanBook(book, [&](const ContactRecord& r, int64_t, int64_t) {
-      if (const int64_t at = find(CarriedNumber(r)); at >= 0) taken[at] = true;
-    });
 
   int32_t next = IniReadInteger("nextnumber", kIniFileName);
   if (next == -1) next = 1;
   const int32_t first = next;
-  int32_t past_carried = 0;  // the counter must end past every number kept
-  for (size_t i = 0; i < records.size(); ++i) {
+  // The counter values from first on that a stored or kept number stands for: the counter
+  // passes over them. The counter normally stands past the book, so this stays small.
+  std::vector<int32_t> in_use;
+  auto note_in_use = [&](uint64_t n) {
+    if (const int32_t value = RecordNumberValue(NumberText(n)); value >= first) in_use.push_back(value);
+  };
+  ScanBook(book, [&](const ContactRecord& r, int64_t, int64_t) {
+    const uint64_t n = CarriedNumber(r);
+    if (const int64_t at = find(n); at >= 0) taken[at] = true;
+    note_in_use(n);
+  });
+  std::vector<bool> kept(records.size(), false);
+  for (size_t i = 0; i < records.size(); ++i)
     if (const int64_t at = find(carried_by[i]); at >= 0 && !taken[at]) {
       taken[at] = true;  // a second contact with it takes a new one
-      past_carried = std::max(past_carried, RecordNumberValue(NumberText(carried_by[i])) + 1);
-      continue;
+      kept[i] = true;
+      note_in_use(carried_by[i]);
     }
+  std::sort(in_use.begin(), in_use.end());
+  in_use.erase(std::unique(in_use.begin(), in_use.end()), in_use.end());
+
+  size_t passed = 0;  // in_use below next
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (kept[i]) continue;
+    for (; passed < in_use.size() && in_use[passed] <= next; ++passed)
+      if (in_use[passed] == next && next < INT32_MAX) ++next;
     SetShortText(records[i].RecordNo, RecordNumberText(next));
     if (next < INT32_MAX) ++next;
   }
-  next = std::max(next, past_carried);
+  if (!in_use.empty() && in_use.back() < INT32_MAX) next = std::max(next, in_use.back() + 1);
   if (next != first) IniWriteInteger("nextnumber", next, kIniFileName);
 }
 
@@ -127,10 +150,13 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   // A read-only book refuses before the record counter moves or a work file is written.
   FileCheckReplaceable(book);
   std::vector<ContactRecord> records;
-  // Room for as many records as the file could hold, so they are never moved while it is
-  // read; memory the records do not fill is never touched.
-  if (in.file != nullptr && in.file->size_bytes > 0)
-    records.reserve(static_cast<size_t>(std::min<int64_t>(in.file->size_bytes / 128, 1'000'000)));
+  // Room for the records a file of this size usually holds, so that most imports never move
+  // them while the file is read; past that the records grow as they come. The room is kept
+  // modest: a file of a few big cards must not ask for memory a small machine lacks.
+  if (in.file != nullptr && in.file->size_bytes > 0) {
+    const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
+    records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
+  }
   const bool read = format == ContactFormat::Csv ? ReadCsv(in, records, summary.tally, error)
                                                  : ReadVCards(in, records, summary.tally, error);
   if (!read) return false;

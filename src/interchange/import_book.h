@@ -16,8 +16,8 @@ struct ImportSummary {
 // Reads every contact from in, gives each its number and contact date and puts them into the
 // book file book (in the current book's order rule). A contact keeps the record number it
 // carries when the book and the contacts before it do not hold it already; the others take
-// the next numbers of the counter, which afterwards stands past every number given. An
-// empty contact date becomes today's. False when the input has a fault: then nothing at
+// the counter's next numbers that no record of the book or the file holds, and the counter
+// afterwards stands past every one of them. An empty contact date becomes today's. False when the input has a fault: then nothing at
 // all is written and error says where.
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
                     ImportSummary& summary, ReadError& error);

@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "platform/text_screen.h"
+#include "screen/video.h"
 
 uint8_t CurrentAttribute = 0x07;
 
@@ -107,6 +108,11 @@ void ScrollBlock(int left, int top, int right, int bottom, ScrollDirection direc
 bool KeyWaiting() { return BiosKeyWaiting(); }
 uint8_t ReadKeyByte() { return BiosReadKeyByte(); }
 DosDate ReadDate() { return DosGetDate(); }
+
+std::string TodayText() {
+  const DosDate date = ReadDate();
+  return TwoDigits(date.month) + "/" + TwoDigits(date.day) + "/" + TwoDigits(date.year);
+}
 DosTime ReadTime() { return DosGetTime(); }
 
 void ResetConsoleForTest() { CurrentAttribute = 0x07; }

@@ -9,10 +9,10 @@
 #include "config/ini_file.h"
 #include "db/contact_fixture.h"
 #include "db/record_store.h"
-#include "entry/record_entry.h"
 #include "interchange/export_book.h"
 #include "interchange/interchange_fixture.h"
 #include "platform/dos_file.h"
+#include "screen/console.h"
 
 namespace {
 
@@ -113,6 +113,18 @@ TEST_F(QvlTest, ImportKeepsFreeNumbersAndGivesTheCounterForTheRest) {
     if (ShortText(r.First) == "X") {
       EXPECT_EQ(ShortText(r.ContactDate), TodayText());
     }
+}
+
+TEST_F(QvlTest, CounterNumbersPassOverNumbersCarriedLaterInTheFileAndStoredAboveTheCounter) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann"), Contact("00013", "Stored", "Al")}));
+  WriteFile("qvl.ini", "NEXTNUMBER=10\r\n");
+  ASSERT_TRUE(ImportText("RecordNo,Last\r\n,A\r\n00010,B\r\n,C\r\n00011,D\r\n,E\r\n", ContactFormat::Csv,
+                         "qvl.db"));
+  std::vector<std::string> names = BookNames("qvl.db");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A,#00012", "B,#00010", "C,#00014", "D,#00011", "E,#00015",
+                                             "Lee,Ann#00001", "Stored,Al#00013"}));
+  EXPECT_EQ(IniReadInteger("nextnumber", kIniFileName), 16);
 }
 
 TEST_F(QvlTest, ImportPlacesRecordsAsInsertingThemOneByOneWould) {
