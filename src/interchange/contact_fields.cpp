@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "screen/video.h"
+
 namespace {
 
 template <size_t N>
@@ -10,8 +12,6 @@ constexpr ContactField Field(const char* name, size_t offset, const ShortString<
 }
 
 #define QVL_FIELD(f) Field(#f, offsetof(ContactRecord, f), static_cast<decltype(ContactRecord::f)*>(nullptr))
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 
@@ -26,13 +26,8 @@ const ContactField kContactFields[kContactFieldCount] = {
 #undef QVL_FIELD
 
 const ContactField* ContactFieldNamed(std::string_view name) {
-  for (const ContactField& field : kContactFields) {
-    const size_t n = std::strlen(field.name);
-    if (n != name.size()) continue;
-    size_t i = 0;
-    while (i < n && UpperAscii(field.name[i]) == UpperAscii(name[i])) ++i;
-    if (i == n) return &field;
-  }
+  for (const ContactField& field : kContactFields)
+    if (SameText(field.name, name)) return &field;
   return nullptr;
 }
 
@@ -45,9 +40,7 @@ std::string_view FieldValue(const ContactRecord& record, const ContactField& fie
 ContactFormat FormatForFileName(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && name.find('/', dot) == std::string::npos) {
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) c = UpperAscii(c);
-    if (ext == "CSV") return ContactFormat::Csv;
+    if (SameText(std::string_view(name).substr(dot + 1), "CSV")) return ContactFormat::Csv;
   }
   return ContactFormat::VCard;
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "screen/video.h"
 
 namespace {
 
@@ -31,17 +32,6 @@ constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 void PutCharacter(std::string& out, char32_t ch, int64_t& replaced) {
   if (ch == '\t' || ch == '\n' || ch == '\r') {
@@ -120,7 +110,7 @@ bool CharsetNamed(std::string_view name, Charset& charset) {
       {"CP437", Charset::Cp437},
   };
   for (const Name& n : kNames)
-    if (EqualsIgnoringCase(name, n.name)) {
+    if (SameText(name, n.name)) {
       charset = n.charset;
       return true;
     }

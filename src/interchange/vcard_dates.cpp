@@ -1,5 +1,7 @@
 #include "interchange/vcard_dates.h"
 
+#include "screen/video.h"
+
 namespace {
 
 bool Digits(std::string_view text, size_t at, size_t n, int& value) {
@@ -22,10 +24,6 @@ int DaysIn(int month, int year) {
 
 bool ValidDay(int month, int day, int year) {
   return month >= 1 && month <= 12 && day >= 1 && day <= DaysIn(month, year);
-}
-
-std::string TwoDigits(int n) {
-  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
 }
 
 }  // namespace

@@ -1,32 +1,25 @@
 #include "interchange/vcard_property.h"
 
+#include "screen/video.h"
+
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 void ToUpper(std::string& text) {
-  for (char& c : text) c = Upper(c);
+  for (char& c : text) c = UpperChar(c);
 }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = Upper(c);
+  c = UpperChar(c);
   return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
 }  // namespace
 
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
-
 bool HoldsWord(std::string_view text, std::string_view upper_word) {
   for (size_t at = 0; at + upper_word.size() <= text.size(); ++at) {
     size_t i = 0;
-    while (i < upper_word.size() && Upper(text[at + i]) == upper_word[i]) ++i;
+    while (i < upper_word.size() && UpperChar(text[at + i]) == upper_word[i]) ++i;
     if (i == upper_word.size()) return true;
   }
   return false;

@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-// Whether two texts are the same, letters of any case.
-bool SameText(std::string_view a, std::string_view b);
 // Whether text holds upper_word, letters of any case.
 bool HoldsWord(std::string_view text, std::string_view upper_word);
 

@@ -6,6 +6,7 @@
 #include "interchange/vcard_dates.h"
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
+#include "screen/video.h"
 
 namespace {
 

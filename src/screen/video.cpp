@@ -66,6 +66,13 @@ std::string UpperCase(const std::string& text) {
   return upper;
 }
 
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  return true;
+}
+
 uint8_t SwapNibbles(uint8_t attribute) {
   return static_cast<uint8_t>(((attribute & 0xF0) >> 4) | ((attribute & 0x0F) << 4));
 }

@@ -3,6 +3,7 @@
 // without echo, and the small text and attribute routines the system shares.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/text_screen.h"
 
@@ -29,4 +30,6 @@ std::string RepeatChar(char c, int n);
 std::string UpperCase(const std::string& text);
 // a to z as A to Z; every other character kept.
 inline char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// Whether two texts are the same but for the case of a to z.
+bool SameText(std::string_view a, std::string_view b);
 uint8_t SwapNibbles(uint8_t attribute);
