@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/book_state.h"
+#include "db/own_files.h"
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "config/ini_file.h"
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"
+#include "platform/run_time_error.h"
 #include "platform/shell_presenter.h"
 
 namespace {
@@ -82,11 +84,16 @@ ContactFormat FormatOf(const Options& options, const std::string& file) {
 
 // The settings and files a subcommand needs, as the screen program needs them, and the book
 // it works on made the current book of this run (its order rule is then the one that holds).
-// Returns 0, or the exit code of the problem it reported.
-int PrepareBook(const Options& options, std::string& book) {
+// Nothing is written, not even the lock file, before zips.db is known to be there. A command
+// that changes the folder holds its lock for the run: never beside a copy at work there,
+// whose next change would drop this one's. A missing qvl.ini is made with the defaults as at
+// start-up, also under the lock, so a command that only reads takes it for that. Returns 0,
+// or the exit code of the problem it reported.
+int PrepareBook(const Options& options, bool changes_folder, std::string& book) {
+  if (!FileReadable(kZipDatabase)) return FileProblem(kNoZipDatabaseMessage);
+  if ((changes_folder || !FileExists(kIniFileName)) && !TakeFolderLock()) return FileProblem(kAlreadyRunning);
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
-  if (!FileReadable(kZipDatabase)) return FileProblem(kNoZipDatabaseMessage);
   const char* key = options.book == "business" ? "businessfile" : options.book == "misc" ? "miscfile" : "qvlfile";
   book = IniReadString(key, kIniFileName);
   if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");
@@ -149,15 +156,16 @@ int RunExportCommand(const std::vector<std::string>& words) {
   if (options.operands.size() > 1) return UsageError("export writes one file");
   const std::string file = options.operands.empty() ? "-" : options.operands[0];
   std::string book;
-  if (const int code = PrepareBook(options, book)) return code;
+  if (const int code = PrepareBook(options, false, book)) return code;
 
   DosFile out;
   if (file == "-") {
     FileAttachStandardOutput(out, kStandardOutput);
   } else {
-    // Writing over the book (or the settings) would destroy what is being read.
-    for (const std::string& own : {book, std::string(kIniFileName), std::string(kZipDatabase)})
-      if (FilesAreSame(file, own)) return FileProblem(file + ": is " + own + ", which export would overwrite");
+    // Writing over the book (or the settings) would destroy what is being read, and over
+    // the folder's other files what they hold.
+    if (const OwnFileMatch own = OwnFileAt(file, book); own.kind != OwnFile::None)
+      return FileProblem(file + ": is " + own.name + ", which export would overwrite");
     if (!FileTryCreateOutput(out, file, problem)) return FileProblem(file + ": " + problem);
   }
   StartProgress("exporting");
@@ -174,11 +182,9 @@ int RunImportCommand(const std::vector<std::string>& words) {
   if (!ParseOptions(words, options, problem)) return UsageError(problem);
   if (options.operands.size() != 1) return UsageError("import reads one file (- for standard input)");
   const std::string file = options.operands[0];
-  // An import rewrites a book and the record counter: never beside a copy at work in the
-  // folder, whose next change would drop what the import added.
-  if (!TakeFolderLock()) return FileProblem(kAlreadyRunning);
+  // An import rewrites a book and the record counter.
   std::string book;
-  if (const int code = PrepareBook(options, book)) return code;
+  if (const int code = PrepareBook(options, true, book)) return code;
 
   DosFile in;
   const std::string name = file == "-" ? kStandardInput : file;
@@ -207,13 +213,14 @@ int RunImportCommand(const std::vector<std::string>& words) {
     std::string names;
     for (const auto& [property, count] : t.ignored) {
       total += count;
-      names += (names.empty() ? "" : ", ") + property + " " + std::to_string(count);
+      names += (names.empty() ? "" : ", ") + PrintableText(property, kShownNameMost) + " " + std::to_string(count);
     }
     line += ", " + Counted(total, "property", "properties") + " with no field ignored (" + names + ")";
   }
   if (!t.ignored_columns.empty()) {
     std::string names;
-    for (const std::string& column : t.ignored_columns) names += (names.empty() ? "" : ", ") + column;
+    for (const std::string& column : t.ignored_columns)
+      names += (names.empty() ? "" : ", ") + PrintableText(column, kShownNameMost);
     line += ", columns with no field ignored: " + names;
   }
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -232,7 +239,7 @@ int RunSearchCommand(const std::vector<std::string>& words) {
   if (!AppendAsCp437(text, options.operands[0], Charset::Utf8, unknown))
     return UsageError("the search text is not UTF-8");
   std::string book;
-  if (const int code = PrepareBook(options, book)) return code;
+  if (const int code = PrepareBook(options, false, book)) return code;
 
   DosFile out;
   FileAttachStandardOutput(out, kStandardOutput);

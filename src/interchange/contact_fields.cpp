@@ -46,11 +46,11 @@ ContactFormat FormatForFileName(const std::string& name) {
 }
 
 void ImportTally::Ignore(std::string_view name) {
-  for (auto& entry : ignored)
-    if (entry.first == name) {
-      ++entry.second;
-      return;
-    }
+  if (const auto at = ignored_at.find(name); at != ignored_at.end()) {
+    ++ignored[at->second].second;
+    return;
+  }
+  ignored_at.emplace(std::string(name), ignored.size());
   ignored.emplace_back(std::string(name), 1);
 }
 

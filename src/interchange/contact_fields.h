@@ -3,8 +3,10 @@
 // formats, and the tally of what an import could not keep as it was.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,10 @@ enum class ContactFormat { VCard, Csv };
 // The format a file name asks for: .csv is CSV, anything else (.vcf) vCard.
 ContactFormat FormatForFileName(const std::string& name);
 
+// The most bytes of a name read from a file (a property, a column, a character set) that a
+// message shows; see PrintableText.
+inline constexpr size_t kShownNameMost = 60;
+
 // What an import changed or left out, for its summary.
 struct ImportTally {
   int64_t cut_fields = 0;         // values cut to their field's capacity
@@ -41,6 +47,12 @@ struct ImportTally {
   // the order first met.
   std::vector<std::pair<std::string, int64_t>> ignored;
   void Ignore(std::string_view name);
+  // Where each name stands in ignored, so that a file of many names counts each at once.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> ignored_at;
   // Columns (CSV) that name no field, as the header spells them.
   std::vector<std::string> ignored_columns;
 };

@@ -6,6 +6,7 @@
 #include "interchange/vcard_dates.h"
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
+#include "platform/run_time_error.h"
 #include "screen/video.h"
 
 namespace {
@@ -138,7 +139,7 @@ bool Reader::Convert(const Property& p, std::string_view raw, std::string& out) 
   const bool known = named.empty() || CharsetNamed(named, charset);
   if (AppendAsCp437(out, raw, charset, tally_.replaced)) return true;
   return Fail(p.line, known ? "text is not UTF-8 (a CHARSET parameter may say what it is)"
-                            : "text is not UTF-8, and CHARSET " + std::string(named) + " is not one known here");
+                            : "text is not UTF-8, and CHARSET " + PrintableText(named, kShownNameMost) + " is not one known here");
 }
 
 bool Reader::TakeName(const Property& p) {

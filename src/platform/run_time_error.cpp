@@ -10,26 +10,40 @@
 namespace {
 bool command_line = false;
 
-// A location names files, and their names may come from qvl.ini: a control
-// character in one is shown as "?", as ls does, never sent to the terminal to act on.
-std::string Printable(const std::string& text) {
+// The length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
+size_t Utf8Length(std::string_view text, size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+}  // namespace
+
+std::string PrintableText(std::string_view text, size_t most) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 32 || c == 127) {
-      out += '?';
-    } else if (c == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += '?';  // a C1 control in UTF-8
-      ++i;
-    } else {
-      out += static_cast<char>(c);
+    size_t n = c < 0x80 ? 1 : Utf8Length(text, i);
+    if (i + (n == 0 ? 1 : n) > most) {
+      out += "...";
+      break;
     }
+    if (c < 32 || c == 127 || (c >= 0x80 && c <= 0x9F)) {
+      out += '?';  // a control character, or a C1 control as a byte of its own
+    } else if (c == 0xC2 && n == 2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += '?';  // a C1 control in UTF-8
+    } else if (n == 0) {
+      out += static_cast<char>(c);  // a byte of another character set, shown as it is
+    } else {
+      out.append(text, i, n);
+    }
+    i += n == 0 ? 1 : n;
   }
   return out;
 }
-}  // namespace
 
 void UseCommandLineErrors() { command_line = true; }
 void ResetRunTimeErrorForTest() { command_line = false; }
@@ -37,7 +51,7 @@ void ResetRunTimeErrorForTest() { command_line = false; }
 void RunTimeError(int code, const std::string& location) {
   CurrentPresenter().LeaveForError();
   std::fprintf(stderr, "%sRuntime error %d at %s\n", command_line ? "qvl: " : "", code,
-               Printable(location).c_str());
+               PrintableText(location).c_str());
   std::fflush(nullptr);
   _exit(command_line ? 1 : code & 0xFF);
 }

@@ -2,6 +2,7 @@
 // The run-time error stop: the terminal is given back, "Runtime error N at LOCATION" is
 // printed and the program ends with exit code N. Nothing of the system's runs after it.
 #include <string>
+#include <string_view>
 
 // DOS error numbers the file layer maps errno to.
 enum DosError : int {
@@ -24,6 +25,13 @@ enum DosError : int {
 };
 
 [[noreturn]] void RunTimeError(int code, const std::string& location);
+
+// A text from outside (a file name from qvl.ini, a name read from a file) made fit for a
+// message on the terminal, as ls shows names: a control character (bytes below 32, 127, a C1
+// control in UTF-8 or as a byte of its own) becomes "?", never sent to the terminal to act
+// on. A text longer than most bytes is cut before the character that would pass it, and
+// "..." stands for the rest.
+std::string PrintableText(std::string_view text, size_t most = std::string_view::npos);
 
 // For the subcommands, which follow the shell's ways: the stop prints "qvl: " before the same
 // text and ends with exit code 1.

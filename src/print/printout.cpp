@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/ini_file.h"
+#include "db/own_files.h"
 #include "db/record_store.h"
 #include "entry/prompts.h"
 #include "platform/printer_device.h"
@@ -16,12 +17,20 @@ constexpr int kBlocksPerPage = 3;
 constexpr const char* kSystemQueue = "|lp";
 
 // The printout reads the book and the settings while it writes; a destination that is one of
-// them would be emptied before a line of it was read.
+// them would be emptied before a line of it was read, and one of the folder's other files
+// would be lost.
 void RefuseFileInUse(const std::string& destination) {
-  if (SameFile(destination, CurrentBookName()))
-    RunTimeError(kDosAccessDenied, "create " + destination + " (the book being printed)");
-  if (SameFile(destination, kIniFileName))
-    RunTimeError(kDosAccessDenied, "create " + destination + " (the settings file)");
+  const OwnFileMatch own = OwnFileAt(destination, CurrentBookName());
+  const char* what = "";
+  switch (own.kind) {
+    case OwnFile::None: return;
+    case OwnFile::BookRead: what = "the book being printed"; break;
+    case OwnFile::OtherBook: what = "another book"; break;
+    case OwnFile::Settings: what = "the settings file"; break;
+    case OwnFile::ZipDatabase: what = "the ZIP code database"; break;
+    case OwnFile::FolderLock: what = "the lock file"; break;
+  }
+  RunTimeError(kDosAccessDenied, "create " + destination + " (" + what + ")");
 }
 
 void OpenPrinter(PrintOutput& out, int printer) {

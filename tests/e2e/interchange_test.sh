@@ -24,11 +24,20 @@ for args in "frobnicate" "import" "export a b" "search" "export --book work" "im
 done
 [ ! -e qvl.ini ] || { echo "FAIL: a usage error wrote qvl.ini"; exit 1; }
 
-# The files the program needs, as for the screen.
-run 1 export
-expect_err "qvl: Cannot find Zip Code database: ZIPS.DB"
-[ -f qvl.ini ] || { echo "FAIL: qvl.ini not created"; exit 1; }
+# The files the program needs, as for the screen: a folder without zips.db is told so, and
+# nothing is written in it.
+for args in "export" "search x" "import -"; do
+  # shellcheck disable=SC2086
+  run 1 $args </dev/null
+  expect_err "qvl: Cannot find Zip Code database: ZIPS.DB"
+done
+[ "$(ls | tr "\n" " ")" = "err out " ] || { echo "FAIL: files written beside no zips.db:"; ls; exit 1; }
 cp "$SRC/data/zips.db" zips.db
+# A search makes the missing qvl.ini with its defaults, and reads the personal book.
+run 0 search x
+expect_err "0 contacts found in qvl.db"
+grep -q "^BUSINESSFILE=qvlbus.db" qvl.ini || { echo "FAIL: qvl.ini not created"; exit 1; }
+rm qvl.ini
 
 # Import a phone's cards: a summary line and nothing else.
 printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;;;\r\nFN:John Smith\r\nORG:Blacksmith\\, Inc.\r\n'\
@@ -74,6 +83,25 @@ expect_err "qvl: nope.vcf: No such file or directory"
 run 1 export qvl.db
 cmp -s qvl.db book.before && cmp -s qvl.ini ini.before || { echo "FAIL: a failed command changed the files"; exit 1; }
 ls | grep -q '\$\$\$' && { echo "FAIL: a work file was left"; exit 1; }
+
+# Export never writes over a file of the folder's, by any of its names.
+cp qvlbus.db bus.before
+for target in qvlbus.db ./qvlbus.db zips.db; do
+  run 1 export "$target"
+  expect_err "qvl: $target: is ${target#./}, which export would overwrite"
+done
+cmp -s qvlbus.db bus.before && cmp -s zips.db "$SRC/data/zips.db" || { echo "FAIL: export overwrote a file"; exit 1; }
+
+# Names read from a file reach the terminal without their control characters.
+printf 'BEGIN:VCARD\r\nN:Esc;Al\r\nX-\033[31m:1\r\nEND:VCARD\r\n' > esc.vcf
+run 0 import --book misc esc.vcf
+expect_err 'imported 1 contact into qvlmisc.db, 1 property with no field ignored (X-?[31M 1)'
+printf 'Last,\033]0;x\007\r\nEsc\r\n' > esc.csv
+run 0 import --book misc esc.csv
+expect_err 'imported 1 contact into qvlmisc.db, columns with no field ignored: ?]0;x?'
+printf 'BEGIN:VCARD\r\nN;CHARSET=\033[2J:\377\r\nEND:VCARD\r\n' > charset.vcf
+run 1 import charset.vcf
+expect_err 'qvl: charset.vcf:2: text is not UTF-8, and CHARSET ?[2J is not one known here'
 
 # A long import when stderr is no terminal: no progress line, just the summary.
 { echo "Last,First,City"; for i in $(seq 1 3000); do echo "Name$i,Al,Springfield"; done; } > many.csv

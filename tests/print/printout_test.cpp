@@ -399,7 +399,13 @@ TEST_F(PrintoutTest, DestinationsThatCannotBeWritten) {
       // The printout reads these while it writes; printing over them would empty them first.
       {"LPT1=./qvl.db\r\n", "Runtime error 5 at create ./qvl.db (the book being printed)"},
       {"LPT1=qvl.ini\r\n", "Runtime error 5 at create qvl.ini (the settings file)"},
+      // Nor may it land on the folder's other files.
+      {"LPT1=./zips.db\r\n", "Runtime error 5 at create ./zips.db (the ZIP code database)"},
+      {"BUSINESSFILE=qvlbus.db\r\nLPT1=qvlbus.db\r\n", "Runtime error 5 at create qvlbus.db (another book)"},
+      {"MISCFILE=misc.db\r\nLPT1=misc.db\r\n", "Runtime error 5 at create misc.db (another book)"},
   };
+  WriteFile("zips.db", "zips");
+  WriteFile("qvlbus.db", "business");
   for (const Case& c : cases) {
     UseBookWith(NumberedBook(2), c.settings);
     const std::string book = ReadFile("qvl.db"), ini = ReadFile("qvl.ini");
@@ -410,6 +416,9 @@ TEST_F(PrintoutTest, DestinationsThatCannotBeWritten) {
     EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
     EXPECT_EQ(ReadFile("qvl.db"), book);
     EXPECT_EQ(ReadFile("qvl.ini"), ini);
+    EXPECT_EQ(ReadFile("zips.db"), "zips");
+    EXPECT_EQ(ReadFile("qvlbus.db"), "business");
+    EXPECT_FALSE(FileThere("misc.db"));
   }
 }
 

@@ -1,0 +1,38 @@
+#include "db/own_files.h"
+
+#include <string_view>
+
+#include "config/ini_file.h"
+#include "lookup/zip_database.h"
+#include "platform/dos_file.h"
+#include "platform/folder_lock.h"
+
+namespace {
+
+// A name without the "./" it may begin with.
+std::string_view Plain(std::string_view name) {
+  while (name.size() > 2 && name.substr(0, 2) == "./") {
+    name.remove_prefix(2);
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  }
+  return name;
+}
+
+bool Same(const std::string& file, const std::string& own) {
+  return !own.empty() && (Plain(file) == Plain(own) || FilesAreSame(file, own));
+}
+
+}  // namespace
+
+OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read) {
+  if (Same(file, book_read)) return {OwnFile::BookRead, book_read};
+  if (Same(file, kIniFileName)) return {OwnFile::Settings, kIniFileName};
+  if (Same(file, kZipDatabaseName)) return {OwnFile::ZipDatabase, kZipDatabaseName};
+  if (Same(file, kFolderLockName)) return {OwnFile::FolderLock, kFolderLockName};
+  if (FileExists(kIniFileName))
+    for (const char* key : {"qvlfile", "businessfile", "miscfile"}) {
+      const std::string book = IniReadString(key, kIniFileName);
+      if (Same(file, book)) return {OwnFile::OtherBook, book};
+    }
+  return {};
+}
