@@ -3,9 +3,13 @@
 // lines, in the current directory unless a name carries a path. Every failure (outside the
 // two presence tests) stops the program through RunTimeError with the DOS error number.
 // Reads and writes are buffered; a file's memory does not grow with its size.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// What an open file buffers: a typed file's buffer is never smaller than one record.
+inline constexpr size_t kFileBufferSize = 64 * 1024;
 
 struct DosFile {
   int fd = -1;
@@ -83,12 +87,10 @@ bool FileTryReadRecordAt(DosFile& f, int64_t record, void* out);  // record from
 void FileTryClose(DosFile& f);
 
 // For the other devices the layer's callers open (serial ports): the same stop with the same
-// DOS numbers as a file's open, write or close, and the same fault injection.
+// DOS numbers as a file's open, write or close.
 enum class DeviceOperation { Open, Write, Close };
 [[noreturn]] void DeviceFailure(DeviceOperation op, const std::string& name, int err,
                                 const std::string& reason = "");
-// Counts one system call of a device; true (errno set) when a test has it fail.
-bool DeviceFaultInjected();
 
 // Streams for the subcommands, which read and write files a user names. The try forms answer
 // false with the system's reason (strerror) instead of stopping, so the caller can name the
@@ -102,12 +104,10 @@ void FileAttachStandardOutput(DosFile& f, const std::string& name);
 size_t FileReadBlock(DosFile& f, void* out, size_t max);
 
 // Fault injection for tests: the nth file operation from now (1 = the next one) fails with
-// err, and with persistent every one after it too. Operations are the system calls the layer
-// makes: open, read, write, fsync, close, rename, unlink, fstat, fchmod, lseek.
+// err, and with persistent every one after it too. Operations are the system calls the
+// platform's files and devices make: open, read, write, fsync, close, rename, unlink, fstat,
+// fchmod, lseek.
 void InjectFileFault(int nth, int err, bool persistent = false);
 void ClearFileFaults();
 // Operations made since the last ClearFileFaults.
 int64_t FileOperationCount();
-// For the platform's other file modules: counts one operation and answers true, with errno
-// set, when it is the one InjectFileFault chose to fail.
-bool FileFaultInjected();

@@ -8,43 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_file.h"
+#include "platform/posix_io.h"
 
 namespace {
 
 bool Failed(std::string& reason, int err = errno) {
   reason = std::strerror(err);
   return false;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-int OpenCounted(const std::string& path, int flags) {
-  if (FileFaultInjected()) return -1;
-  int fd;
-  do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    if (FileFaultInjected()) return false;
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Gives work the name path unless path is taken meanwhile. Where the file system cannot rename
@@ -57,14 +27,6 @@ bool LinkInPlace(const std::string& work, const std::string& path) {
   if (::link(work.c_str(), path.c_str()) != 0) return false;
   ::unlink(work.c_str());
   return true;
-}
-
-void FlushFolder(const std::string& folder) {
-  // Only makes the new name durable sooner; the file itself is already on the disk.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -88,23 +50,17 @@ bool KindOfPath(const std::string& path, PathKind& kind, int64_t& size, std::str
 bool ReadWholeFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
                    std::string& reason) {
   bytes.clear();
-  const int fd = OpenCounted(path, O_RDONLY);
+  const int fd = SysOpen(path, O_RDONLY);
   if (fd < 0) return Failed(reason);
   struct stat st {};
   int err = 0;
-  if (FileFaultInjected() || ::fstat(fd, &st) != 0) err = errno;
+  if (SysFstat(fd, &st) != 0) err = errno;
   else if (S_ISDIR(st.st_mode)) err = EISDIR;
   else if (!S_ISREG(st.st_mode)) err = EINVAL;
   else if (static_cast<uint64_t>(st.st_size) > max_bytes) err = EFBIG;
   else bytes.resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (err == 0 && done < bytes.size()) {
-    const ssize_t n = FileFaultInjected() ? -1 : ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    else if (n == 0) err = EIO;  // shorter than it said it was
-    else done += static_cast<size_t>(n);
-  }
+  // A file shorter than it said it was fails with EIO.
+  if (err == 0 && !ReadAll(fd, bytes.data(), bytes.size())) err = errno;
   ::close(fd);
   if (err != 0) {
     bytes.clear();
@@ -116,21 +72,18 @@ bool ReadWholeFile(const std::string& path, size_t max_bytes, std::vector<uint8_
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
                   std::string& reason) {
   const std::string work = path + ".part" + std::to_string(::getpid());
-  const int fd = OpenCounted(work, O_WRONLY | O_CREAT | O_EXCL);
+  const int fd = SysOpen(work, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) return Failed(reason);
   int err = 0;
-  if (!WriteAll(fd, bytes) || FileFaultInjected() || ::fsync(fd) != 0) err = errno;
+  if (!WriteAll(fd, bytes.data(), bytes.size()) || SysFsync(fd) != 0) err = errno;
   // A failed close can be a failed write of the last bytes: it counts.
-  const bool close_fault = FileFaultInjected();
-  const int close_errno = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (close_fault && err == 0) err = close_errno;
+  if (SysClose(fd) != 0 && err == 0) err = errno;
   if (err == 0 && !LinkInPlace(work, path)) err = errno;
   if (err != 0) {
     ::unlink(work.c_str());
     return Failed(reason, err);
   }
-  FlushFolder(FolderOf(path));
+  FlushFolderQuietly(FolderOf(path));  // the file itself is already on the disk
   return true;
 }
 

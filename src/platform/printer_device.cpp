@@ -4,13 +4,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix_io.h"
 #include "platform/run_time_error.h"
 
 extern char** environ;
@@ -92,17 +92,11 @@ std::string AwaitCommand(PrintOutput& out) {
 }
 
 void SendPending(PrintOutput& out) {
-  size_t done = 0;
-  while (done < out.pending.size()) {
-    ssize_t n = write(out.pipe_fd, out.pending.data() + done, out.pending.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EPIPE;
-      std::string reason = AwaitCommand(out);
-      if (reason.empty()) reason = std::string("it stopped reading: ") + std::strerror(err);
-      Refused(out, reason);
-    }
-    done += static_cast<size_t>(n);
+  if (!WriteAll(out.pipe_fd, out.pending.data(), out.pending.size())) {
+    const int err = errno;
+    std::string reason = AwaitCommand(out);
+    if (reason.empty()) reason = std::string("it stopped reading: ") + std::strerror(err);
+    Refused(out, reason);
   }
   out.pending.clear();
 }
@@ -191,10 +185,4 @@ void PrintClose(PrintOutput& out) {
   SendPending(out);
   const std::string reason = AwaitCommand(out);
   if (!reason.empty()) Refused(out, reason);
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -28,6 +28,3 @@ void PrintFileOpen(PrintOutput& out, const std::string& file_name);
 void PrintWrite(PrintOutput& out, const std::string& text);
 // Everything written reaches its destination; a piped command has ended and accepted the job.
 void PrintClose(PrintOutput& out);
-
-// Both names lead to the same existing file.
-bool SameFile(const std::string& a, const std::string& b);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/dos_file.h"
+#include "platform/posix_io.h"
 
 namespace {
 
@@ -89,11 +90,7 @@ void SerialOpen(SerialDevice& device, const std::string& path) {
   device = SerialDevice{-1, path};
   // Non-blocking, so that neither the open nor a write can hang on a port that never takes
   // its bytes; the writes wait in poll with a timeout instead.
-  int fd = -1;
-  if (!DeviceFaultInjected()) {
-    do fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-  }
+  const int fd = SysOpen(path, O_WRONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) DeviceFailure(DeviceOperation::Open, path, errno);
   if (!SetRawLine(fd)) {
     const int err = errno;
@@ -108,14 +105,12 @@ void SerialWriteLine(SerialDevice& device, const std::string& line) {
   const std::string bytes = line + "\r\n";
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = -1;
-    if (!DeviceFaultInjected()) n = ::write(device.fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = SysWrite(device.fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
     if (n == 0) errno = EAGAIN;
-    if (errno == EINTR) continue;
     if (errno != EAGAIN) DeviceFailure(DeviceOperation::Write, device.path, errno);
     // The timeout runs from the last byte the device took.
     pollfd p{device.fd, POLLOUT, 0};
@@ -134,17 +129,7 @@ void SerialClose(SerialDevice& device) {
   if (device.fd < 0) DeviceFailure(DeviceOperation::Close, device.path, EBADF, "not open");
   const int fd = device.fd;
   device.fd = -1;
-  // Never retried: after a failed close the descriptor is gone.
-  int r;
-  if (DeviceFaultInjected()) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    r = -1;
-  } else {
-    r = ::close(fd);
-  }
-  if (r != 0) DeviceFailure(DeviceOperation::Close, device.path, errno);
+  if (SysClose(fd) != 0) DeviceFailure(DeviceOperation::Close, device.path, errno);
 }
 
 void ResetSerialPortsForTest() {

@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -127,6 +128,19 @@ TEST_F(DosFileTest, PresenceTests) {
 
 // Neither replacing nor creating anew may write over a read-only file, whoever runs the
 // program; the stop names the file, and nothing of it changes.
+TEST_F(DosFileTest, FilesAreSame) {
+  WriteFile("book.db", "x");
+  WriteFile("other.db", "x");
+  ASSERT_EQ(link("book.db", "hard.db"), 0);
+  ASSERT_EQ(symlink("book.db", "soft.db"), 0);
+  EXPECT_TRUE(FilesAreSame("book.db", "./book.db"));
+  EXPECT_TRUE(FilesAreSame("hard.db", "book.db"));
+  EXPECT_TRUE(FilesAreSame("soft.db", dir + "/book.db"));
+  EXPECT_FALSE(FilesAreSame("other.db", "book.db"));
+  EXPECT_FALSE(FilesAreSame("missing.db", "book.db"));
+  EXPECT_FALSE(FilesAreSame("missing.db", "missing.db"));
+}
+
 TEST_F(DosFileTest, ReadOnlyFilesAreNeverReplacedOrEmptied) {
   const struct {
     const char* what;

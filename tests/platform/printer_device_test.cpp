@@ -1,7 +1,5 @@
 #include "platform/printer_device.h"
 
-#include <unistd.h>
-
 #include "support/qvl_test.h"
 
 namespace {
@@ -31,19 +29,6 @@ TEST_F(PrinterDeviceTest, CommandGetsEveryByteAndItsOutputGoesNowhere) {
   PrintWrite(out, sent);
   PrintClose(out);
   EXPECT_EQ(ReadFile("got.prn"), sent);
-}
-
-TEST_F(PrinterDeviceTest, SameFile) {
-  WriteFile("book.db", "x");
-  WriteFile("other.db", "x");
-  ASSERT_EQ(link("book.db", "hard.db"), 0);
-  ASSERT_EQ(symlink("book.db", "soft.db"), 0);
-  EXPECT_TRUE(SameFile("book.db", "./book.db"));
-  EXPECT_TRUE(SameFile("hard.db", "book.db"));
-  EXPECT_TRUE(SameFile("soft.db", dir + "/book.db"));
-  EXPECT_FALSE(SameFile("other.db", "book.db"));
-  EXPECT_FALSE(SameFile("missing.db", "book.db"));
-  EXPECT_FALSE(SameFile("missing.db", "missing.db"));
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// The DOS file layer's streams for the subcommands: files a user names, and the process's
+// standard input and output.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_file.h"
+#include "platform/file_errors.h"
+#include "platform/posix_io.h"
+
+namespace {
+
+// The same buffer and bookkeeping as a file the layer opens itself.
+void StartStream(DosFile& f, int fd, const std::string& name, bool writing) {
+  f = DosFile{};
+  f.fd = fd;
+  f.name = name;
+  f.writing = writing;
+  f.buffer.resize(kFileBufferSize);
+}
+
+}  // namespace
+
+bool FileTryOpenInput(DosFile& f, const std::string& name, std::string& reason) {
+  if (f.fd >= 0) FileTryClose(f);
+  const int fd = SysOpen(name, O_RDONLY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (SysFstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  StartStream(f, fd, name, false);
+  f.size_bytes = S_ISREG(st.st_mode) ? st.st_size : 0;
+  return true;
+}
+
+bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reason) {
+  if (f.fd >= 0) FileTryClose(f);
+  if (WritingForbidden(name)) {
+    reason = std::strerror(EACCES);
+    return false;
+  }
+  const int fd = SysOpen(name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  StartStream(f, fd, name, true);
+  return true;
+}
+
+void FileAttachStandardInput(DosFile& f, const std::string& name) {
+  StartStream(f, STDIN_FILENO, name, false);
+}
+
+void FileAttachStandardOutput(DosFile& f, const std::string& name) {
+  StartStream(f, STDOUT_FILENO, name, true);
+}
+
+size_t FileReadBlock(DosFile& f, void* out, size_t max) {
+  CheckReading(f);
+  if (max == 0) return 0;
+  if (f.buffer_pos == f.buffer_len) {
+    // Large reads go straight to the caller; the buffer only holds what a record read left.
+    ssize_t n = SysRead(f.fd, out, max);
+    if (n < 0) FileStop(FileOp::Read, f.name, errno);
+    f.position += n;
+    return static_cast<size_t>(n);
+  }
+  const size_t take = std::min(max, f.buffer_len - f.buffer_pos);
+  std::memcpy(out, f.buffer.data() + f.buffer_pos, take);
+  f.buffer_pos += take;
+  f.position += static_cast<int64_t>(take);
+  return take;
+}

@@ -1,0 +1,157 @@
+#include "platform/posix_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_file.h"
+
+namespace {
+
+// Fault injection: the countdown reaches the operation to fail.
+int64_t operations = 0;
+int64_t fault_at = 0;  // 0: none
+int fault_errno = 0;
+bool fault_persistent = false;
+
+int OpenRetrying(const std::string& name, int flags) {
+  int fd;
+  do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Closes fd after a failure, keeping the failure's errno.
+void CloseAfterFailure(int fd) {
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+}
+
+bool FlushFolderCounted(const std::string& folder, bool counted, FolderStep& failed) {
+  const int flags = O_RDONLY | O_DIRECTORY;
+  failed = FolderStep::Open;
+  const int fd = counted ? SysOpen(folder, flags) : OpenRetrying(folder, flags);
+  if (fd < 0) return false;
+  failed = FolderStep::Flush;
+  if ((counted ? SysFsync(fd) : ::fsync(fd)) != 0) {
+    CloseAfterFailure(fd);
+    return false;
+  }
+  failed = FolderStep::Close;
+  return (counted ? SysClose(fd) : ::close(fd)) == 0;
+}
+
+}  // namespace
+
+bool FileFaultInjected() {
+  ++operations;
+  if (fault_at == 0 || operations < fault_at) return false;
+  if (operations > fault_at && !fault_persistent) return false;
+  errno = fault_errno;
+  return true;
+}
+
+void InjectFileFault(int nth, int err, bool persistent) {
+  fault_at = operations + nth;
+  fault_errno = err;
+  fault_persistent = persistent;
+}
+
+void ClearFileFaults() {
+  operations = 0;
+  fault_at = 0;
+  fault_errno = 0;
+  fault_persistent = false;
+}
+
+int64_t FileOperationCount() { return operations; }
+
+int SysOpen(const std::string& name, int flags) {
+  return FileFaultInjected() ? -1 : OpenRetrying(name, flags);
+}
+
+ssize_t SysRead(int fd, void* buf, size_t n) {
+  if (FileFaultInjected()) return -1;
+  ssize_t r;
+  do r = ::read(fd, buf, n);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+ssize_t SysWrite(int fd, const void* buf, size_t n) {
+  if (FileFaultInjected()) return -1;
+  ssize_t r;
+  do r = ::write(fd, buf, n);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+int SysFsync(int fd) { return FileFaultInjected() ? -1 : ::fsync(fd); }
+
+int SysClose(int fd) {
+  if (FileFaultInjected()) {
+    CloseAfterFailure(fd);
+    return -1;
+  }
+  return ::close(fd);
+}
+
+int SysFstat(int fd, struct stat* st) { return FileFaultInjected() ? -1 : ::fstat(fd, st); }
+
+off_t SysLseek(int fd, off_t offset) {
+  return FileFaultInjected() ? -1 : ::lseek(fd, offset, SEEK_SET);
+}
+
+bool WriteAll(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t done = SysWrite(fd, p, n);
+    if (done < 0) return false;
+    if (done == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    p += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    const ssize_t got = SysRead(fd, p, n);
+    if (got < 0) return false;
+    if (got == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool FlushFolder(const std::string& folder, FolderStep& failed) {
+  return FlushFolderCounted(folder, true, failed);
+}
+
+void FlushFolderQuietly(const std::string& folder) {
+  FolderStep ignored;
+  FlushFolderCounted(folder, false, ignored);
+}
+
+bool WritingForbidden(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & 0222) == 0) return true;
+  return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
