@@ -35,6 +35,16 @@ std::string BookToChange() {
   return book;
 }
 
+// Opens book for a scan and gives its number of whole records. A book present() says no to has
+// none; with none, nothing is left open.
+int64_t OpenScan(DosFile& f, const std::string& book, bool (*present)(const std::string&)) {
+  if (!present(book)) return 0;
+  FileOpenRead(f, book, kContactRecordSize);
+  const int64_t count = FileSizeRecords(f);
+  if (count == 0) FileClose(f);
+  return count;
+}
+
 // A book that happens to carry its own work file's name would be emptied by creating the
 // work file; such a book is copied under a name one "$" longer instead.
 std::string WorkFileFor(const std::string& book, const std::string& usual) {
@@ -128,12 +138,10 @@ void InsertRecordsInto(const std::string& book, const ContactRecord* const* reco
 
 void ScanBook(const std::string& book,
               const std::function<void(const ContactRecord&, int64_t, int64_t)>& visit) {
-  if (!FileNameTaken(book)) return;
   DosFile f;
-  FileOpenRead(f, book, kContactRecordSize);
-  const int64_t total = FileSizeRecords(f);
+  const int64_t total = OpenScan(f, book, FileNameTaken);
   for (int64_t i = 0; i < total; ++i) visit(NextRecord(f), i, total);
-  FileClose(f);
+  if (total > 0) FileClose(f);
 }
 
 void ReadRecordAt(int32_t n, ContactRecord& record) {
@@ -141,14 +149,6 @@ void ReadRecordAt(int32_t n, ContactRecord& record) {
   FileOpenRead(f, CurrentBookName(), kContactRecordSize);
   FileSeekRecord(f, int64_t{n} - 1);
   FileReadRecord(f, &record);
-  FileClose(f);
-}
-
-void ReadRecordsInOrder(int32_t n, const std::function<void(const ContactRecord&)>& visit) {
-  if (n <= 0) return;
-  DosFile f;
-  FileOpenRead(f, CurrentBookName(), kContactRecordSize);
-  for (int32_t i = 1; i <= n; ++i) visit(NextRecord(f));
   FileClose(f);
 }
 
@@ -171,34 +171,34 @@ bool FindRecord(const std::string& number, ContactRecord& record) {
   return found;
 }
 
-int64_t OpenBookScan(DosFile& book) {
-  // RecordCount's own test and count, on the book that is then read: the settings file is
-  // read once and the book opened once.
-  const std::string book_name = CurrentBookName();
-  if (!FileReadable(book_name)) return 0;
-  FileOpenRead(book, book_name, kContactRecordSize);
-  const int64_t count = FileSizeRecords(book);
-  if (count == 0) FileClose(book);
-  return count;
-}
-
-const ContactRecord& ScanNextRecord(DosFile& book) { return NextRecord(book); }
-
-void BuildRecordList(const std::string& list_file) {
+int32_t BuildRecordList(const std::string& list_file, const ListFilter& keep,
+                        const ListProgress& progress) {
   DosFile list;
   FileCreate(list, list_file, kListRecordSize);
+  // RecordCount's own test and count, on the book that is then read: the settings file is
+  // read once and the book opened once.
   DosFile book;
-  const int64_t count = OpenBookScan(book);
-  if (count == 0) {
-    FileClose(list);
-    return;
-  }
-  ShowHelpBar("Formatting...");
+  const int64_t count = OpenScan(book, CurrentBookName(), FileReadable);
+  int32_t listed = 0;
+  if (count > 0) progress(0, count);
   ListRecord line;
-  for (int64_t i = 0; i < count; ++i) {
-    FormatListRecord(NextRecord(book), line);
+  for (int64_t i = 1; i <= count; ++i) {
+    progress(i, count);
+    const ContactRecord& record = NextRecord(book);
+    if (!keep(record)) continue;
+    ++listed;
+    FormatListRecord(record, line);
     FileWriteRecord(list, line.data());
   }
   FileClose(list);
-  FileClose(book);
+  if (count > 0) FileClose(book);
+  return listed;
+}
+
+void BuildRecordList(const std::string& list_file) {
+  BuildRecordList(
+      list_file, [](const ContactRecord&) { return true; },
+      [](int64_t i, int64_t) {
+        if (i == 0) ShowHelpBar("Formatting...");
+      });
 }

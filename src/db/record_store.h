@@ -27,30 +27,29 @@ void InsertRecordsInto(const std::string& book, const ContactRecord* const* reco
 
 // Calls visit for every record of the book file book, in book order, with its index from 0
 // and the number of records; the record is valid during the call only. A missing book has no
-// records. For the subcommands, which name their book.
+// records; one that is there but cannot be read stops the program, so no caller takes it for
+// an empty book.
 void ScanBook(const std::string& book,
               const std::function<void(const ContactRecord&, int64_t index, int64_t total)>& visit);
 
 // Record n of the current book, counting from 1; the caller keeps n within RecordCount().
 void ReadRecordAt(int32_t n, ContactRecord& record);
-// Records 1 to n of the current book, in book order, each handed to visit: the same records
-// as ReadRecordAt(1) to ReadRecordAt(n), in one pass over the book for the commands that go
-// through all of it. The caller keeps n within RecordCount().
-void ReadRecordsInOrder(int32_t n, const std::function<void(const ContactRecord&)>& visit);
 
 // Reads the current book into record until a record's RecordNo equals number. When none
 // does, record is the not-found record: RecordNo "0", Company "(Error! Not on File!)", the
 // other fields as the last read left them. True when the number was found.
 bool FindRecord(const std::string& number, ContactRecord& record);
 
-// Writes the list line of every record of the current book, in book order, as 81-byte
-// records (length, then 80 characters filled with blanks) into the file list_file.
+// Writes the list line of every record of the current book that keep accepts, in book order,
+// as 81-byte records (length, then 80 characters filled with blanks) into the file list_file,
+// and gives their number. The current book is seen as RecordCount sees it: one that cannot be
+// read lists nothing. When there are records, progress is told (0, count) before the first is
+// read and (i, count) before record i, from 1, is read.
+using ListFilter = std::function<bool(const ContactRecord&)>;
+using ListProgress = std::function<void(int64_t i, int64_t count)>;
+int32_t BuildRecordList(const std::string& list_file, const ListFilter& keep,
+                        const ListProgress& progress);
+// Every record, the help bar saying "Formatting..." while the list is made.
 void BuildRecordList(const std::string& list_file);
-
-// The scans over the whole book (listing, searching): opens the current book and gives its
-// number of whole records; with none, or no book at all, nothing is left open.
-int64_t OpenBookScan(DosFile& book);
-// The scan's next record where the file layer holds it, valid until the next read.
-const ContactRecord& ScanNextRecord(DosFile& book);
 
 inline constexpr const char* kNotOnFileCompany = "(Error! Not on File!)";

@@ -18,32 +18,20 @@ int SearchProgress(int64_t i, int64_t count, uint8_t& shown) {
 }
 
 int32_t SearchRecords(const std::string& list_file, const std::string& search_text) {
-  DosFile list;
-  FileCreate(list, list_file, kListRecordSize);
-  DosFile book;
-  const int64_t count = OpenBookScan(book);
-  if (count == 0) {
-    FileClose(list);
-    return 0;
-  }
-  ShowHelpBar("Searching...");
   const std::string upper_text = UpperSearchText(search_text);
-  int32_t matches = 0;
   uint8_t shown = 0;
-  ListRecord line;
-  for (int64_t i = 1; i <= count; ++i) {
-    // Ten messages at most, however long the book.
-    const int percent = SearchProgress(i, count, shown);
-    if (percent >= 0) ShowHelpBar("Searching... (" + NumberText(percent) + "% complete)");
-    const ContactRecord& record = ScanNextRecord(book);
-    if (!MatchesSearchText(record, upper_text)) continue;
-    ++matches;
-    FormatListRecord(record, line);
-    FileWriteRecord(list, line.data());
-  }
-  FileClose(list);
-  FileClose(book);
-  return matches;
+  return BuildRecordList(
+      list_file,
+      [&](const ContactRecord& record) { return MatchesSearchText(record, upper_text); },
+      [&](int64_t i, int64_t count) {
+        if (i == 0) {
+          ShowHelpBar("Searching...");
+          return;
+        }
+        // Ten messages at most, however long the book.
+        const int percent = SearchProgress(i, count, shown);
+        if (percent >= 0) ShowHelpBar("Searching... (" + NumberText(percent) + "% complete)");
+      });
 }
 
 void SearchCommand() {

@@ -40,15 +40,14 @@ void OpenPrinter(PrintOutput& out, int printer) {
   PrinterOpen(out, name, route);
 }
 
-// Writes the book's n records, the count the printout was started with.
-void WriteBook(PrintOutput& out, int32_t n) {
-  int32_t i = 0;
+// Writes every record of the book, a rule between two blocks and a new page after every third.
+void WriteBook(PrintOutput& out) {
   std::string text;  // one block at a time, in the same storage
-  ReadRecordsInOrder(n, [&](const ContactRecord& record) {
-    ++i;
+  ScanBook(CurrentBookName(), [&](const ContactRecord& record, int64_t index, int64_t total) {
+    const int64_t i = index + 1;
     text.clear();
     AppendPrintBlock(text, record);
-    if (i < n) {
+    if (i < total) {
       text.append(71, '-');
       text += kLineEnd;
       if (i % kBlocksPerPage == 0) text += "\f\r\n";
@@ -126,5 +125,5 @@ void PrintAddressBook() {
   } else {
     return;
   }
-  WriteBook(out, n);
+  WriteBook(out);
 }
