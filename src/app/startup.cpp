@@ -54,7 +54,7 @@ void StartupChecks() {
   std::string message;
   if (!FileExists(kIniFileName))
     message = kNoIniMessage;
-  else if (!FileReadable(kZipDatabase))  // only ever read: read-only is as it should be
+  else if (!FileReadable(kZipDatabaseName))  // only ever read: read-only is as it should be
     message = kNoZipDatabaseMessage;
   if (message.empty()) return;
   ScreenOn();

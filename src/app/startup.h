@@ -3,6 +3,8 @@
 // main menu, leave the exit banner.
 #include <string>
 
+#include "lookup/zip_database.h"
+
 // What start-up writes into a qvl.ini that is not there, in this order.
 struct DefaultSetting {
   const char* key;
@@ -17,7 +19,8 @@ inline constexpr DefaultSetting kDefaultSettings[] = {
 
 // Creates qvl.ini with the default settings when there is none.
 void WriteSettingsIfMissing();
-inline constexpr const char* kZipDatabase = "zips.db";
+// The subcommands' name for kZipDatabaseName, until they use that one.
+inline constexpr const char* kZipDatabase = kZipDatabaseName;
 inline constexpr const char* kNoIniMessage = "Cannot find INI file, called: qvl.ini";
 inline constexpr const char* kNoZipDatabaseMessage = "Cannot find Zip Code database: ZIPS.DB";
 
