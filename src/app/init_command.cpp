@@ -42,7 +42,7 @@ std::string ShellWord(const std::string& word) {
 
 std::vector<uint8_t> DefaultSettingsText() {
   std::string text;
-  for (const DefaultSetting& setting : kDefaultSettings)
+  for (const IniSetting& setting : kDefaultSettings)
     text += IniSettingLine(setting.key, setting.value) + "\r\n";
   return {text.begin(), text.end()};
 }

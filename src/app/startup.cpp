@@ -21,9 +21,8 @@
 #include "screen/windows.h"
 
 void WriteSettingsIfMissing() {
-  if (FileExists(kIniFileName)) return;
-  for (const DefaultSetting& setting : kDefaultSettings)
-    IniWriteString(setting.key, setting.value, kIniFileName);
+  // One rewrite, so that a start cut short leaves either no settings file or all of it.
+  if (!FileExists(kIniFileName)) IniWriteStrings(kDefaultSettings, kIniFileName);
 }
 
 std::string ExitBanner() {

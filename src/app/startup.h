@@ -3,14 +3,11 @@
 // main menu, leave the exit banner.
 #include <string>
 
+#include "config/ini_file.h"
 #include "lookup/zip_database.h"
 
 // What start-up writes into a qvl.ini that is not there, in this order.
-struct DefaultSetting {
-  const char* key;
-  const char* value;
-};
-inline constexpr DefaultSetting kDefaultSettings[] = {
+inline constexpr IniSetting kDefaultSettings[] = {
     {"qvlfile", "qvl.db"},
     {"currentfile", "qvl.db"},
     {"businessfile", "qvlbus.db"},

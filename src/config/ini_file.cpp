@@ -1,6 +1,7 @@
 #include "config/ini_file.h"
 
 #include <limits>
+#include <optional>
 
 #include "platform/dos_file.h"
 #include "platform/run_time_error.h"
@@ -17,26 +18,32 @@ std::string TempFileName(const std::string& file_name) {
   return (dot == std::string::npos ? std::string() : file_name.substr(0, dot + 1)) + "tmp";
 }
 
-// The value of the first line whose key matches; the colon form only where asked for.
-bool FindSetting(const std::string& key, const std::string& file_name, bool allow_colon,
-                 std::string& value) {
-  if (!FileExists(file_name)) return false;
-  const std::string wanted = UpperCase(key);
+// For each key, the value of the first line whose key matches it, if any; the colon form
+// only where asked for.
+std::vector<std::optional<std::string>> FindSettings(std::span<const std::string> keys,
+                                                     const std::string& file_name,
+                                                     bool allow_colon) {
+  std::vector<std::optional<std::string>> values(keys.size());
+  if (!FileExists(file_name)) return values;
+  std::vector<std::string> wanted;
+  for (const std::string& key : keys) wanted.push_back(UpperCase(key));
   DosFile f;
   TextOpenRead(f, file_name);
-  bool found = false;
-  while (!found && !TextEof(f)) {
+  size_t missing = keys.size();
+  while (missing > 0 && !TextEof(f)) {
     std::string line = TextReadLine(f, kMaxLine);
     size_t sep = line.find('=');
     if (sep == std::string::npos && allow_colon) sep = line.find(':');
     if (sep == std::string::npos) continue;
-    if (UpperCase(line.substr(0, sep)) == wanted) {
-      value = line.substr(sep + 1);
-      found = true;
-    }
+    const std::string key = UpperCase(line.substr(0, sep));
+    for (size_t k = 0; k < wanted.size(); ++k)
+      if (!values[k] && wanted[k] == key) {
+        values[k] = line.substr(sep + 1);
+        --missing;
+      }
   }
   FileClose(f);
-  return found;
+  return values;
 }
 
 }  // namespace
@@ -72,20 +79,31 @@ bool IniParseInteger(const std::string& text, int32_t& out) {
 bool FileExists(const std::string& file_name) { return FileOpensReadWrite(file_name); }
 
 std::string IniReadString(const std::string& key, const std::string& file_name) {
-  std::string value;
-  FindSetting(key, file_name, true, value);
-  return value;
+  return IniReadStrings({&key, 1}, file_name)[0];
+}
+
+std::vector<std::string> IniReadStrings(std::span<const std::string> keys,
+                                        const std::string& file_name) {
+  std::vector<std::string> values;
+  for (const std::optional<std::string>& value : FindSettings(keys, file_name, true))
+    values.push_back(value.value_or(""));
+  return values;
 }
 
 int32_t IniReadInteger(const std::string& key, const std::string& file_name) {
-  std::string text;
+  const std::optional<std::string> text = FindSettings({&key, 1}, file_name, false)[0];
   int32_t value = -1;
-  if (!FindSetting(key, file_name, false, text) || !IniParseInteger(text, value)) return -1;
+  if (!text || !IniParseInteger(*text, value)) return -1;
   return value;
 }
 
 void IniWriteString(const std::string& key, const std::string& value,
                     const std::string& file_name) {
+  const IniSetting setting{key.c_str(), value.c_str()};
+  IniWriteStrings({&setting, 1}, file_name);
+}
+
+void IniWriteStrings(std::span<const IniSetting> settings, const std::string& file_name) {
   // A settings file the user has made read-only stays as it is.
   FileCheckReplaceable(file_name);
   const bool exists = FileExists(file_name);
@@ -93,26 +111,31 @@ void IniWriteString(const std::string& key, const std::string& value,
   if (!exists && FileNameTaken(file_name))
     RunTimeError(kDosAccessDenied, "open " + file_name + " (cannot be read and written)");
 
-  const std::string upper_key = UpperCase(key);
-  const std::string setting = IniSettingLine(key, value);
+  std::vector<std::string> upper_keys, setting_lines;
+  for (const IniSetting& setting : settings) {
+    upper_keys.push_back(UpperCase(setting.key));
+    setting_lines.push_back(IniSettingLine(setting.key, setting.value));
+  }
+  std::vector<bool> matched(settings.size(), false);
   const std::string temp_name = TempFileName(file_name);
   DosFile source, temp;
   if (exists) TextOpenRead(source, file_name);
   TextCreate(temp, temp_name);
-  bool matched = false;
-  if (exists) {
-    while (!TextEof(source)) {
-      std::string line = TextReadLine(source, kMaxLine);
-      size_t eq = line.find('=');
-      if (eq != std::string::npos && UpperCase(line.substr(0, eq)) == upper_key) {
-        TextWriteLine(temp, setting);
-        matched = true;
-      } else {
-        TextWriteLine(temp, line);
-      }
+  while (exists && !TextEof(source)) {
+    std::string line = TextReadLine(source, kMaxLine);
+    const size_t eq = line.find('=');
+    size_t k = settings.size();
+    if (eq != std::string::npos) {
+      const std::string key = UpperCase(line.substr(0, eq));
+      k = 0;
+      while (k < settings.size() && upper_keys[k] != key) ++k;
     }
+    if (k < settings.size()) matched[k] = true;
+    TextWriteLine(temp, k < settings.size() ? setting_lines[k] : line);
   }
-  if (!matched) TextWriteLine(temp, setting);
+  // The settings no line held follow the file's own lines, in their order.
+  for (size_t k = 0; k < settings.size(); ++k)
+    if (!matched[k]) TextWriteLine(temp, setting_lines[k]);
   if (exists) FileClose(source);
   FileClose(temp);
   FileReplace(temp_name, file_name);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/dos_file.h"
 #include "support/qvl_test.h"
@@ -57,6 +58,34 @@ TEST_F(IniFileTest, FirstLineWinsAndEveryMatchIsReplaced) {
   IniWriteString("a", "x=y:z", "qvl.ini");
   EXPECT_EQ(ReadFile("qvl.ini"), "A=x=y:z\r\nB=2\r\nA=x=y:z\r\n");
   EXPECT_EQ(IniReadString("A", "qvl.ini"), "x=y:z");
+}
+
+// Several keys at once read and write as the one-key calls would, in one pass over the file.
+TEST_F(IniFileTest, SeveralKeysInOnePass) {
+  const std::string stored = "A=1\r\nbase:$02F8\r\nB=2\r\na=3\r\nlast\r\n";
+  WriteFile("qvl.ini", stored);
+  const std::vector<std::string> keys = {"a", "BASE", "none", "b", "a"};
+  std::vector<std::string> one_by_one;
+  for (const std::string& key : keys) one_by_one.push_back(IniReadString(key, "qvl.ini"));
+  ClearFileFaults();
+  IniReadString("none", "qvl.ini");  // read to the end, as a key no line holds must be
+  const int64_t one_read = FileOperationCount();
+  ClearFileFaults();
+  EXPECT_EQ(IniReadStrings(keys, "qvl.ini"), one_by_one);
+  EXPECT_EQ(FileOperationCount(), one_read);
+  EXPECT_EQ(IniReadStrings(keys, "missing.ini"), std::vector<std::string>(keys.size()));
+
+  const IniSetting settings[] = {{"b", "20"}, {"new", "x"}, {"a", "10"}, {"base", "$03F8"}};
+  for (const char* before : {"", "A=1\r\nbase:$02F8\r\nB=2\r\na=3\r\nlast\r\n"}) {
+    std::remove("qvl.ini");
+    if (*before != '\0') WriteFile("qvl.ini", before);
+    for (const IniSetting& setting : settings) IniWriteString(setting.key, setting.value, "qvl.ini");
+    const std::string sequential = ReadFile("qvl.ini");
+    std::remove("qvl.ini");
+    if (*before != '\0') WriteFile("qvl.ini", before);
+    IniWriteStrings(settings, "qvl.ini");
+    EXPECT_EQ(ReadFile("qvl.ini"), sequential) << before;
+  }
 }
 
 TEST_F(IniFileTest, IntegerConversion) {
