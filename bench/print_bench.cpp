@@ -5,20 +5,15 @@
 // - peak memory of the printout, one fresh process per book size, at 1,000 and 100,000.
 // Timings are medians of alternating runs of the printout and its baseline.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "db/contact_record.h"
 #include "platform/headless_presenter.h"
 #include "print/printout.h"
@@ -30,11 +25,6 @@ namespace {
 
 constexpr size_t kBuffer = 64 * 1024;
 constexpr double kTarget = 2.0;
-
-void Die(const char* what) {
-  std::perror(what);
-  std::exit(1);
-}
 
 void MakeBook(int records) {
   FILE* f = std::fopen("qvl.db", "wb");
@@ -83,18 +73,6 @@ void CopyBytes() {
   if (::close(out) != 0) Die("copy close");
 }
 
-double Ms(const std::function<void()>& fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 void Timings() {
   std::printf("%-24s %8s %10s %10s %12s %7s %8s\n", "operation", "records", "bytes", "op ms",
               "baseline ms", "ratio", "target");
@@ -115,26 +93,14 @@ void Timings() {
   }
 }
 
-long PeakKb(const char* self, bool print) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(self, self, print ? "--peak" : "--peak-idle", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage ru {};
-  if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    Die("peak child");
-  return ru.ru_maxrss;
-}
-
-void Peaks(const char* self) {
+// The printout in a process of its own, and a process that does nothing, at each size.
+void Peaks(const std::string& self) {
   std::printf("\npeak resident size, kB (one process per run)\n");
   std::printf("%-24s %10s %10s %10s\n", "operation", "1,000", "100,000", "growth");
   MakeBook(1000);
-  const long idle_small = PeakKb(self, false), small = PeakKb(self, true);
+  const long idle_small = PeakKb(self, {"idle"}), small = PeakKb(self, {"print"});
   MakeBook(100000);
-  const long idle_large = PeakKb(self, false), large = PeakKb(self, true);
+  const long idle_large = PeakKb(self, {"idle"}), large = PeakKb(self, {"print"});
   std::printf("%-24s %10ld %10ld %10ld\n", "(process only)", idle_small, idle_large,
               idle_large - idle_small);
   std::printf("%-24s %10ld %10ld %10ld%s\n", "PrintAddressBook", small, large, large - small,
@@ -144,19 +110,15 @@ void Peaks(const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--peak") {
-    Print();
-    return 0;
-  }
-  if (argc == 2 && std::string(argv[1]) == "--peak-idle") return 0;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: print_bench WORK_DIR\n");
-    return 2;
-  }
-  const std::string self = fs::absolute(argv[0]).string();
-  fs::create_directories(argv[1]);
-  fs::current_path(argv[1]);
-  Timings();
-  Peaks(self.c_str());
-  return 0;
+  return BenchMain(argc, argv,
+                   {"print_bench WORK_DIR", 1,
+                    [](const std::vector<std::string>& args) {
+                      if (args.size() != 1) return 2;
+                      if (args[0] == "print") Print();
+                      return 0;
+                    },
+                    [](const std::string& self, const std::vector<std::string>&) {
+                      Timings();
+                      Peaks(self);
+                    }});
 }

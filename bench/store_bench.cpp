@@ -9,9 +9,7 @@
 // - the entries LookupZip reads for every ZIP of the shipped zips.db, against log2(N) + 2.
 // Timings are medians of alternating runs of the operation and its baseline.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "db/book_state.h"
 #include "db/record_store.h"
 #include "db/search.h"
@@ -38,11 +37,6 @@ namespace {
 
 constexpr size_t kBuffer = 64 * 1024;
 const char* kBook = "qvl.db";
-
-void Die(const char* what) {
-  std::perror(what);
-  std::exit(1);
-}
 
 ContactRecord Person(int i, const std::string& number) {
   ContactRecord r = ClearedRecord();
@@ -132,18 +126,6 @@ std::vector<Operation> Operations() {
   };
 }
 
-double Ms(const std::function<void()>& fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 void Timings() {
   std::printf("%-24s %8s %10s %12s %7s %8s\n", "operation", "records", "op ms", "baseline ms",
               "ratio", "target");
@@ -171,37 +153,26 @@ void Timings() {
   }
 }
 
-// One operation in a process of its own, so that its peak resident size is its own.
-long PeakKb(const char* self, const std::string& op, int records) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(self, self, "--peak", op.c_str(), std::to_string(records).c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage ru {};
-  if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    Die("peak child");
-  return ru.ru_maxrss;
-}
-
-void Peaks(const char* self) {
+// Each operation in a process of its own, so that its peak resident size is its own.
+void Peaks(const std::string& self) {
   std::printf("\npeak resident size, kB (one process per operation)\n");
   std::printf("%-24s %10s %10s %10s\n", "operation", "1,000", "100,000", "growth");
   std::vector<std::string> names = {"(process only)"};
   for (const Operation& op : Operations()) names.push_back(op.name);
   std::vector<long> small, large;
   MakeBook(1000);
-  for (const std::string& name : names) small.push_back(PeakKb(self, name, 1000));
+  for (const std::string& name : names) small.push_back(PeakKb(self, {name, "1000"}));
   MakeBook(100000);
-  for (const std::string& name : names) large.push_back(PeakKb(self, name, 100000));
+  for (const std::string& name : names) large.push_back(PeakKb(self, {name, "100000"}));
   for (size_t i = 0; i < names.size(); ++i)
     std::printf("%-24s %10ld %10ld %10ld%s\n", names[i].c_str(), small[i], large[i],
                 large[i] - small[i], large[i] - small[i] <= 1024 ? "" : "  over 1 MB");
 }
 
-int RunForPeak(const std::string& name, int records) {
+int RunForPeak(const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  const std::string& name = args[0];
+  const int records = std::atoi(args[1].c_str());
   UseHeadlessPresenter();
   if (name == "(process only)") return 0;
   for (const Operation& op : Operations())
@@ -245,19 +216,13 @@ void ZipReads(const std::string& zips) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--peak") return RunForPeak(argv[2], std::atoi(argv[3]));
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: store_bench WORK_DIR ZIPS_DB\n");
-    return 2;
-  }
-  const std::string self = fs::absolute(argv[0]).string();
-  const std::string zips = fs::absolute(argv[2]).string();
-  fs::create_directories(argv[1]);
-  fs::current_path(argv[1]);
-  UseHeadlessPresenter();
-  CurrentBookTitle = kPersonalTitle;
-  Timings();
-  Peaks(self.c_str());
-  ZipReads(zips);
-  return 0;
+  return BenchMain(argc, argv,
+                   {"store_bench WORK_DIR ZIPS_DB", 2, RunForPeak,
+                    [](const std::string& self, const std::vector<std::string>& operands) {
+                      UseHeadlessPresenter();
+                      CurrentBookTitle = kPersonalTitle;
+                      Timings();
+                      Peaks(self);
+                      ZipReads(operands[1]);
+                    }});
 }
