@@ -43,6 +43,23 @@ bool FlushFolderCounted(const std::string& folder, bool counted, FolderStep& fai
   return (counted ? SysClose(fd) : ::close(fd)) == 0;
 }
 
+// Moves n bytes at p through as many calls of move (a read or a write) as it takes. False
+// with errno when a call fails; a call that moves nothing fails with nothing_moved.
+template <class Byte, class Move>
+bool MoveAll(Byte* p, size_t n, int nothing_moved, Move move) {
+  while (n > 0) {
+    const ssize_t moved = move(p, n);
+    if (moved < 0) return false;
+    if (moved == 0) {
+      errno = nothing_moved;
+      return false;
+    }
+    p += moved;
+    n -= static_cast<size_t>(moved);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool FileFaultInjected() {
@@ -105,33 +122,13 @@ off_t SysLseek(int fd, off_t offset) {
 }
 
 bool WriteAll(int fd, const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t done = SysWrite(fd, p, n);
-    if (done < 0) return false;
-    if (done == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    p += done;
-    n -= static_cast<size_t>(done);
-  }
-  return true;
+  return MoveAll(static_cast<const char*>(data), n, ENOSPC,
+                 [fd](const char* p, size_t left) { return SysWrite(fd, p, left); });
 }
 
 bool ReadAll(int fd, void* data, size_t n) {
-  char* p = static_cast<char*>(data);
-  while (n > 0) {
-    const ssize_t got = SysRead(fd, p, n);
-    if (got < 0) return false;
-    if (got == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
+  return MoveAll(static_cast<char*>(data), n, EIO,
+                 [fd](char* p, size_t left) { return SysRead(fd, p, left); });
 }
 
 std::string FolderOf(const std::string& path) {
