@@ -7,6 +7,7 @@
 #include "db/own_files.h"
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "lookup/zip_database.h"
 #include "config/ini_file.h"
 #include "interchange/export_book.h"
 #include "interchange/import_book.h"
@@ -90,7 +91,7 @@ ContactFormat FormatOf(const Options& options, const std::string& file) {
 // start-up, also under the lock, so a command that only reads takes it for that. Returns 0,
 // or the exit code of the problem it reported.
 int PrepareBook(const Options& options, bool changes_folder, std::string& book) {
-  if (!FileReadable(kZipDatabase)) return FileProblem(kNoZipDatabaseMessage);
+  if (!FileReadable(kZipDatabaseName)) return FileProblem(kNoZipDatabaseMessage);
   if ((changes_folder || !FileExists(kIniFileName)) && !TakeFolderLock()) return FileProblem(kAlreadyRunning);
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);

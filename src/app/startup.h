@@ -16,8 +16,6 @@ inline constexpr IniSetting kDefaultSettings[] = {
 
 // Creates qvl.ini with the default settings when there is none.
 void WriteSettingsIfMissing();
-// The subcommands' name for kZipDatabaseName, until they use that one.
-inline constexpr const char* kZipDatabase = kZipDatabaseName;
 inline constexpr const char* kNoIniMessage = "Cannot find INI file, called: qvl.ini";
 inline constexpr const char* kNoZipDatabaseMessage = "Cannot find Zip Code database: ZIPS.DB";
 
