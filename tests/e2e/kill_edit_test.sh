@@ -4,15 +4,11 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/kill_points.sh"
 
-BOOKS=(qvl.db)
 WORK_FILES=('qvl.$$$' '~CTRTMP.$$$' qvl.tmp)
-numbered_book 200 > "$WORK/.book"
+use_numbered_book 200
 
 prepare() {
-  find "$WORK" -maxdepth 1 -type f ! -name '.*' -delete
-  : > "$WORK/zips.db"
-  write_settings 201
-  cp "$WORK/.book" "$WORK/qvl.db"
+  prepare_numbered_book
   head -c 1000 /dev/urandom > "$WORK/qvl.\$\$\$"
   head -c 500 /dev/urandom > "$WORK/~CTRTMP.\$\$\$"
 }

@@ -5,15 +5,11 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/kill_points.sh"
 
-BOOKS=(qvl.db)
 WORK_FILES=('qvl.$$$' qvl.tmp)
-numbered_book 200 > "$WORK/.book"
+use_numbered_book 200
 
 prepare() {
-  find "$WORK" -maxdepth 1 -type f ! -name '.*' -delete
-  : > "$WORK/zips.db"
-  write_settings 201
-  cp "$WORK/.book" "$WORK/qvl.db"
+  prepare_numbered_book
   # What an earlier interrupted insertion left: a work file that must never become the book.
   head -c 1000 /dev/urandom > "$WORK/qvl.\$\$\$"
 }

@@ -4,8 +4,9 @@
 #                    is gone (use wait_or_gone), 0 once the command is done and shown
 #   check_recovered  the folder after a kill and one whole run of the command on top of it
 #                    ($KILLED_RECORDS: the first book's records as the kill left them)
-#   BOOKS            the record books the command may change, WORK_FILES the work files it
-#                    writes, FROM_START=1 to kill in the start-up's own writes as well
+#   BOOKS            the record books the command may change (use_numbered_book sets it),
+#                    WORK_FILES the work files it writes, FROM_START=1 to kill in the
+#                    start-up's own writes as well
 # then calls run_kill_points NAME. The copy runs under strace, which kills it (SIGKILL) on
 # entering its Nth write, fsync, rename or close of the folder's files, for every N up to the
 # command's end. After each kill: every book is the old one or the new one byte for byte,
@@ -35,6 +36,20 @@ numbered_book() {  # count
 # The settings of a folder whose counter follows the book's last number.
 write_settings() {  # next number
   printf 'QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nBUSINESSFILE=qvlbus.db\r\nMISCFILE=qvlmisc.db\r\nNEXTNUMBER=%d\r\n' "$1" > "$WORK/qvl.ini"
+}
+# A command on a personal book of count numbered records, the one book it may change: the
+# book is made once; prepare_numbered_book lays out the folder with it and the counter after
+# its last number, and the test's prepare adds its stale work files after that.
+use_numbered_book() {  # count
+  BOOKS=(qvl.db)
+  NUMBERED_RECORDS=$1
+  numbered_book "$1" > "$WORK/.book"
+}
+prepare_numbered_book() {
+  find "$WORK" -maxdepth 1 -type f ! -name '.*' -delete
+  : > "$WORK/zips.db"
+  write_settings $((NUMBERED_RECORDS + 1))
+  cp "$WORK/.book" "$WORK/qvl.db"
 }
 # Last names of a book's records in order, sorted as the book must keep them.
 names_in_order() {  # book
