@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmarks share: timing, medians, the peak-memory runs in processes of their own,
-// and the start of main.
+// What the benchmarks share: timing, medians, the plain file copies their baselines make, the
+// peak-memory runs in processes of their own, and the start of main.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,28 @@ inline double Micros(const std::function<void()>& fn) { return Elapsed<std::micr
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The file layer's buffer size, which the baselines read and write in too.
+constexpr size_t kBuffer = 64 * 1024;
+
+// Flushes path to the disk: a file, or a folder with O_DIRECTORY in flags.
+inline void FsyncPath(const char* path, int flags) {
+  const int fd = ::open(path, flags);
+  if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0) Die(path);
+}
+
+// Every byte of from read and written once to a new file to, kBuffer bytes at a time.
+inline void CopyBytes(const char* from, const char* to) {
+  const int in = ::open(from, O_RDONLY);
+  const int out = ::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) Die("copy");
+  std::vector<char> buf(kBuffer);
+  ssize_t n;
+  while ((n = ::read(in, buf.data(), buf.size())) > 0)
+    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) Die("copy write");
+  ::close(in);
+  if (::close(out) != 0) Die("copy close");
 }
 
 // Runs this program again as "self --peak ARGS..." and gives that process's peak resident

@@ -9,19 +9,16 @@
 //   each: export and search stay flat, import holds the new records and no more.
 // Timings are medians of alternating runs of the operation and its baseline.
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "db/book_state.h"
 #include "db/contact_record.h"
 #include "interchange/export_book.h"
@@ -33,13 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kBuffer = 64 * 1024;
-
-void Die(const char* what) {
-  std::perror(what);
-  std::exit(1);
-}
 
 // A contact as an address book holds it: most fields filled, a note line or two.
 ContactRecord Person(int i) {
@@ -81,11 +71,6 @@ void WriteIni() {
   std::fclose(ini);
 }
 
-void Fsync(const char* path, int flags) {
-  const int fd = ::open(path, flags);
-  if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0) Die(path);
-}
-
 // The least a transfer costs: every byte of from read in order, bytes bytes written to a new
 // file that reaches the disk and takes its name in one step.
 void ReadAndWriteDurably(const char* from, int64_t bytes) {
@@ -104,7 +89,7 @@ void ReadAndWriteDurably(const char* from, int64_t bytes) {
   }
   if (::fsync(out) != 0 || ::close(out) != 0) Die("base close");
   if (::rename("base.$$$", "base.out") != 0) Die("rename");
-  Fsync(".", O_RDONLY | O_DIRECTORY);
+  FsyncPath(".", O_RDONLY | O_DIRECTORY);
 }
 
 void Export(const char* book, ContactFormat format, const char* file) {
@@ -133,17 +118,6 @@ void Search(const char* book) {
   if (!FileTryCreateOutput(out, "found.txt", reason)) Die("found.txt");
   SearchBook(book, "company 42", out);
   FileClose(out);
-}
-
-double Ms(const std::function<void()>& fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 int64_t SizeOf(const char* file) { return static_cast<int64_t>(fs::file_size(file)); }
@@ -186,22 +160,13 @@ void Timings() {
   }
 }
 
-// One operation in a process of its own, so that its peak resident size is its own.
-long PeakKb(const char* self, const std::string& op, int records) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(self, self, "--peak", op.c_str(), std::to_string(records).c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage ru {};
-  if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("peak child");
-  return ru.ru_maxrss;
-}
-
 const char* kPeakOps[] = {"(process only)", "export vCard", "search", "import vCard"};
 
-int RunForPeak(const std::string& name, int records) {
+// One operation in a process of its own, so that its peak resident size is its own.
+int RunForPeak(const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  const std::string& name = args[0];
+  const int records = std::atoi(args[1].c_str());
   UseHeadlessPresenter();
   CurrentBookTitle = kPersonalTitle;
   const std::string book = "peak" + std::to_string(records) + ".db";
@@ -212,7 +177,7 @@ int RunForPeak(const std::string& name, int records) {
   return 0;
 }
 
-void Peaks(const char* self) {
+void Peaks(const std::string& self) {
   std::printf("\npeak resident size, kB (one process per operation)\n");
   std::printf("%-22s %10s %10s %10s\n", "operation", "1,000", "100,000", "growth");
   for (int records : {1000, 100000}) {
@@ -223,7 +188,7 @@ void Peaks(const char* self) {
   }
   const long records_kb = 99000L * static_cast<long>(kContactRecordSize) / 1024;
   for (const char* op : kPeakOps) {
-    const long small = PeakKb(self, op, 1000), large = PeakKb(self, op, 100000);
+    const long small = PeakKb(self, {op, "1000"}), large = PeakKb(self, {op, "100000"});
     const long growth = large - small;
     const bool import = std::string(op).rfind("import", 0) == 0;
     std::printf("%-22s %10ld %10ld %10ld", op, small, large, growth);
@@ -238,17 +203,12 @@ void Peaks(const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--peak") return RunForPeak(argv[2], std::atoi(argv[3]));
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: interchange_bench WORK_DIR\n");
-    return 2;
-  }
-  const std::string self = fs::absolute(argv[0]).string();
-  fs::create_directories(argv[1]);
-  fs::current_path(argv[1]);
-  UseHeadlessPresenter();
-  CurrentBookTitle = kPersonalTitle;
-  Timings();
-  Peaks(self.c_str());
-  return 0;
+  return BenchMain(argc, argv,
+                   {"interchange_bench WORK_DIR", 1, RunForPeak,
+                    [](const std::string& self, const std::vector<std::string>&) {
+                      UseHeadlessPresenter();
+                      CurrentBookTitle = kPersonalTitle;
+                      Timings();
+                      Peaks(self);
+                    }});
 }

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kBuffer = 64 * 1024;
 constexpr double kTarget = 2.0;
 
 void MakeBook(int records) {
@@ -61,17 +60,7 @@ void Print() {
 }
 
 // Every byte of the printout read and written once, in the file layer's buffer size.
-void CopyBytes() {
-  const int in = ::open("source.prn", O_RDONLY);
-  const int out = ::open("copy.prn", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0) Die("copy");
-  std::vector<char> buf(kBuffer);
-  ssize_t n;
-  while ((n = ::read(in, buf.data(), buf.size())) > 0)
-    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) Die("copy write");
-  ::close(in);
-  if (::close(out) != 0) Die("copy close");
-}
+void CopyPrintout() { CopyBytes("source.prn", "copy.prn"); }
 
 void Timings() {
   std::printf("%-24s %8s %10s %10s %12s %7s %8s\n", "operation", "records", "bytes", "op ms",
@@ -83,7 +72,7 @@ void Timings() {
     const int reps = records >= 100000 ? 9 : records >= 10000 ? 21 : 61;
     std::vector<double> ops, bases;
     for (int i = 0; i < reps; ++i) {
-      bases.push_back(Ms(CopyBytes));
+      bases.push_back(Ms(CopyPrintout));
       ops.push_back(Ms(Print));
     }
     const double o = Median(ops), b = Median(bases);

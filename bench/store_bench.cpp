@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kBuffer = 64 * 1024;
 const char* kBook = "qvl.db";
 
 ContactRecord Person(int i, const std::string& number) {
@@ -64,23 +63,10 @@ void MakeBook(int records) {
   std::fclose(ini);
 }
 
-void FsyncPath(const char* path, int flags) {
-  const int fd = ::open(path, flags);
-  if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0) Die(path);
-}
-
 // What a change of the book costs at least: every byte read and written once, the copy on
 // disk, renamed over the book, the directory on disk.
 void CopyBook() {
-  const int in = ::open(kBook, O_RDONLY);
-  const int out = ::open("copy.$$$", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0) Die("copy");
-  std::vector<char> buf(kBuffer);
-  ssize_t n;
-  while ((n = ::read(in, buf.data(), buf.size())) > 0)
-    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) Die("copy write");
-  ::close(in);
-  if (::close(out) != 0) Die("copy close");
+  CopyBytes(kBook, "copy.$$$");
   FsyncPath("copy.$$$", O_RDONLY);
   if (::rename("copy.$$$", kBook) != 0) Die("rename");
   FsyncPath(".", O_RDONLY | O_DIRECTORY);
