@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "db/book_state.h"
 #include "config/ini_file.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_folder.h"
 #include "db/contact_record.h"
 #include "db/record_store.h"
@@ -21,27 +20,6 @@
 #include "platform/headless_presenter.h"
 
 namespace {
-
-std::string Slurp(const char* name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void Spit(const char* name, const std::string& bytes) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-
-// A broken promise names its line before the fuzzer keeps the input.
-#define Check(ok) \
-  do {                                                                   \
-    if (!(ok)) {                                                         \
-      std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #ok); \
-      std::abort();                                                      \
-    }                                                                    \
-  } while (0)
 
 std::string RecordBytes(const ContactRecord& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);

@@ -4,28 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "config/ini_file.h"
 #include "fuzz/fuzz_folder.h"
 
-namespace {
-std::string Slurp(const char* name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzFolder();
-  {
-    std::ofstream f("qvl.ini", std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  Spit("qvl.ini", std::string(reinterpret_cast<const char*>(data), size));
   IniReadString("comport", "qvl.ini");
   IniReadInteger("comport", "qvl.ini");
   IniWriteString("qvlfuzzkey", "v=1", "qvl.ini");

@@ -7,25 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "db/contact_record.h"
 #include "db/record_browser.h"
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_folder.h"
 #include "platform/headless_presenter.h"
 #include "platform/text_screen.h"
 #include "screen/windows.h"
-
-// A broken promise names its line before the fuzzer keeps the input.
-#define Check(ok)                                                            \
-  do {                                                                       \
-    if (!(ok)) {                                                             \
-      std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #ok); \
-      std::abort();                                                          \
-    }                                                                        \
-  } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzFolder();
@@ -34,10 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string keys(reinterpret_cast<const char*>(data + 1), key_count);
   const std::string list(reinterpret_cast<const char*>(data + 1 + key_count),
                          size - 1 - key_count);
-  {
-    std::ofstream f(kListFileName, std::ios::binary | std::ios::trunc);
-    f << list;
-  }
+  Spit(kListFileName, list);
   HeadlessPresenter& screen = UseHeadlessPresenter();
   ResetRecordBrowserForTest();
   // The browser ends on Esc; one that swallows the first (as a scan code) meets the second.

@@ -15,19 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_folder.h"
 #include "lookup/zip_database.h"
 
 namespace {
-// A broken promise names its line before the fuzzer keeps the input.
-#define Check(ok) \
-  do {                                                                   \
-    if (!(ok)) {                                                         \
-      std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #ok); \
-      std::abort();                                                      \
-    }                                                                    \
-  } while (0)
-
 int32_t Le32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
                               uint32_t{p[3]} << 24);
