@@ -25,10 +25,6 @@ std::string Times(int n, const std::string& key) {
   return keys;
 }
 
-std::string Snapshot() {
-  return std::string(reinterpret_cast<const char*>(VideoBuffer()), kScreenBytes);
-}
-
 // The Country field of the entry screen: first cell at column 16 of row 8, 15 cells.
 constexpr int kCountryCell = 16;
 constexpr int kCountryRow = 8;
@@ -46,7 +42,7 @@ class PickListTest : public QvlTest {
     DefineActionField(3, "Country:", "", 15, 13, 3, kCountryRow, 0x4F, 0x47, PickCountry);
     CurrentAttribute = 0x3B;
     MoveCursor(40, 20);
-    before = Snapshot();
+    before = ScreenSnapshot();
   }
 
   // Gives field k its turn as the form engine does and runs its entry procedure.
@@ -59,7 +55,7 @@ class PickListTest : public QvlTest {
     FormContext.skip = false;
     screen->QueueKeys(keys);
     screen->on_idle = [this] {
-      shown = Snapshot();
+      shown = ScreenSnapshot();
       screen->QueueKeys("\r");
       screen->on_idle = nullptr;
     };
@@ -68,15 +64,10 @@ class PickListTest : public QvlTest {
 
   // Row `row` from column `column`, `width` cells, as it stood while the list waited.
   std::string Shown(int column, int row, int width) const {
-    std::string text;
-    for (int c = column; c < column + width; ++c) text += shown[Offset(c, row)];
-    return text;
+    return SnapshotText(shown, column, row, width);
   }
   uint8_t ShownAttribute(int column, int row) const {
-    return static_cast<uint8_t>(shown[Offset(column, row) + 1]);
-  }
-  static size_t Offset(int column, int row) {
-    return static_cast<size_t>(((row - 1) * 80 + column - 1) * 2);
+    return static_cast<uint8_t>(shown[SnapshotOffset(column, row) + 1]);
   }
 
   // The five item rows as "item|item|...", the highlighted one in brackets.
@@ -92,7 +83,7 @@ class PickListTest : public QvlTest {
   }
 
   void ExpectScreenBack() {
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(ScreenSnapshot(), before);
     EXPECT_EQ(CurrentAttribute, 0x3B);
     EXPECT_EQ(CursorColumn(), 40);
     EXPECT_EQ(CursorRow(), 20);

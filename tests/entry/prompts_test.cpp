@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string Snapshot() {
-  return std::string(reinterpret_cast<const char*>(VideoBuffer()), kScreenBytes);
-}
-
 class PromptsTest : public QvlTest {
  protected:
   void SetUp() override {
@@ -29,14 +25,14 @@ class PromptsTest : public QvlTest {
     ShowHelpBar("the caller's help");
     CurrentAttribute = 0x3B;
     MoveCursor(33, 20);
-    before = Snapshot();
+    before = ScreenSnapshot();
   }
 
   // Queues keys; the first time the system waits, keeps the screen and then queues rest.
   void Keys(const std::string& first, const std::string& rest = "") {
     screen->QueueKeys(first);
     screen->on_idle = [this, rest] {
-      shown = Snapshot();
+      shown = ScreenSnapshot();
       shown_cursor_hidden = BiosCursorHidden();
       screen->QueueKeys(rest);
       screen->on_idle = nullptr;  // last: this ends the lambda's captures
@@ -45,7 +41,7 @@ class PromptsTest : public QvlTest {
 
   // The caller gets its screen, colour and cursor back.
   void ExpectCallerRestored() {
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(ScreenSnapshot(), before);
     EXPECT_EQ(CurrentAttribute, 0x3B);
     EXPECT_EQ(CursorColumn(), 33);
     EXPECT_EQ(CursorRow(), 20);
@@ -53,9 +49,7 @@ class PromptsTest : public QvlTest {
   }
 
   std::string ShownText(int column, int row, int width) const {
-    std::string text;
-    for (int c = column; c < column + width; ++c) text += shown[Offset(c, row)];
-    return text;
+    return SnapshotText(shown, column, row, width);
   }
 
   // Attributes as letters: B band, . body, F field or button face, S button shadow, s drop
@@ -65,17 +59,13 @@ class PromptsTest : public QvlTest {
     std::string map;
     for (int r = row; r < row + height; ++r) {
       for (int c = column; c < column + width; ++c) {
-        const auto a = static_cast<uint8_t>(shown[Offset(c, r) + 1]);
+        const auto a = static_cast<uint8_t>(shown[SnapshotOffset(c, r) + 1]);
         map += a == band ? 'B' : a == 0x27 ? '.' : a == face ? 'F' : a == 0x20 ? 'S'
              : a == 0x07 ? 's' : a == 0x1F ? 'u' : '?';
       }
       map += '\n';
     }
     return map;
-  }
-
-  static size_t Offset(int column, int row) {
-    return static_cast<size_t>(((row - 1) * 80 + column - 1) * 2);
   }
 
   std::string before;

@@ -176,10 +176,6 @@ std::string ColourMap() {
   return map;
 }
 
-std::string Snapshot() {
-  return std::string(reinterpret_cast<const char*>(VideoBuffer()), kScreenBytes);
-}
-
 struct Place {
   int32_t zip;
   const char* city;
@@ -417,7 +413,7 @@ TEST_F(RecordEntryTest, HelpWindowAndBackToTheSameCell) {
     ++waits;
     if (waits == 1) {
       // In First after typing: F1.
-      before_help = Snapshot();
+      before_help = ScreenSnapshot();
       screen->QueueKeys(F1);
     } else if (waits == 2) {
       EXPECT_EQ(ScreenText(), Joined(kHelpScreen, true));
@@ -426,7 +422,7 @@ TEST_F(RecordEntryTest, HelpWindowAndBackToTheSameCell) {
       // An extended key closes it, both its bytes taken.
       screen->QueueKeys(F5);
     } else if (waits == 3) {
-      EXPECT_EQ(Snapshot(), before_help);
+      EXPECT_EQ(ScreenSnapshot(), before_help);
       EXPECT_EQ(CursorColumn(), 10);
       EXPECT_EQ(CursorRow(), 3);
       EXPECT_EQ(SavedScreenCount(), 0);

@@ -72,10 +72,6 @@ class PrintoutTest : public QvlTest {
     CurrentAttribute = 0x1F;
     ClearScreen();
   }
-
-  std::string Snapshot() const {
-    return std::string(reinterpret_cast<const char*>(VideoBuffer()), kScreenBytes);
-  }
 };
 
 TEST_F(PrintoutTest, BlockOfAFullRecord) {
@@ -188,9 +184,9 @@ TEST_F(PrintoutTest, FourRecordBookExactly) {
 
 TEST_F(PrintoutTest, EmptyBookAsksNothing) {
   UseBookWith({});
-  const std::string before = Snapshot();
+  const std::string before = ScreenSnapshot();
   PrintAddressBook();
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(ScreenSnapshot(), before);
   EXPECT_EQ(screen->starved, 0);
   EXPECT_FALSE(FileThere("out.txt"));
 }
@@ -198,28 +194,24 @@ TEST_F(PrintoutTest, EmptyBookAsksNothing) {
 TEST_F(PrintoutTest, ChoiceBoxScreen) {
   std::string shown;
   screen->on_idle = [&] {
-    shown = Snapshot();
+    shown = ScreenSnapshot();
     screen->QueueKeys("\x1b");
     screen->on_idle = nullptr;
   };
-  const std::string before = Snapshot();
+  const std::string before = ScreenSnapshot();
   const char answer = PrinterChoiceBox(3, 13, "Print to Printer #1, #2, or to a file?",
                                        "Hit \"1\" or \"2\" for printer, or \"F\" for file.",
                                        "LPT1:", "LPT2:", "File");
   EXPECT_EQ(answer, 27);
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(ScreenSnapshot(), before);
   EXPECT_FALSE(BiosCursorHidden());
 
-  auto text = [&](int row) {
-    std::string t;
-    for (int c = 1; c <= 60; ++c) t += shown[static_cast<size_t>(((row - 1) * 80 + c - 1) * 2)];
-    return t;
-  };
+  auto text = [&](int row) { return SnapshotText(shown, 1, row, 60); };
   // Attributes: T top row, . body, F button face, S button shadow, s drop shadow, u untouched.
   auto map = [&](int row) {
     std::string m;
     for (int c = 1; c <= 60; ++c) {
-      switch (static_cast<uint8_t>(shown[static_cast<size_t>(((row - 1) * 80 + c - 1) * 2 + 1)])) {
+      switch (static_cast<uint8_t>(shown[SnapshotOffset(c, row) + 1])) {
         case 0x40: m += 'T'; break;
         case 0x27: m += '.'; break;
         case 0x6F: m += 'F'; break;

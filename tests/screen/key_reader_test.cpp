@@ -10,6 +10,7 @@
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "support/qvl_test.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -39,9 +40,6 @@ class KeyReaderTest : public QvlTest {
     QvlTest::TearDown();
   }
   static bool NoticeVisible() { return ScreenAttributeAt(47, 15) == 0x47; }
-  static std::string Snapshot() {
-    return std::string(reinterpret_cast<const char*>(VideoBuffer()), kScreenBytes);
-  }
   WatchedPresenter watched;
 };
 
@@ -69,7 +67,7 @@ TEST_F(KeyReaderTest, NoticeLasts49TicksOrEndsAfterTheTickOfAKey) {
     ResetSystemForTest();
     watched.SetClock(2026, 7, 3, 9, 5, 0, 200'000);
     FillBackground();
-    const std::string before = Snapshot();
+    const std::string before = ScreenSnapshot();
     const int64_t t0 = BiosTicks();
     int64_t first_seen = -1, last_seen = -1, gone = -1;
     std::string notice;
@@ -89,7 +87,7 @@ TEST_F(KeyReaderTest, NoticeLasts49TicksOrEndsAfterTheTickOfAKey) {
     EXPECT_EQ(ReadKeyCode(), 0xFF6B) << c.key_after_us;
     // With the key already waiting nothing is shown after the notice: it went just now.
     if (gone < 0) gone = BiosTicks() - t0;
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(ScreenSnapshot(), before);
     EXPECT_EQ(first_seen, 0) << c.key_after_us;
     EXPECT_EQ(last_seen, c.gone_at_tick - 1) << c.key_after_us;
     EXPECT_EQ(gone, c.gone_at_tick) << c.key_after_us;

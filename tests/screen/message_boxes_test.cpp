@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string Snapshot() {
-  return std::string(reinterpret_cast<const char*>(VideoBuffer()), kScreenBytes);
-}
-
 class MessageBoxTest : public QvlTest {
  protected:
   void SetUp() override {
@@ -25,7 +21,7 @@ class MessageBoxTest : public QvlTest {
   void RunMessageBox(uint8_t x, uint8_t y, uint8_t w, const std::string& message,
                      const std::string& key = "x") {
     screen->on_idle = [this, key] {
-      shown = Snapshot();
+      shown = ScreenSnapshot();
       screen->QueueKeys(key);
       screen->on_idle = nullptr;
     };
@@ -33,9 +29,7 @@ class MessageBoxTest : public QvlTest {
   }
 
   std::string ShownText(int column, int row, int width) const {
-    std::string text;
-    for (int c = column; c < column + width; ++c) text += shown[Offset(c, row)];
-    return text;
+    return SnapshotText(shown, column, row, width);
   }
 
   // Attributes as letters: B band, . body, F button face, S button shadow, s drop shadow,
@@ -44,7 +38,7 @@ class MessageBoxTest : public QvlTest {
     std::string map;
     for (int r = row; r < row + height; ++r) {
       for (int c = column; c < column + width; ++c) {
-        switch (static_cast<uint8_t>(shown[Offset(c, r) + 1])) {
+        switch (static_cast<uint8_t>(shown[SnapshotOffset(c, r) + 1])) {
           case 0x47: map += 'B'; break;
           case 0x27: map += '.'; break;
           case 0x75: map += 'F'; break;
@@ -59,17 +53,13 @@ class MessageBoxTest : public QvlTest {
     return map;
   }
 
-  static size_t Offset(int column, int row) {
-    return static_cast<size_t>(((row - 1) * 80 + column - 1) * 2);
-  }
-
   std::string shown;
 };
 
 TEST_F(MessageBoxTest, ModemMessageBox) {
   MoveCursor(33, 20);
   CurrentAttribute = 0x3B;
-  const std::string before = Snapshot();
+  const std::string before = ScreenSnapshot();
   RunMessageBox(5, 5, 0,
                 "Your modem information was not found.~Choose \"Setup\" to define where "
                 "your~modem is located.");
@@ -97,7 +87,7 @@ TEST_F(MessageBoxTest, ModemMessageBox) {
             "uusssssssssssssssssssssssssssssssssssssss\n");
 
   // Gone without a trace, the cursor shown again.
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(ScreenSnapshot(), before);
   EXPECT_EQ(CurrentAttribute, 0x3B);
   EXPECT_EQ(CursorColumn(), 33);
   EXPECT_EQ(CursorRow(), 20);
@@ -161,7 +151,7 @@ TEST(SplitMessage, LinesAndCount) {
 using NoticeBoxTest = MessageBoxTest;
 
 TEST_F(NoticeBoxTest, StaysOnTheScreenAndTheStack) {
-  const std::string before = Snapshot();
+  const std::string before = ScreenSnapshot();
   NoticeBox(47, 15, 30, "Hello~World");
   const char* rows[] = {
       "                              ",
@@ -179,7 +169,7 @@ TEST_F(NoticeBoxTest, StaysOnTheScreenAndTheStack) {
   EXPECT_TRUE(BiosCursorHidden());
   EXPECT_EQ(CurrentAttribute, 0x27);
   RestoreScreen();
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(ScreenSnapshot(), before);
 }
 
 TEST_F(NoticeBoxTest, LongLinesWidenTheBox) {

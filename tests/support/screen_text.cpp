@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/text_screen.h"
+
 namespace {
 const std::pair<std::string_view, unsigned char> kGlyphs[] = {
     {"┌", 218}, {"┐", 191}, {"└", 192}, {"┘", 217}, {"─", 196}, {"│", 179}, {"├", 195},
@@ -38,4 +40,18 @@ std::string Cp437(std::string_view utf8) {
     }
   }
   return bytes;
+}
+
+std::string ScreenSnapshot() {
+  return std::string(reinterpret_cast<const char*>(VideoBuffer()), kScreenBytes);
+}
+
+size_t SnapshotOffset(int column, int row) {
+  return static_cast<size_t>(((row - 1) * 80 + column - 1) * 2);
+}
+
+std::string SnapshotText(const std::string& snapshot, int column, int row, int width) {
+  std::string text;
+  for (int c = column; c < column + width; ++c) text += snapshot[SnapshotOffset(c, row)];
+  return text;
 }
