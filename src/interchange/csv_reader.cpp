@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "interchange/text_codec.h"
+
 namespace {
 
 class Reader {
@@ -124,18 +126,27 @@ bool ReadCsv(LineInput& in, std::vector<ContactRecord>& records, ImportTally& ta
     if (reader.Count() > columns.size())
       return reader.Fail(line, "the row has " + std::to_string(reader.Count()) + " values, the header " +
                                    std::to_string(columns.size()) + " columns");
-    ContactRecord record = ClearedRecord();
+    // The record is built in place at the end of the records, and taken back out when the
+    // row gives it no text or cannot be read.
+    ContactRecord& record = records.emplace_back();
     for (size_t i = 0; i < reader.Count(); ++i) {
       if (columns[i] == nullptr) continue;
+      const std::string& value = reader.Value(i);
+      if (PlainAscii(value)) {  // its own code page 437, as most values are
+        SetFieldValue(record, *columns[i], value, tally);
+        continue;
+      }
       cp437.clear();
-      if (!AppendAsCp437(cp437, reader.Value(i), Charset::Utf8, tally.replaced))
+      if (!AppendAsCp437(cp437, value, Charset::Utf8, tally.replaced)) {
+        records.pop_back();
         return reader.Fail(line, "text is not UTF-8");
+      }
       SetFieldValue(record, *columns[i], cp437, tally);
     }
-    if (RecordHasText(record))
-      records.push_back(record);
-    else
+    if (!RecordHasText(record)) {
+      records.pop_back();
       ++tally.skipped_empty;
+    }
   }
   return error.reason.empty();
 }

@@ -1,6 +1,8 @@
 #include "interchange/line_input.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -17,7 +19,6 @@ int PeekByte(LineInput& in) {
     }
     in.end = FileReadBlock(*in.file, in.block.data(), in.block.size());
     in.pos = 0;
-    in.next_cr = in.next_lf = kNotSought;
     if (in.end == 0) {
       in.at_end = true;
       return -1;
@@ -27,14 +28,23 @@ int PeekByte(LineInput& in) {
   return static_cast<uint8_t>(data[in.pos]);
 }
 
-// The place of the next c among the unread bytes, or in.end when none is left there.
-size_t NextOf(LineInput& in, char c, size_t& found) {
-  if (found == kNotSought || found < in.pos) {
-    const char* data = in.file != nullptr ? in.block.data() : in.text.data();
-    const void* at = std::memchr(data + in.pos, c, in.end - in.pos);
-    found = at != nullptr ? static_cast<size_t>(static_cast<const char*>(at) - data) : in.end;
+// The place of the first CR or LF in data from pos, or end when there is none. Lines are
+// short, so both are sought in one pass, eight bytes at a time.
+size_t NextLineEnd(const char* data, size_t pos, size_t end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    for (; end - pos >= 8; pos += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + pos, 8);
+      const uint64_t lf = word ^ (kOnes * '\n'), cr = word ^ (kOnes * '\r');
+      // A zero byte in lf or cr is a line end; the lowest flag found this way is exact.
+      const uint64_t found = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+      if (found != 0) return pos + static_cast<size_t>(std::countr_zero(found)) / 8;
+    }
   }
-  return found;
+  for (; pos < end; ++pos)
+    if (data[pos] == '\n' || data[pos] == '\r') return pos;
+  return end;
 }
 
 }  // namespace
@@ -61,7 +71,7 @@ bool ReadInputLine(LineInput& in, std::string& line) {
   while (true) {
     // Take the run of ordinary bytes at once: lines are read for every byte of a big file.
     const char* data = in.file != nullptr ? in.block.data() : in.text.data();
-    const size_t stop = std::min(NextOf(in, '\n', in.next_lf), NextOf(in, '\r', in.next_cr));
+    const size_t stop = NextLineEnd(data, in.pos, in.end);
     const size_t room = kMaxInputLine > line.size() ? kMaxInputLine - line.size() : 0;
     line.append(data + in.pos, stop - in.pos < room ? stop - in.pos : room);
     in.done += static_cast<int64_t>(stop - in.pos);

@@ -12,7 +12,6 @@
 #include "platform/dos_file.h"
 
 inline constexpr size_t kMaxInputLine = 4 * 1024 * 1024;
-inline constexpr size_t kNotSought = static_cast<size_t>(-1);
 
 // Called now and then during a long transfer: how much is done of how much (0 when that is
 // not known, as for a pipe). Reading counts bytes, writing records.
@@ -29,9 +28,6 @@ struct LineInput {
   std::string_view text;
   std::vector<char> block;
   size_t pos = 0, end = 0;  // unread bytes of block (or of text)
-  // Where the next CR and LF were found in them (end: none left; kNotSought: not looked for
-  // since the block was read), so that each byte is searched once, not once a line.
-  size_t next_cr = kNotSought, next_lf = kNotSought;
   bool at_end = false;
   bool started = false;
   int64_t line_number = 0;  // of the line read last

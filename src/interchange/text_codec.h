@@ -25,5 +25,13 @@ bool CharsetNamed(std::string_view name, Charset& charset);
 // what came before the fault.
 bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced);
 
+// Whether text is printable ASCII only (bytes 32 to 126): UTF-8 text that is its own code
+// page 437, as most values read are, and needs no conversion.
+inline bool PlainAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) return false;
+  return true;
+}
+
 // The code page 437 byte of a Unicode character, or -1 when there is none.
 int Cp437ByteFor(char32_t ch);

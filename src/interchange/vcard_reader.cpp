@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "interchange/vcard_dates.h"
+#include "interchange/text_codec.h"
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
 #include "platform/run_time_error.h"
@@ -18,8 +19,9 @@ bool Blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// One card as it is read, turned into a record at its end. Its texts keep their memory
-// from one card to the next.
+// One card as it is read, its record built in place at the end of the records and dropped
+// at the card's end when it holds no text. Its texts keep their memory from one card to the
+// next.
 struct Card {
   int64_t begin_line = 0;
   bool old_escapes = false;  // a 2.1 card
@@ -30,9 +32,9 @@ struct Card {
   bool fax = false;
   std::string notes;                  // the note's lines, code page 437, one after another
   std::vector<size_t> note_line_ends;  // where each ends in notes
-  ContactRecord record = ClearedRecord();
+  ContactRecord* record = nullptr;     // the last of the records while the card is open
 
-  void Begin(int64_t line) {
+  void Begin(int64_t line, ContactRecord& into) {
     begin_line = line;
     old_escapes = names_given = has_adr = has_bday = fax = false;
     fn.clear();
@@ -40,7 +42,7 @@ struct Card {
     voice = 0;
     notes.clear();
     note_line_ends.clear();
-    record = ClearedRecord();
+    record = &into;
   }
 };
 
@@ -49,6 +51,11 @@ class Reader {
   Reader(LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally, ReadError& error)
       : in_(in), records_(records), tally_(tally), error_(error) {}
   bool Run();
+  // A card left open by a fault takes its record back out of the records.
+  void DropOpenCard() {
+    if (card_.record != nullptr) records_.pop_back();
+    card_.record = nullptr;
+  }
 
  private:
   bool NextLogicalLine(std::string& line, int64_t& number);
@@ -61,6 +68,12 @@ class Reader {
   bool Convert(const Property& p, std::string_view raw, std::string& out);
   // The same into cp437_, for the value that goes straight into a field.
   bool SetConverted(const Property& p, const ContactField& field, std::string_view raw) {
+    // Printable ASCII in a card of no named character set is its own code page 437, as most
+    // values are: it goes into the field as it stands.
+    if (PlainAscii(raw) && p.Param("CHARSET").empty()) {
+      Set(field, raw);
+      return true;
+    }
     if (!Convert(p, raw, cp437_)) return false;
     Set(field, cp437_);
     return true;
@@ -70,7 +83,7 @@ class Reader {
   bool TakeAddress(const Property& p);
   bool TakeNote(const Property& p, std::string_view text);
   void Set(const ContactField& field, std::string_view cp437) {
-    SetFieldValue(card_.record, field, cp437, tally_);
+    SetFieldValue(*card_.record, field, cp437, tally_);
   }
   void Finish();
 
@@ -191,29 +204,60 @@ bool Reader::TakeNote(const Property& p, std::string_view text) {
   return true;
 }
 
+// The properties read here. A card has a dozen lines or so, and each is sorted by its name
+// once, by its length and then its text.
+enum class Kind { Other, Version, ProdId, Rev, N, Fn, Org, Adr, Tel, Note, BDay, RecordNo, ContactDate, OtherDate, Uid };
+
+Kind KindOf(std::string_view name) {
+  switch (name.size()) {
+    case 1:
+      return name == "N" ? Kind::N : Kind::Other;
+    case 2:
+      return name == "FN" ? Kind::Fn : Kind::Other;
+    case 3:
+      if (name == "TEL") return Kind::Tel;
+      if (name == "ADR") return Kind::Adr;
+      if (name == "ORG") return Kind::Org;
+      if (name == "UID") return Kind::Uid;
+      return name == "REV" ? Kind::Rev : Kind::Other;
+    case 4:
+      if (name == "NOTE") return Kind::Note;
+      return name == "BDAY" ? Kind::BDay : Kind::Other;
+    case 6:
+      return name == "PRODID" ? Kind::ProdId : Kind::Other;
+    case 7:
+      return name == "VERSION" ? Kind::Version : Kind::Other;
+    default:
+      if (name == kRecordNoProperty) return Kind::RecordNo;
+      if (name == kContactDateProperty) return Kind::ContactDate;
+      return name == kOtherDateProperty ? Kind::OtherDate : Kind::Other;
+  }
+}
+
 bool Reader::Take(const Property& p) {
   const std::string_view name = p.name;
-  if (name == "VERSION") {
+  const Kind kind = KindOf(name);
+  if (kind == Kind::Version) {
     card_.old_escapes = p.value == "2.1";
     return true;
   }
-  if (name == "PRODID" || name == "REV") return true;
+  if (kind == Kind::ProdId || kind == Kind::Rev) return true;
   std::string_view raw = p.value;
   if (p.QuotedPrintable()) {
     DecodeQuotedPrintable(p.value, decoded_);
     raw = decoded_;
   }
-  const bool structured = name == "N" || name == "ADR" || name == "ORG";
+  const bool structured = kind == Kind::N || kind == Kind::Adr || kind == Kind::Org;
   SplitValue(raw, structured, card_.old_escapes, parts_);
   const std::string_view text = parts_.parts[0];
   bool empty = true;
   for (std::string_view part : parts_.parts) empty = empty && part.empty();
   // An empty phone keeps its place: a second phone may follow it.
-  if (empty && name != "TEL") return true;
+  if (empty && kind != Kind::Tel) return true;
 
-  if (name == "N" && !card_.names_given) return TakeName(p);
-  if (name == "FN" && card_.fn.empty()) return Convert(p, text, card_.fn);
-  if (name == "ORG" && card_.organisation.empty()) {
+  if (kind == Kind::N && !card_.names_given) return TakeName(p);
+  if (kind == Kind::Fn && card_.fn.empty()) return Convert(p, text, card_.fn);
+  if (kind == Kind::Org && card_.organisation.empty()) {
     std::string& joined = joined_;
     joined.clear();
     for (std::string_view part : parts_.parts) {
@@ -225,11 +269,11 @@ bool Reader::Take(const Property& p) {
     Set(kCompanyField, card_.organisation);
     return true;
   }
-  if (name == "ADR" && !card_.has_adr) {
+  if (kind == Kind::Adr && !card_.has_adr) {
     card_.has_adr = true;
     return TakeAddress(p);
   }
-  if (name == "TEL") {
+  if (kind == Kind::Tel) {
     std::string_view number = text;
     if (SameText(number.substr(0, 4), "tel:")) number.remove_prefix(4);
     const bool fax = p.HasType("FAX");
@@ -247,8 +291,8 @@ bool Reader::Take(const Property& p) {
     }
     return SetConverted(p, *field, number);
   }
-  if (name == "NOTE") return TakeNote(p, text);
-  if (name == "BDAY" && !card_.has_bday) {
+  if (kind == Kind::Note) return TakeNote(p, text);
+  if (kind == Kind::BDay && !card_.has_bday) {
     card_.has_bday = true;
     const std::string_view omit = p.Param("X-APPLE-OMIT-YEAR");
     int omit_year = omit.size() == 4 ? 0 : -1;
@@ -258,14 +302,12 @@ bool Reader::Take(const Property& p) {
     if (SameText(p.Param("VALUE"), "text")) return SetConverted(p, kBirthDateField, text);
     return SetConverted(p, kBirthDateField, BirthDateFromVCard(text, omit_year));
   }
-  const std::pair<std::string_view, const ContactField*> own[] = {{kRecordNoProperty, &kRecordNoField},
-                                                                  {kContactDateProperty, &kContactDateField},
-                                                                  {kOtherDateProperty, &kOtherDateField}};
-  for (const auto& [property, field] : own)
-    if (name == property) return SetConverted(p, *field, text);
+  if (kind == Kind::RecordNo) return SetConverted(p, kRecordNoField, text);
+  if (kind == Kind::ContactDate) return SetConverted(p, kContactDateField, text);
+  if (kind == Kind::OtherDate) return SetConverted(p, kOtherDateField, text);
   // Our own UID carries the record number for a card that lost its other properties.
   const std::string_view uid_prefix = kUidPrefix;
-  if (name == "UID" && text.substr(0, uid_prefix.size()) == uid_prefix && ShortLength(card_.record.RecordNo) == 0) {
+  if (kind == Kind::Uid && text.substr(0, uid_prefix.size()) == uid_prefix && ShortLength(card_.record->RecordNo) == 0) {
     if (!Convert(p, text.substr(uid_prefix.size()), cp437_)) return false;
     if (cp437_.size() <= 5) Set(kRecordNoField, cp437_);
     return true;
@@ -275,7 +317,7 @@ bool Reader::Take(const Property& p) {
 }
 
 void Reader::Finish() {
-  ContactRecord& r = card_.record;
+  ContactRecord& r = *card_.record;
   // Without N the formatted name stands in, unless it only repeats the company.
   if (!card_.names_given && !card_.fn.empty() && card_.fn != card_.organisation) {
     const size_t space = card_.fn.rfind(' ');
@@ -300,10 +342,11 @@ void Reader::Finish() {
     } while (!rest.empty());
   }
   if (cut) ++tally_.cut_fields;
-  if (RecordHasText(r))
-    records_.push_back(r);
-  else
+  card_.record = nullptr;
+  if (!RecordHasText(r)) {
+    records_.pop_back();
     ++tally_.skipped_empty;
+  }
 }
 
 bool Reader::Run() {
@@ -320,7 +363,7 @@ bool Reader::Run() {
     if (depth == 0) {
       if (!is_begin) return Fail(number, "BEGIN:VCARD expected");
       depth = 1;
-      card_.Begin(number);
+      card_.Begin(number, records_.emplace_back());
       continue;
     }
     if (is_begin) {
@@ -352,5 +395,7 @@ bool Reader::Run() {
 bool ReadVCards(LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally,
                 ReadError& error) {
   Reader reader(in, records, tally, error);
-  return reader.Run();
+  if (reader.Run()) return true;
+  reader.DropOpenCard();
+  return false;
 }
