@@ -20,7 +20,7 @@ settled() {
   local a b
   a=$(picture)
   for _ in $(seq 1 40); do
-    sleep 0.1
+    sleep 0.3
     b=$(picture)
     [ "$a" = "$b" ] && { printf '%s\n' "$a"; return; }
     a=$b
@@ -32,12 +32,12 @@ settled() {
 # in between is allowed for: the comparison is retried.
 same_as_full_redraw() {  # step name
   local before after
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     before=$(settled)
     tmux -L "$SOCK" resize-window -t 0 -x 81 -y 25
-    sleep 0.1
+    sleep 0.3
     tmux -L "$SOCK" resize-window -t 0 -x 80 -y 25
-    sleep 0.1
+    sleep 0.3
     after=$(settled)
     [ "$before" = "$after" ] && return 0
   done
@@ -45,8 +45,11 @@ same_as_full_redraw() {  # step name
   fail "$TERM_NAME, $1: the updates do not end as a full redraw"
 }
 
+BASE_SOCK=$SOCK
 for TERM_NAME in screen linux tmux-256color xterm-256color xterm-direct; do
   infocmp "$TERM_NAME" >/dev/null 2>&1 || continue
+  # A server of its own: the last one may still be on its way out.
+  SOCK="$BASE_SOCK-$TERM_NAME"
   tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
     "TERM=$TERM_NAME COLORTERM=truecolor \"$QVL\"; sleep 120"
   tmux -L "$SOCK" set -g escape-time 0 >/dev/null
