@@ -111,6 +111,7 @@ class TerminalPresenter : public Presenter {
   bool shown_valid_ = false;
   Rgb shown_colours_[16] = {};
   bool colours_set_ = false;
+  bool pair0_default_ = false;  // pair 0 is the terminal's own colours, not white on black
   bool too_small_ = false;
   attr_t cell_attrs_[256] = {};
   short cell_pairs_[256] = {};
@@ -193,30 +194,46 @@ void TerminalPresenter::SetUpColours() {
                  scale(colours_[i].b));
     }
   }
-  // One pair for each terminal foreground and background in use; pair 0 is white on black.
-  std::vector<std::pair<int, int>> pairs = {{COLOR_WHITE, COLOR_BLACK}};
+  // Each attribute as bold, reverse and blink, and as the terminal colours it is shown in.
+  std::array<std::pair<int, int>, 256> colour_of{};
+  std::vector<std::pair<int, int>> combinations;
   for (int a = 0; a < 256; ++a) {
     const int fg = a & 15, bg = (a >> 4) & 7;
     attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
-    short pair = 0;
     if (depth_ == ColourDepth::kNone) {
       const auto light = [](Rgb c) { return 3 * c.r + 6 * c.g + c.b; };
       if (light(colours_[bg]) > light(colours_[fg])) attrs |= A_REVERSE;
       if (fg >= 8) attrs |= A_BOLD;
     } else {
       const TerminalColour f = ForegroundColour(colours_[fg], fg, depth_);
-      const int b = BackgroundColour(colours_[bg], bg, depth_);
       if (f.bold) attrs |= A_BOLD;
-      const std::pair<int, int> want{f.index, b};
-      auto found = std::find(pairs.begin(), pairs.end(), want);
-      if (found == pairs.end() && static_cast<int>(pairs.size()) < COLOR_PAIRS) {
-        init_extended_pair(static_cast<int>(pairs.size()), f.index, b);
-        found = pairs.insert(pairs.end(), want);
-      }
-      if (found != pairs.end()) pair = static_cast<short>(found - pairs.begin());
+      colour_of[a] = {f.index, BackgroundColour(colours_[bg], bg, depth_)};
+      if (std::find(combinations.begin(), combinations.end(), colour_of[a]) == combinations.end())
+        combinations.push_back(colour_of[a]);
     }
     cell_attrs_[a] = attrs;
-    cell_pairs_[a] = pair;
+    cell_pairs_[a] = 0;
+  }
+  // ncurses ends every refresh by going back to pair 0 without attributes. With pair 0 white on
+  // black that is orig_pair, the attribute reset and both colours again; with pair 0 the
+  // terminal's own colours the colours are left out, 10 bytes a refresh fewer on xterm. Pair 0
+  // then shows none of our attributes, so it takes a pair to spare: where the terminal has just
+  // enough pairs for every combination, pair 0 stays white on black and serves attribute 0x07.
+  const bool default_pair0 = depth_ != ColourDepth::kNone &&
+                             static_cast<int>(combinations.size()) < COLOR_PAIRS &&
+                             assume_default_colors(-1, -1) == OK;
+  if (!default_pair0 && pair0_default_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  pair0_default_ = default_pair0;
+  // One pair for each combination in use; no colour number is -1.
+  std::vector<std::pair<int, int>> pairs = {
+      default_pair0 ? std::pair<int, int>{-1, -1} : std::pair<int, int>{COLOR_WHITE, COLOR_BLACK}};
+  for (int a = 0; a < 256 && depth_ != ColourDepth::kNone; ++a) {
+    auto found = std::find(pairs.begin(), pairs.end(), colour_of[a]);
+    if (found == pairs.end() && static_cast<int>(pairs.size()) < COLOR_PAIRS) {
+      init_extended_pair(static_cast<int>(pairs.size()), colour_of[a].first, colour_of[a].second);
+      found = pairs.insert(pairs.end(), colour_of[a]);
+    }
+    if (found != pairs.end()) cell_pairs_[a] = static_cast<short>(found - pairs.begin());
   }
   // Cells whose pair now means other colours must go out again, all of them.
   clearok(curscr, TRUE);
