@@ -64,13 +64,11 @@ void DrawForm() {
     const StaticText& text = FormRecord.texts[static_cast<size_t>(t)];
     WriteAt(text.column, text.row, text.colour, text.text);
   }
-  WriteAt(kOkColumn, kButtonRow, kButtonAttribute, kOkFace);
-  WriteAt(kCancelColumn, kButtonRow, kButtonAttribute, kCancelFace);
-  const std::string shadow = RepeatChar(static_cast<char>(223), 10);
-  WriteAt(kOkColumn + 10, kButtonRow, kShadowAttribute, std::string(1, static_cast<char>(220)));
-  WriteAt(kCancelColumn + 10, kButtonRow, kShadowAttribute, std::string(1, static_cast<char>(220)));
-  WriteAt(kOkColumn + 1, kButtonRow + 1, kShadowAttribute, shadow);
-  WriteAt(kCancelColumn + 1, kButtonRow + 1, kShadowAttribute, shadow);
+  const uint8_t saved = CurrentAttribute;
+  CurrentAttribute = kButtonAttribute;
+  DrawButton(kOkColumn, kButtonRow, 10, kShadowAttribute, kOkFace);
+  DrawButton(kCancelColumn, kButtonRow, 10, kShadowAttribute, kCancelFace);
+  CurrentAttribute = saved;
 }
 
 enum class BarStart { Ok, Cancel };
