@@ -265,7 +265,9 @@ TEST_F(RecordStoreTest, ReadOnlyBookIsReadButNeverChanged) {
       EXPECT_EQ(ReadFile("qvl.ini"), ini) << at;
       for (const char* other : {"qvl.$$$", "qvlbus.$$$", "~CTRCUS.$T$"})
         EXPECT_FALSE(FileThere(other)) << at << other;
-      if (std::string(b.book) != "qvl.db") EXPECT_FALSE(FileThere("qvl.db")) << at;
+      if (std::string(b.book) != "qvl.db") {
+        EXPECT_FALSE(FileThere("qvl.db")) << at;
+      }
     }
   }
 }
