@@ -43,7 +43,9 @@ ls "$WORK" | grep -q '\$\$\$' && fail "a work file was left: $(ls "$WORK")"
 expect_terminal_restored
 
 # A read-only qvl.ini: the start stops naming it and leaves it as it was.
+# A fresh socket: a server still shutting down on the old one would refuse the new session.
 tmux -L "$SOCK" kill-server
+SOCK="$SOCK-ini"
 chmod 444 "$WORK/qvl.ini"
 cp -p "$WORK/qvl.ini" "$WORK/before.ini"
 start_qvl

@@ -36,8 +36,9 @@ perl -e '
 
 # The pane's own terminal type with every control-byte capability made an escape sequence or
 # left out.
-tmux -L "$SOCK" -f /dev/null start-server \; set -g exit-empty off 2>/dev/null || true
-base=$(tmux -L "$SOCK" -f /dev/null show -gv default-terminal 2>/dev/null || echo screen)
+# The probe's server has a socket of its own: it exits on its own once asked, and a session
+# started on a socket whose server is still shutting down fails.
+base=$(tmux -L "$SOCK-probe" -f /dev/null start-server \; show -gv default-terminal 2>/dev/null || echo screen)
 mkdir "$WORK/terminfo"
 infocmp -x -1 "$base" | sed -E \
   -e '1,2{/^#/d}' -e '0,/^[^#\t]/s/^[^|,]*/qvl-plain/' \
@@ -45,7 +46,6 @@ infocmp -x -1 "$base" | sed -E \
   -e 's/^\tind=.*/\tind=\\ED,/' -e '/^\t(ht|cbt|bel|acsc|enacs|smacs|rmacs|is2|rs2)=/d' \
   -e 's/\^[NOGHIJM]//g; s/\\01[67]//g; s/\\00[7]//g' > "$WORK/terminfo/src"
 tic -x -o "$WORK/terminfo" "$WORK/terminfo/src" 2>/dev/null || { echo "SKIP: tic failed"; exit 77; }
-tmux -L "$SOCK" kill-server 2>/dev/null || true
 
 # qvl starts once the pane's output is being recorded.
 tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
