@@ -87,6 +87,9 @@ int InstallTerminalSignals() {
   }
   restored = 0;
   SetHandlers(true);
+  // A device or printer file that stops reading would kill us with SIGPIPE and leave the
+  // terminal raw; ignored, the write fails with EPIPE and stops with a run-time error.
+  signal(SIGPIPE, SIG_IGN);
   if (resize_pipe[1] >= 0) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
@@ -115,6 +118,7 @@ void ReleaseTerminalSignals() {
   restored = 1;
   SetHandlers(false);
   signal(SIGWINCH, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
   sigset_t set = TerminatingSet();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
