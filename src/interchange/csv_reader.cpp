@@ -25,7 +25,7 @@ class Reader {
  private:
   LineInput& in_;
   ReadError& error_;
-  std::string line_;
+  std::string_view line_;  // valid until the next line is read
   std::vector<std::string> values_;  // the first count_ are the row's; all are reused
   size_t count_ = 0;
 };

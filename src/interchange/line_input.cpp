@@ -1,7 +1,6 @@
 #include "interchange/line_input.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,41 +9,54 @@ namespace {
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr int64_t kReportEvery = 1024 * 1024;
 
-// The next unread byte, or -1 at the end of the input.
-int PeekByte(LineInput& in) {
-  if (in.pos == in.end) {
-    if (in.at_end || in.file == nullptr) {
-      in.at_end = true;
-      return -1;
-    }
-    in.end = FileReadBlock(*in.file, in.block.data(), in.block.size());
-    in.pos = 0;
-    if (in.end == 0) {
-      in.at_end = true;
-      return -1;
-    }
-  }
-  const char* data = in.file != nullptr ? in.block.data() : in.text.data();
-  return static_cast<uint8_t>(data[in.pos]);
+const char* Data(const LineInput& in) {
+  return in.file != nullptr ? in.block.data() + in.half * kBlockSize : in.text.data();
 }
 
-// The place of the first CR or LF in data from pos, or end when there is none. Lines are
-// short, so both are sought in one pass, eight bytes at a time.
-size_t NextLineEnd(const char* data, size_t pos, size_t end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-    for (; end - pos >= 8; pos += 8) {
-      uint64_t word;
-      std::memcpy(&word, data + pos, 8);
-      const uint64_t lf = word ^ (kOnes * '\n'), cr = word ^ (kOnes * '\r');
-      // A zero byte in lf or cr is a line end; the lowest flag found this way is exact.
-      const uint64_t found = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
-      if (found != 0) return pos + static_cast<size_t>(std::countr_zero(found)) / 8;
-    }
+size_t Find(const char* data, size_t from, size_t end, char c) {
+  if (from >= end) return end;
+  const void* at = std::memchr(data + from, c, end - from);
+  return at != nullptr ? static_cast<size_t>(static_cast<const char*>(at) - data) : end;
+}
+
+// The line ends of a new block or text, each the first of its kind.
+void FirstLineEnds(LineInput& in) {
+  in.next_cr = Find(Data(in), in.pos, in.end, '\r');
+  in.next_lf = Find(Data(in), in.pos, in.end, '\n');
+}
+
+// Brings next_cr and next_lf up to pos. Each is sought with memchr and kept until the line
+// passes it, so a file of LF lines looks for a CR once a block, and no byte is looked at
+// twice for the same line end.
+void LineEndsFound(LineInput& in) {
+  const char* data = Data(in);
+  if (in.next_cr < in.pos) in.next_cr = Find(data, in.pos, in.end, '\r');
+  if (in.next_lf < in.pos) in.next_lf = Find(data, in.pos, in.end, '\n');
+}
+
+// Whether an unread byte is at hand, reading the next block when there is none; false at the
+// end of the input.
+bool Buffered(LineInput& in) {
+  if (in.pos < in.end) return true;
+  if (in.at_end || in.file == nullptr) {
+    in.at_end = true;
+    return false;
   }
-  for (; pos < end; ++pos)
-    if (data[pos] == '\n' || data[pos] == '\r') return pos;
-  return end;
+  in.half ^= 1;
+  in.end = FileReadBlock(*in.file, in.block.data() + in.half * kBlockSize, kBlockSize);
+  in.pos = 0;
+  if (in.end == 0) {
+    in.at_end = true;
+    return false;
+  }
+  FirstLineEnds(in);
+  return true;
+}
+
+// Adds a piece of a long line to the carried line, as far as the line may go.
+void Carry(LineInput& in, std::string_view piece) {
+  const size_t room = kMaxInputLine - in.carry.size();
+  in.carry.append(piece.substr(0, room));
 }
 
 }  // namespace
@@ -52,7 +64,7 @@ size_t NextLineEnd(const char* data, size_t pos, size_t end) {
 LineInput LinesOfFile(DosFile& file, ProgressReport progress) {
   LineInput in;
   in.file = &file;
-  in.block.resize(kBlockSize);
+  in.block.resize(2 * kBlockSize);
   in.progress = progress;
   return in;
 }
@@ -61,36 +73,46 @@ LineInput LinesOfText(std::string_view text) {
   LineInput in;
   in.text = text;
   in.end = text.size();
+  FirstLineEnds(in);
   return in;
 }
 
-bool ReadInputLine(LineInput& in, std::string& line) {
-  line.clear();
-  if (PeekByte(in) < 0) return false;
+bool ReadInputLine(LineInput& in, std::string_view& line) {
+  if (!Buffered(in)) return false;
   ++in.line_number;
+  bool carried = false;  // the line runs over the end of a block and is put together in carry
   while (true) {
     // Take the run of ordinary bytes at once: lines are read for every byte of a big file.
-    const char* data = in.file != nullptr ? in.block.data() : in.text.data();
-    const size_t stop = NextLineEnd(data, in.pos, in.end);
-    const size_t room = kMaxInputLine > line.size() ? kMaxInputLine - line.size() : 0;
-    line.append(data + in.pos, stop - in.pos < room ? stop - in.pos : room);
-    in.done += static_cast<int64_t>(stop - in.pos);
+    const char* data = Data(in);
+    LineEndsFound(in);
+    const size_t stop = std::min(in.next_cr, in.next_lf);
+    const std::string_view run(data + in.pos, stop - in.pos);
+    in.done += static_cast<int64_t>(run.size());
     in.pos = stop;
-    if (in.pos < in.end) {
-      const bool cr = data[in.pos] == '\r';
+    if (carried || stop == in.end) {
+      if (!carried) in.carry.clear();
+      carried = true;
+      Carry(in, run);
+      line = in.carry;
+    } else {
+      line = run.substr(0, kMaxInputLine);
+    }
+    if (stop < in.end) {
+      const bool cr = data[stop] == '\r';
       ++in.pos;
       ++in.done;
-      if (cr && PeekByte(in) == '\n') {
+      // The LF of a CR LF may lie in the next block, which goes into the other half.
+      if (cr && Buffered(in) && Data(in)[in.pos] == '\n') {
         ++in.pos;
         ++in.done;
       }
       break;
     }
-    if (PeekByte(in) < 0) break;
+    if (!Buffered(in)) break;
   }
   if (!in.started) {
     in.started = true;
-    if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
   }
   if (in.progress != nullptr && in.done >= in.next_report) {
     in.next_report = in.done + kReportEvery;
@@ -98,6 +120,8 @@ bool ReadInputLine(LineInput& in, std::string& line) {
   }
   return true;
 }
+
+int PeekInputByte(LineInput& in) { return Buffered(in) ? static_cast<uint8_t>(Data(in)[in.pos]) : -1; }
 
 bool StartsAsUtf16(std::string_view first_line) {
   return first_line.compare(0, 2, "\xFF\xFE") == 0 || first_line.compare(0, 2, "\xFE\xFF") == 0;

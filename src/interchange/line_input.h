@@ -26,8 +26,13 @@ struct ReadError {
 struct LineInput {
   DosFile* file = nullptr;  // read from this file, or else from text
   std::string_view text;
+  // Two blocks: a block is read into the half that the line read last does not lie in, so
+  // that line stays valid while the next byte is looked at.
   std::vector<char> block;
-  size_t pos = 0, end = 0;  // unread bytes of block (or of text)
+  size_t half = 0;          // the half being read
+  size_t pos = 0, end = 0;  // unread bytes of that half (or of text)
+  size_t next_cr = 0, next_lf = 0;  // the first of each from pos on, or end: see LineEndsFound
+  std::string carry;        // a line that runs over the end of a block, put together
   bool at_end = false;
   bool started = false;
   int64_t line_number = 0;  // of the line read last
@@ -39,8 +44,13 @@ struct LineInput {
 LineInput LinesOfFile(DosFile& file, ProgressReport progress = nullptr);
 LineInput LinesOfText(std::string_view text);
 
-// The next line without its line end; false when the input has ended.
-bool ReadInputLine(LineInput& in, std::string& line);
+// The next line without its line end, valid until the next ReadInputLine; false when the
+// input has ended. Most lines are handed out where they lie in the block, uncopied.
+bool ReadInputLine(LineInput& in, std::string_view& line);
+
+// The first byte of the next line, or -1 when the input has ended. The line read last stays
+// valid.
+int PeekInputByte(LineInput& in);
 
 // Whether a first line starts with a UTF-16 byte order mark: such a file must be converted.
 bool StartsAsUtf16(std::string_view first_line);

@@ -133,6 +133,10 @@ bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int
       }
       return true;
     case Charset::Utf8:
+      if (PlainAscii(text)) {  // as most texts are: their own code page 437
+        out.append(text);
+        return true;
+      }
       break;
   }
   size_t i = 0;

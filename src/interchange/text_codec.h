@@ -28,9 +28,9 @@ bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int
 // Whether text is printable ASCII only (bytes 32 to 126): UTF-8 text that is its own code
 // page 437, as most values read are, and needs no conversion.
 inline bool PlainAscii(std::string_view text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) return false;
-  return true;
+  bool plain = true;  // no early way out, so that the compiler can take many bytes at a time
+  for (const char c : text) plain &= static_cast<unsigned char>(c) - 32u < 95u;
+  return plain;
 }
 
 // The code page 437 byte of a Unicode character, or -1 when there is none.

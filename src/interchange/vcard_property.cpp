@@ -1,5 +1,7 @@
 #include "interchange/vcard_property.h"
 
+#include <algorithm>
+
 #include "screen/video.h"
 
 namespace {
@@ -25,42 +27,36 @@ bool HoldsWord(std::string_view text, std::string_view upper_word) {
   return false;
 }
 
-std::string_view Property::Param(std::string_view key) const {
-  for (const auto& p : Params())
-    if (p.first == key) return p.second;
-  return {};
-}
-
 bool Property::HasType(std::string_view type) const {
-  for (const auto& p : Params()) {
-    if (!p.first.empty() && p.first != "TYPE") continue;
-    std::string_view list = p.second;
-    while (!list.empty()) {
-      const size_t comma = list.find(',');
-      if (SameText(list.substr(0, comma), type)) return true;
-      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  for (const auto& [key, list] : Params()) {
+    if (!key.empty() && key != "TYPE") continue;
+    for (size_t at = 0; at < list.size();) {
+      const size_t comma = std::min(list.find(',', at), list.size());
+      if (comma - at == type.size() && SameText(std::string_view(list).substr(at, comma - at), type)) return true;
+      at = comma + 1;
     }
   }
   return false;
 }
 
 bool Property::QuotedPrintable() const {
-  return SameText(Param("ENCODING"), "QUOTED-PRINTABLE") || HasType("QUOTED-PRINTABLE");
+  return param_count > 0 && (SameText(Param("ENCODING"), "QUOTED-PRINTABLE") || HasType("QUOTED-PRINTABLE"));
 }
 
 bool Property::Base64() const {
+  if (param_count == 0) return false;
   const std::string_view e = Param("ENCODING");
   return SameText(e, "BASE64") || SameText(e, "B") || HasType("BASE64");
 }
 
 bool ParseProperty(std::string_view line, Property& p) {
-  size_t i = 0;
-  while (i < line.size() && line[i] != ';' && line[i] != ':') ++i;
+  size_t i = 0, start = 0;  // the name without its group starts after the last "."
+  for (; i < line.size() && line[i] != ';' && line[i] != ':'; ++i)
+    if (line[i] == '.') start = i + 1;
   if (i == line.size()) return false;
-  std::string_view name = line.substr(0, i);
-  if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
-  p.name.assign(name);
-  ToUpper(p.name);
+  // Upper case, written in place: every line has a name.
+  p.name.resize(i - start);
+  for (size_t k = start; k < i; ++k) p.name[k - start] = UpperChar(line[k]);
   p.param_count = 0;
   while (line[i] == ';') {
     ++i;
@@ -140,8 +136,8 @@ void SplitValue(std::string_view value, bool structured, bool old_escapes, Value
   size_t i = 0;
   while (i < value.size()) {
     // The run up to the next character with a meaning is taken at once.
-    size_t stop = i;
-    while (stop < value.size() && value[stop] != '\\' && !(structured && value[stop] == ';')) ++stop;
+    size_t stop = std::min(value.find('\\', i), value.size());
+    if (structured) stop = std::min(value.substr(0, stop).find(';', i), stop);
     text.append(value, i, stop - i);
     i = stop;
     if (i == value.size()) break;
@@ -174,10 +170,12 @@ void SplitValue(std::string_view value, bool structured, bool old_escapes, Value
 void SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
   lines.clear();
   size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\n' && c != '\r') continue;
     lines.push_back(text.substr(start, i - start));
-    if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
+  lines.push_back(text.substr(start));
 }

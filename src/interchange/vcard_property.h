@@ -21,8 +21,13 @@ struct Property {
   int64_t line = 0;
 
   std::span<const std::pair<std::string, std::string>> Params() const { return {params.data(), param_count}; }
-  // A parameter's value; empty when there is none.
-  std::string_view Param(std::string_view key) const;
+  // A parameter's value; empty when there is none. Asked of every value set, and most
+  // lines have no parameters.
+  std::string_view Param(std::string_view key) const {
+    for (const auto& p : Params())
+      if (p.first == key) return p.second;
+    return {};
+  }
   // Whether a type is given, as TYPE=a,b, TYPE="a,b", repeated TYPE= or 2.1's bare ;A;B.
   bool HasType(std::string_view type) const;
   bool QuotedPrintable() const;

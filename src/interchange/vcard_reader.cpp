@@ -19,6 +19,11 @@ bool Blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// Whether line is that text, case ignored: asked of every line, which its length mostly answers.
+bool IsLine(std::string_view line, std::string_view text) {
+  return line.size() == text.size() && SameText(line, text);
+}
+
 // One card as it is read, its record built in place at the end of the records and dropped
 // at the card's end when it holds no text. Its texts keep their memory from one card to the
 // next.
@@ -58,7 +63,9 @@ class Reader {
   }
 
  private:
-  bool NextLogicalLine(std::string& line, int64_t& number);
+  // The next content line, its folds undone, valid until the next call; number is the line
+  // it begins on.
+  bool NextLogicalLine(std::string_view& line, int64_t& number);
   bool Fail(int64_t line, std::string reason) {
     error_.line = line;
     error_.reason = std::move(reason);
@@ -91,9 +98,7 @@ class Reader {
   std::vector<ContactRecord>& records_;
   ImportTally& tally_;
   ReadError& error_;
-  std::string ahead_;  // a raw line read but not yet used
-  int64_t ahead_number_ = 0;
-  bool have_ahead_ = false;
+  std::string joined_line_;  // a content line folded over several lines, put together
   Card card_;
   // Working texts, kept so that their memory is reused from one property to the next.
   std::string decoded_;  // a quoted-printable value decoded
@@ -118,29 +123,33 @@ const ContactField* const kNoteFields[] = {&FieldOf("Note1"), &FieldOf("Note2"),
 const ContactField& kContactDateField = FieldOf("ContactDate");
 const ContactField& kOtherDateField = FieldOf("OtherDate");
 
-bool Reader::NextLogicalLine(std::string& line, int64_t& number) {
-  if (!have_ahead_ && !ReadInputLine(in_, ahead_)) return false;
-  line.swap(ahead_);
-  number = have_ahead_ ? ahead_number_ : in_.line_number;
-  have_ahead_ = false;
+bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
+  if (!ReadInputLine(in_, line)) return false;
+  number = in_.line_number;
   // A quoted-printable value goes on after a line ending in "=", the others after a line
-  // break followed by a blank or tab, which is dropped.
+  // break followed by a blank or tab, which is dropped. The first byte of the next line says
+  // which, so a line that goes on nowhere is used where it lies.
   const size_t colon = line.find(':');
-  const bool qp = colon != std::string::npos &&
-                  HoldsWord(std::string_view(line).substr(0, colon), "QUOTED-PRINTABLE");
-  while (ReadInputLine(in_, ahead_)) {
-    const bool soft_break = qp && !line.empty() && line.back() == '=';
-    if (soft_break) {
-      line.pop_back();
-      line += ahead_;
-    } else if (!ahead_.empty() && (ahead_[0] == ' ' || ahead_[0] == '\t')) {
-      line.append(ahead_, 1, std::string::npos);
-    } else {
-      have_ahead_ = true;
-      ahead_number_ = in_.line_number;
-      break;
+  const bool qp = colon != std::string_view::npos && HoldsWord(line.substr(0, colon), "QUOTED-PRINTABLE");
+  bool joined = false;  // line is in joined_line_
+  while (true) {
+    const int next = PeekInputByte(in_);
+    const bool soft_break = qp && next >= 0 && !line.empty() && line.back() == '=';
+    if (!soft_break && next != ' ' && next != '\t') break;
+    if (!joined) {
+      joined_line_.assign(line);  // before the next line is read, which ends line's life
+      joined = true;
     }
-    if (line.size() > kMaxInputLine) line.resize(kMaxInputLine);
+    std::string_view more;
+    ReadInputLine(in_, more);
+    if (soft_break) {
+      joined_line_.pop_back();
+      joined_line_ += more;
+    } else {
+      joined_line_.append(more.substr(1));
+    }
+    if (joined_line_.size() > kMaxInputLine) joined_line_.resize(kMaxInputLine);
+    line = joined_line_;
   }
   return true;
 }
@@ -350,7 +359,7 @@ void Reader::Finish() {
 }
 
 bool Reader::Run() {
-  std::string line;
+  std::string_view line;
   int64_t number = 0;
   int depth = 0;  // 1 inside a card, more inside a card nested in it (2.1's AGENT)
   bool base64_data = false;
@@ -358,8 +367,8 @@ bool Reader::Run() {
   while (NextLogicalLine(line, number)) {
     if (number == 1 && StartsAsUtf16(line)) return Fail(1, "text is UTF-16; save the file as UTF-8");
     if (Blank(line)) continue;
-    const bool is_begin = SameText(line, "BEGIN:VCARD");
-    const bool is_end = SameText(line, "END:VCARD");
+    const bool is_begin = IsLine(line, "BEGIN:VCARD");
+    const bool is_end = IsLine(line, "END:VCARD");
     if (depth == 0) {
       if (!is_begin) return Fail(number, "BEGIN:VCARD expected");
       depth = 1;
