@@ -3,6 +3,7 @@
 // other programs read and write.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,25 @@ bool CharsetNamed(std::string_view name, Charset& charset);
 bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced);
 
 // Whether text is printable ASCII only (bytes 32 to 126): UTF-8 text that is its own code
-// page 437, as most values read are, and needs no conversion.
+// page 437, as most values read are, and needs no conversion. Asked of every value, so eight
+// bytes are looked at a time: a byte of 127 sets its high bit when 1 is added, one below 32
+// when 32 is taken away, one of 128 or more has it already. Carries and borrows cross into
+// the next byte only from a byte that is itself caught, so the answer is exact.
 inline bool PlainAscii(std::string_view text) {
-  bool plain = true;  // no early way out, so that the compiler can take many bytes at a time
-  for (const char c : text) plain &= static_cast<unsigned char>(c) - 32u < 95u;
-  return plain;
+  if (text.size() < 8) {
+    bool plain = true;
+    for (const char c : text) plain &= static_cast<unsigned char>(c) - 32u < 95u;
+    return plain;
+  }
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  uint64_t word, caught = 0;
+  for (size_t i = 0; text.size() - i > 8; i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    caught |= word | (word + kOnes) | (word - 32 * kOnes);
+  }
+  std::memcpy(&word, text.data() + text.size() - 8, 8);  // the last eight, some seen before
+  caught |= word | (word + kOnes) | (word - 32 * kOnes);
+  return (caught & kHighs) == 0;
 }
 
 // The code page 437 byte of a Unicode character, or -1 when there is none.
