@@ -1,5 +1,6 @@
 #include "interchange/csv_reader.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ class Reader {
   // row_line is the line the row begins on.
   bool NextRow(int64_t& row_line);
   size_t Count() const { return count_; }
-  const std::string& Value(size_t i) const { return values_[i]; }
-  bool BlankRow() const { return count_ == 1 && values_[0].empty(); }
+  // Value i of the row, valid until the next row is read.
+  std::string_view Value(size_t i) const { return simple_ ? std::string_view(views_[i]) : values_[i]; }
+  bool BlankRow() const { return count_ == 1 && Value(0).empty(); }
   bool Fail(int64_t line, std::string reason) {
     error_.line = line;
     error_.reason = std::move(reason);
@@ -26,9 +28,37 @@ class Reader {
   LineInput& in_;
   ReadError& error_;
   std::string_view line_;  // valid until the next line is read
-  std::vector<std::string> values_;  // the first count_ are the row's; all are reused
+  bool SimpleRow();
+  // The row's values: where they lie in its line when the row is simple, as most are, else
+  // put together in values_, of which the first count_ are the row's (all are reused).
+  bool simple_ = false;
+  std::vector<std::string_view> views_;
+  std::vector<std::string> values_;
   size_t count_ = 0;
 };
+
+// Takes the row as pieces of its line when it is that simple: no value goes on over a line
+// break, holds a doubled quote or has text after its closing quote. False for any other row,
+// which is then read the long way from its start.
+bool Reader::SimpleRow() {
+  const std::string_view line = line_;
+  views_.clear();
+  size_t i = 0;
+  while (true) {
+    if (i < line.size() && line[i] == '"') {
+      const size_t quote = line.find('"', i + 1);
+      if (quote == std::string_view::npos || (quote + 1 < line.size() && line[quote + 1] != ',')) return false;
+      views_.push_back(line.substr(i + 1, quote - i - 1));
+      i = quote + 1;
+    } else {
+      const size_t comma = std::min(line.find(',', i), line.size());
+      views_.push_back(line.substr(i, comma - i));
+      i = comma;
+    }
+    if (i == line.size()) return true;
+    ++i;  // past the comma
+  }
+}
 
 bool Reader::NextRow(int64_t& row_line) {
   std::vector<std::string>& values = values_;
@@ -41,6 +71,11 @@ bool Reader::NextRow(int64_t& row_line) {
   if (!ReadInputLine(in_, line_)) return false;
   row_line = in_.line_number;
   if (row_line == 1 && StartsAsUtf16(line_)) return Fail(1, "text is UTF-16; save the file as UTF-8");
+  simple_ = SimpleRow();
+  if (simple_) {
+    count = views_.size();
+    return true;
+  }
   next_value();
   bool quoted = false;       // inside a quoted value
   bool after_quote = false;  // a quoted value has closed
@@ -131,7 +166,7 @@ bool ReadCsv(LineInput& in, std::vector<ContactRecord>& records, ImportTally& ta
     ContactRecord& record = records.emplace_back();
     for (size_t i = 0; i < reader.Count(); ++i) {
       if (columns[i] == nullptr) continue;
-      const std::string& value = reader.Value(i);
+      const std::string_view value = reader.Value(i);
       if (PlainAscii(value)) {  // its own code page 437, as most values are
         SetFieldValue(record, *columns[i], value, tally);
         continue;
