@@ -1,0 +1,89 @@
+#include "interchange/line_input.h"
+
+#include <string>
+#include <vector>
+
+#include "interchange/interchange_fixture.h"
+#include "interchange/vcard_reader.h"
+#include "support/qvl_test.h"
+
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;  // what a file is read in
+
+std::vector<std::string> LinesOf(LineInput& in) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (ReadInputLine(in, line)) lines.emplace_back(line);
+  return lines;
+}
+
+// A file is read a block at a time; the text in one piece is what its lines must come to.
+std::vector<std::string> FileLines(const std::string& text) {
+  WriteFile("in.txt", text);
+  DosFile f;
+  std::string reason;
+  EXPECT_TRUE(FileTryOpenInput(f, "in.txt", reason)) << reason;
+  LineInput in = LinesOfFile(f);
+  std::vector<std::string> lines = LinesOf(in);
+  FileTryClose(f);
+  return lines;
+}
+
+TEST_F(QvlTest, LinesAcrossTheEndsOfBlocksComeOutAsInOnePiece) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  std::vector<Case> cases;
+  // The line end at every place near the first block's end: a CR LF split by it, a CR or LF
+  // as its last byte or the next block's first.
+  for (size_t at = kBlock - 3; at <= kBlock + 1; ++at)
+    for (const char* end : {"\r\n", "\n", "\r"})
+      cases.push_back({"a line end at the block's end", std::string(at, 'a') + end + "next" + end + "last"});
+  cases.push_back({"a line over several blocks", "first\r\n" + std::string(3 * kBlock + 17, 'b') + "\r\nlast\r\n"});
+  cases.push_back({"a byte order mark, then blank lines over a block",
+                   "\xEF\xBB\xBF" "one\r\n" + std::string(kBlock, '\n') + "two"});
+  for (const Case& c : cases) {
+    LineInput whole = LinesOfText(c.text);
+    EXPECT_EQ(FileLines(c.text), LinesOf(whole)) << c.what << ", " << c.text.size() << " bytes";
+  }
+}
+
+TEST_F(QvlTest, ALineLongerThanTheLimitKeepsItsStartAndTheNextLineItsOwn) {
+  const std::string text = std::string(kMaxInputLine + kBlock + 5, 'c') + "\r\nnext\r\n";
+  for (const std::vector<std::string>& lines : {FileLines(text), [&] {
+         LineInput in = LinesOfText(text);
+         return LinesOf(in);
+       }()}) {
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(kMaxInputLine, 'c'));
+    EXPECT_EQ(lines[1], "next");
+  }
+}
+
+// The vCard reader looks at the first byte of the next line for a fold: read from a new block,
+// it must leave the line before it as it was.
+TEST_F(QvlTest, VCardFoldsAcrossTheEndOfABlockAreUndone) {
+  for (size_t pad = kBlock - 110; pad <= kBlock - 30; ++pad) {
+    const std::string head = "BEGIN:VCARD\r\nVERSION:3.0\r\nX-PAD:" + std::string(pad, 'p') + "\r\n";
+    // A second card fills the next block, so that a block read over the first would show.
+    const std::string text = head + "N:Lee;Ann\r\nNOTE:first\r\n  second\r\nORG;ENCODING=QUOTED-PRINTABLE:A=\r\nB\r\nEND:VCARD\r\n" +
+                             "BEGIN:VCARD\r\nX-PAD:" + std::string(kBlock, 'q') + "\r\nEND:VCARD\r\n";
+    WriteFile("in.vcf", text);
+    DosFile f;
+    std::string reason;
+    ASSERT_TRUE(FileTryOpenInput(f, "in.vcf", reason)) << reason;
+    LineInput in = LinesOfFile(f);
+    std::vector<ContactRecord> records;
+    ImportTally tally;
+    ReadError error;
+    ASSERT_TRUE(ReadVCards(in, records, tally, error)) << pad << ": " << error.line << " " << error.reason;
+    FileTryClose(f);
+    ASSERT_EQ(records.size(), 1u);  // the second card holds no field
+    EXPECT_EQ(FilledFields(records[0]), (Fields{{"Last", "Lee"}, {"First", "Ann"}, {"Note1", "first second"}, {"Company", "AB"}}))
+        << pad;
+  }
+}
+
+}  // namespace
