@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "interchange/text_codec.h"
 #include "screen/video.h"
 
 namespace {
@@ -169,6 +170,10 @@ void SplitValue(std::string_view value, bool structured, bool old_escapes, Value
 
 void SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
   lines.clear();
+  if (PlainAscii(text)) {  // no line break, as in most streets and notes
+    lines.push_back(text);
+    return;
+  }
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
