@@ -135,9 +135,12 @@ void SplitValue(std::string_view value, bool structured, bool old_escapes, Value
   text.clear();
   out.ends.clear();
   size_t i = 0;
+  size_t backslash = value.find('\\');  // the next from i on, kept until passed: a value of
+                                         // many parts is not searched again for each
   while (i < value.size()) {
     // The run up to the next character with a meaning is taken at once.
-    size_t stop = std::min(value.find('\\', i), value.size());
+    if (backslash < i) backslash = value.find('\\', i);
+    size_t stop = std::min(backslash, value.size());
     if (structured) stop = std::min(value.substr(0, stop).find(';', i), stop);
     text.append(value, i, stop - i);
     i = stop;
