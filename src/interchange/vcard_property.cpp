@@ -30,7 +30,7 @@ bool HoldsWord(std::string_view text, std::string_view upper_word) {
 
 bool Property::HasType(std::string_view type) const {
   for (const auto& [key, list] : Params()) {
-    if (!key.empty() && key != "TYPE") continue;
+    if (!key.empty() && std::string_view(key) != "TYPE") continue;
     for (size_t at = 0; at < list.size();) {
       const size_t comma = std::min(list.find(',', at), list.size());
       if (comma - at == type.size() && SameText(std::string_view(list).substr(at, comma - at), type)) return true;
