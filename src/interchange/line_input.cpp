@@ -101,7 +101,14 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
       const bool cr = data[stop] == '\r';
       ++in.pos;
       ++in.done;
-      // The LF of a CR LF may lie in the next block, which goes into the other half.
+      // The LF of a CR LF may lie in the next block, which goes into the other half. When that
+      // block is the LF alone (a pipe gives what was written), a peek past it reads into this
+      // half again: the line is kept in carry first.
+      if (cr && in.pos == in.end && !carried && in.file != nullptr) {
+        in.carry.assign(line);
+        line = in.carry;
+        carried = true;
+      }
       if (cr && Buffered(in) && Data(in)[in.pos] == '\n') {
         ++in.pos;
         ++in.done;

@@ -1,5 +1,8 @@
 #include "interchange/line_input.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -84,6 +87,34 @@ TEST_F(QvlTest, VCardFoldsAcrossTheEndOfABlockAreUndone) {
     EXPECT_EQ(FilledFields(records[0]), (Fields{{"Last", "Lee"}, {"First", "Ann"}, {"Note1", "first second"}, {"Company", "AB"}}))
         << pad;
   }
+}
+
+// A pipe gives what was written, however little: a CR LF's LF may come as a read of its own,
+// and the peek for a fold then reads the block after it. Each message of a packet socket is
+// one read.
+TEST_F(QvlTest, AVCardLineSurvivesItsLineFeedArrivingAlone) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  for (const std::string& piece : std::vector<std::string>{"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r", "\n",
+                                  "NOTE:" + std::string(50, 'z') + "\r\nEND:VCARD\r\n"})
+    ASSERT_EQ(write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+  close(fds[1]);
+  const int saved_stdin = dup(STDIN_FILENO);
+  dup2(fds[0], STDIN_FILENO);
+  close(fds[0]);
+  DosFile f;
+  FileAttachStandardInput(f, "(standard input)");
+  LineInput in = LinesOfFile(f);
+  std::vector<ContactRecord> records;
+  ImportTally tally;
+  ReadError error;
+  const bool read = ReadVCards(in, records, tally, error);
+  dup2(saved_stdin, STDIN_FILENO);
+  close(saved_stdin);
+  ASSERT_TRUE(read) << error.line << " " << error.reason;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(FilledFields(records[0]),
+            (Fields{{"Last", "Lee"}, {"First", "Ann"}, {"Note1", std::string(50, 'z')}}));
 }
 
 }  // namespace
