@@ -63,7 +63,8 @@ void SetFieldValue(ContactRecord& record, const ContactField& field, std::string
     ++tally.cut_fields;
   }
   bytes[0] = static_cast<uint8_t>(length);
-  std::memcpy(bytes + 1, cp437.data(), length);
+  // An absent part of a value is an empty view with no data, which memcpy may not be given.
+  if (length > 0) std::memcpy(bytes + 1, cp437.data(), length);
 }
 
 bool RecordHasText(const ContactRecord& record) {
