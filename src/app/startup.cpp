@@ -10,7 +10,7 @@
 #include "db/search.h"
 #include "dial/com_ports.h"
 #include "dial/dialer.h"
-#include "entry/record_entry.h"
+#include "db/record_entry.h"
 #include "lookup/lookup_screen.h"
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"

@@ -1,8 +1,8 @@
 #include "config/setup_screen.h"
 
 #include "config/ini_file.h"
-#include "entry/form_engine.h"
-#include "entry/pick_lists.h"
+#include "forms/form_engine.h"
+#include "forms/pick_lists.h"
 #include "screen/video.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "db/contact_record.h"
 #include "db/record_browser.h"
 #include "db/record_store.h"
-#include "entry/prompts.h"
-#include "entry/record_entry.h"
+#include "forms/prompts.h"
+#include "db/record_entry.h"
 #include "platform/dos_file.h"
 #include "screen/bars.h"
 

@@ -5,7 +5,7 @@
 #include "db/record_commands.h"
 #include "db/record_store.h"
 #include "db/search_rule.h"
-#include "entry/prompts.h"
+#include "forms/prompts.h"
 #include "platform/dos_file.h"
 #include "screen/bars.h"
 #include "screen/video.h"

@@ -2,9 +2,9 @@
 
 #include "config/ini_file.h"
 #include "dial/com_ports.h"
-#include "entry/field_editor.h"
-#include "entry/form_engine.h"
-#include "entry/prompts.h"
+#include "forms/field_editor.h"
+#include "forms/form_engine.h"
+#include "forms/prompts.h"
 #include "screen/bars.h"
 #include "screen/message_boxes.h"
 #include "screen/video.h"

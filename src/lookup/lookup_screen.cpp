@@ -1,7 +1,7 @@
 #include "lookup/lookup_screen.h"
 
 #include "config/ini_file.h"
-#include "entry/prompts.h"
+#include "forms/prompts.h"
 #include "lookup/area_codes.h"
 #include "lookup/zip_database.h"
 #include "screen/bars.h"

@@ -5,7 +5,7 @@
 #include "config/ini_file.h"
 #include "db/own_files.h"
 #include "db/record_store.h"
-#include "entry/prompts.h"
+#include "forms/prompts.h"
 #include "platform/printer_device.h"
 #include "platform/run_time_error.h"
 #include "screen/bars.h"

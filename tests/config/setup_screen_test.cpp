@@ -1,6 +1,6 @@
 #include "config/setup_screen.h"
 
-#include "entry/form_engine.h"
+#include "forms/form_engine.h"
 #include "platform/headless_presenter.h"
 #include "support/qvl_test.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "entry/field_editor.h"
-#include "entry/form_engine.h"
+#include "forms/field_editor.h"
+#include "forms/form_engine.h"
 #include "platform/headless_presenter.h"
 #include "platform/serial_ports.h"
 #include "screen/console.h"

@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_folder.h"
 #include "db/contact_record.h"
 #include "db/record_store.h"
-#include "entry/record_entry.h"
+#include "db/record_entry.h"
 #include "platform/headless_presenter.h"
 
 namespace {

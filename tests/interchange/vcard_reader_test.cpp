@@ -1,17 +1,24 @@
 #include "interchange/vcard_reader.h"
 
+#include <ostream>
+
 #include "interchange/interchange_fixture.h"
 #include "support/qvl_test.h"
 
 namespace {
 
 struct CardCase {
+  const char* name;
   const char* what;
   std::string text;
   Fields fields;
   std::string ignored = "";
   int64_t cut = 0, replaced = 0;
 };
+
+// A case is named by its own name and prints as its description, so that ctest's list and a
+// failure say which card it is.
+void PrintTo(const CardCase& c, std::ostream* os) { *os << c.what; }
 
 class VCardReaderTest : public QvlTest, public ::testing::WithParamInterface<CardCase> {};
 
@@ -29,7 +36,7 @@ TEST_P(VCardReaderTest, MapsTheCardToTheFields) {
 INSTANTIATE_TEST_SUITE_P(
     Cards, VCardReaderTest,
     ::testing::Values(
-        CardCase{"the full example of RFC 6350",
+        CardCase{"Rfc6350Example", "the full example of RFC 6350",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Simon Perreault\r\n"
                  "N:Perreault;Simon;;;ing. jr,M.Sc.\r\nBDAY:--0203\r\n"
                  "ANNIVERSARY:20090808T1430-0500\r\nGENDER:M\r\nLANG;PREF=1:fr\r\nLANG;PREF=2:en\r\n"
@@ -46,12 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"City", "Quebec"}, {"State", "QC"}, {"Zip", "G1V 2M2"}, {"Country", "Canada"},
                   {"Phone1", "+1-418-656-9254;ext=102"}, {"Phone2", "+1-418-262-6501"}},
                  "N prefix or suffix 1 ANNIVERSARY 1 GENDER 1 LANG 2 EMAIL 1 GEO 1 KEY 1 TZ 1 URL 1"},
-        CardCase{"RFC 6350's name with additional names, prefix and suffixes",
+        CardCase{"Rfc6350FullName", "RFC 6350's name with additional names, prefix and suffixes",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Mr. John Q. Public\\, Esq.\r\n"
                  "N:Stevenson;John;Philip,Paul;Dr.;Jr.,M.D.,A.C.P.\r\nEND:VCARD\r\n",
                  {{"Last", "Stevenson"}, {"First", "John Philip,Paul"}},
                  "N prefix or suffix 1"},
-        CardCase{"a phone's 3.0 card: groups, repeated lower-case type parameters, no year",
+        CardCase{"PhoneExportWithGroups", "a phone's 3.0 card: groups, repeated lower-case type parameters, no year",
                  "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.0//EN\r\n"
                  "N:Appleseed;Johnny;;;\r\nFN:Johnny Appleseed\r\nORG:Apple Inc.;\r\n"
                  "item1.TEL;type=pref:+1 (408) 555-0100\r\n"
@@ -66,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"State", "CA"}, {"Zip", "95014"}, {"Country", "United States"},
                   {"BirthDate", "03/21"}, {"Note1", "Met at WWDC, 2019"}},
                  "TEL 1 X-ABADR 1"},
-        CardCase{"2.1 from a phone: quoted-printable UTF-8 with a soft line break, bare types",
+        CardCase{"QuotedPrintable21", "2.1 from a phone: quoted-printable UTF-8 with a soft line break, bare types",
                  "BEGIN:VCARD\r\nVERSION:2.1\r\n"
                  "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
                  "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller\r\n"
@@ -79,44 +86,44 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Last", "M\x81ller"}, {"First", "J\x81rgen"}, {"Phone1", "+49 170 1234567"},
                   {"Fax", "+49 30 1234"}, {"Note1", "First line"}, {"Note2", "Second line, with a soft break"}},
                  "PHOTO 1"},
-        CardCase{"2.1 in Latin-1 and Windows-1252; a character with no byte becomes ?",
+        CardCase{"Latin1AndWindows1252", "2.1 in Latin-1 and Windows-1252; a character with no byte becomes ?",
                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:M\xFCller;Ren\xE9\r\n"
                  "ORG;CHARSET=windows-1252:Caf\xE9 \x80 Co\r\nEND:VCARD\r\n",
                  {{"Last", "M\x81ller"}, {"First", "Ren\x82"}, {"Company", "Caf\x82 ? Co"}}, "", 0, 1},
-        CardCase{"escapes of 4.0; 2.1 keeps a backslash before anything but ;",
+        CardCase{"EscapesOf40And21", "escapes of 4.0; 2.1 keeps a backslash before anything but ;",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nN:O\\;Neil\\\\x;Ann\\,Marie\r\n"
                  "NOTE:one\\, two\\; three\\nfour\\N\r\nEND:VCARD\r\n",
                  {{"Last", "O;Neil\\x"}, {"First", "Ann,Marie"}, {"Note1", "one, two; three"},
                   {"Note2", "four"}}},
-        CardCase{"no N: the formatted name splits at its last blank",
+        CardCase{"FormattedNameOnly", "no N: the formatted name splits at its last blank",
                  "begin:vcard\nversion:3.0\nfn:Mary Ann Lee\nend:vcard\n",
                  {{"First", "Mary Ann"}, {"Last", "Lee"}}},
-        CardCase{"no N and a formatted name that is the company: no names",
+        CardCase{"FormattedNameIsCompany", "no N and a formatted name that is the company: no names",
                  "BEGIN:VCARD\rVERSION:3.0\rFN:Acme Tools\rORG:Acme Tools\rN:;;;;\rEND:VCARD\r",
                  {{"Company", "Acme Tools"}}},
-        CardCase{"values cut to their fields, a note of more than four lines, folds with tabs",
+        CardCase{"ValuesCutAndLongNote", "values cut to their fields, a note of more than four lines, folds with tabs",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nN:A;B\r\nADR:;;;;Cali\r\n\tfornia;;\r\n"
                  "NOTE:" + std::string(130, 'x') + "\\n2\\n3\r\nEND:VCARD\r\n",
                  {{"Last", "A"}, {"First", "B"}, {"State", "Ca"}, {"Note1", std::string(60, 'x')},
                   {"Note2", std::string(60, 'x')}, {"Note3", "xxxxxxxxxx"}, {"Note4", "2"}},
                  "", 2},
-        CardCase{"an address of one part: the parts it lacks are empty",
+        CardCase{"AddressOfOnePart", "an address of one part: the parts it lacks are empty",
                  "BEGIN:VCARD\r\nN:Lee;Ann\r\nADR:x\r\nEND:VCARD\r\n",
                  {{"Last", "Lee"}, {"First", "Ann"}, {"Address2", "x"}}},
-        CardCase{"a Chinese name: characters with no byte",
+        CardCase{"ChineseName", "a Chinese name: characters with no byte",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nN:\xE6\x9D\x8E;\xE5\xB0\x8F\xE9\xBE\x99\r\nEND:VCARD\r\n",
                  {{"Last", "?"}, {"First", "??"}}, "", 0, 3},
-        CardCase{"own properties, and a text birthday as written",
+        CardCase{"OwnPropertiesAndTextBirthday", "own properties, and a text birthday as written",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann\r\nX-QUORVEL-RECORDNO:00042\r\n"
                  "X-QUORVEL-CONTACTDATE:01/02/93\r\nX-QUORVEL-OTHERDATE:spring\r\n"
                  "BDAY;VALUE=text:circa 1800\r\nEND:VCARD\r\n",
                  {{"Last", "Lee"}, {"First", "Ann"}, {"RecordNo", "00042"}, {"ContactDate", "01/02/93"},
                   {"OtherDate", "spring"}, {"BirthDate", "circa 1800"}}},
-        CardCase{"2.1's embedded agent card is skipped whole",
+        CardCase{"EmbeddedAgentCard", "2.1's embedded agent card is skipped whole",
                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Boss;Big\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
                  "N:Friday;Girl\r\nEND:VCARD\r\nTEL:555\r\nEND:VCARD\r\n",
                  {{"Last", "Boss"}, {"First", "Big"}, {"Phone1", "555"}}, "AGENT 1"}),
-    [](const ::testing::TestParamInfo<CardCase>& param) { return "Card" + std::to_string(param.index); });
+    [](const ::testing::TestParamInfo<CardCase>& param) { return std::string(param.param.name); });
 
 TEST_F(QvlTest, VCardReaderReadsEveryCardAndLeavesOutEmptyOnes) {
   const ReadResult r = ReadText(ReadVCards,

@@ -10,8 +10,8 @@
 
 #include "db/book_state.h"
 #include "app/main_menu.h"
-#include "entry/field_editor.h"
-#include "entry/form_engine.h"
+#include "forms/field_editor.h"
+#include "forms/form_engine.h"
 #include "db/record_browser.h"
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"

@@ -1,10 +1,10 @@
-#include "entry/pick_lists.h"
+#include "forms/pick_lists.h"
 
 #include <string>
 #include <vector>
 
-#include "entry/field_editor.h"
-#include "entry/form_engine.h"
+#include "forms/field_editor.h"
+#include "forms/form_engine.h"
 #include "platform/headless_presenter.h"
 #include "platform/text_screen.h"
 #include "screen/console.h"

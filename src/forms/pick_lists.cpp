@@ -1,8 +1,8 @@
-#include "entry/pick_lists.h"
+#include "forms/pick_lists.h"
 
 #include <algorithm>
 
-#include "entry/field_editor.h"
+#include "forms/field_editor.h"
 #include "platform/serial_ports.h"
 #include "screen/bars.h"
 #include "screen/console.h"

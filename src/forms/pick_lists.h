@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "entry/form_engine.h"
+#include "forms/form_engine.h"
 
 struct PickList {
   uint8_t count;                       // 5 to 25

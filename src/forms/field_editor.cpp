@@ -1,4 +1,4 @@
-#include "entry/field_editor.h"
+#include "forms/field_editor.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "entry/prompts.h"
+#include "forms/prompts.h"
 
 #include <string>
 #include <vector>

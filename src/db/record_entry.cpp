@@ -1,9 +1,9 @@
-#include "entry/record_entry.h"
+#include "db/record_entry.h"
 
 #include "config/ini_file.h"
-#include "entry/field_editor.h"
-#include "entry/form_engine.h"
-#include "entry/pick_lists.h"
+#include "forms/field_editor.h"
+#include "forms/form_engine.h"
+#include "forms/pick_lists.h"
 #include "lookup/zip_database.h"
 #include "screen/bars.h"
 #include "screen/console.h"

@@ -1,4 +1,4 @@
-#include "entry/record_entry.h"
+#include "db/record_entry.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/ini_file.h"
-#include "entry/field_editor.h"
-#include "entry/form_engine.h"
+#include "forms/field_editor.h"
+#include "forms/form_engine.h"
 #include "lookup/zip_database.h"
 #include "platform/dos_file.h"
 #include "platform/headless_presenter.h"

@@ -1,9 +1,9 @@
-#include "entry/form_engine.h"
+#include "forms/form_engine.h"
 
 #include <string>
 #include <vector>
 
-#include "entry/field_editor.h"
+#include "forms/field_editor.h"
 #include "platform/headless_presenter.h"
 #include "screen/console.h"
 #include "screen/key_reader.h"

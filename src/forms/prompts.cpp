@@ -1,6 +1,6 @@
-#include "entry/prompts.h"
+#include "forms/prompts.h"
 
-#include "entry/field_editor.h"
+#include "forms/field_editor.h"
 #include "screen/bars.h"
 #include "screen/console.h"
 #include "screen/key_reader.h"
