@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "interchange/record_uid.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_dates.h"
 
@@ -105,7 +106,7 @@ void Structured(std::string& out, const char* name, std::initializer_list<std::s
 
 void AppendVCard(const ContactRecord& r, int this_year, std::string& out) {
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-  if (ShortLength(r.RecordNo) > 0) Joined(out, "UID;VALUE=text", {std::string_view(kUidPrefix), Text(r.RecordNo)}, "");
+  if (ShortLength(r.RecordNo) > 0) Property(out, "UID;VALUE=text", RecordUid(r));
   // FN is the one property every card must have: the name as it is read, else the company.
   if (ShortLength(r.First) > 0 && ShortLength(r.Last) > 0)
     Joined(out, "FN", {Text(r.First), Text(r.Last)}, " ");
