@@ -46,6 +46,9 @@ void ShowHelpBar(const std::string& text) {
   MoveCursor(1, 25);
   CurrentAttribute = kHelpAttribute;
   ClearToLineEnd();
-  WriteText(" " + text.substr(0, kHelpMax));
+  // Appended rather than " " + substr: GCC 12 warns of an overlapping copy there (-Wrestrict).
+  std::string shown = " ";
+  shown.append(text, 0, kHelpMax);
+  WriteText(shown);
   CurrentAttribute = saved;
 }
