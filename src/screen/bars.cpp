@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/presenter.h"
 #include "screen/console.h"
 
 namespace {
@@ -51,4 +52,9 @@ void ShowHelpBar(const std::string& text) {
   shown.append(text, 0, kHelpMax);
   WriteText(shown);
   CurrentAttribute = saved;
+}
+
+void ShowProgressBar(const std::string& text) {
+  ShowHelpBar(text);
+  PresentScreen();
 }
