@@ -67,10 +67,16 @@ void StartupChecks() {
 void RunQuorvel() {
   ScreenOff();
   WriteSettingsIfMissing();
-  CurrentBookFile = IniReadString("qvlfile", kIniFileName);
+  const std::string keys[] = {"qvlfile", "currentfile"};
+  const std::vector<std::string> books = IniReadStrings(keys, kIniFileName);
+  CurrentBookFile = books[0];
   CurrentBookTitle = kPersonalTitle;
-  // Every run begins in the personal book.
-  IniWriteString("currentfile", CurrentBookFile, kIniFileName);
+  // Every run begins in the personal book. Where the file says so already it is not rewritten
+  // (two flushes to the disk before the first paint), but a read-only one still stops the run.
+  if (books[1] != CurrentBookFile)
+    IniWriteString("currentfile", CurrentBookFile, kIniFileName);
+  else
+    FileCheckReplaceable(kIniFileName);
   StartupChecks();
   // The serial-port table as the machine has it at start; the dialer's entries last the run.
   LoadComPortTable();
