@@ -93,7 +93,8 @@ bool CommandWords(const std::string& command, const std::string& number,
     } else if (c == quote) {
       quote = 0;
     } else if (c == '\\' && more && quote != '\'' &&
-               (quote == 0 || command[i + 1] == '"' || command[i + 1] == '\\')) {
+               (quote == 0 || command[i + 1] == '"' || command[i + 1] == '\\' ||
+                command[i + 1] == '%')) {
       word += command[++i];
     } else {
       word += c;
@@ -138,6 +139,9 @@ std::string MessageLineOf(const std::string& output, size_t most) {
     size_t n = byte < 0x80 ? 1 : DecodeUtf8(line, i, ch);
     int screen = -1;
     if (n == 0) n = 1;  // a byte of another character set
+    else if (ch == U'\u2018' || ch == U'\u2019') screen = '\'';  // the quotes messages use
+    else if (ch == U'\u201C' || ch == U'\u201D') screen = '"';
+    else if (ch == U'\u2013' || ch == U'\u2014') screen = '-';
     else if (ch == '\t') screen = ' ';
     else if (ch >= 32 && ch != 127 && ch != '~' && (ch < 0x80 || ch > 0x9F))
       screen = ch < 0x80 ? static_cast<int>(ch) : Cp437ByteOf(ch);

@@ -12,9 +12,10 @@ inline constexpr const char* kDialCommandKey = "dialcommand";
 inline constexpr const char* kHangUpCommandKey = "hangupcommand";
 
 // Splits command into words the way a shell would, without being one: blanks (spaces and
-// tabs) part words; '...' keeps what it holds as it is; "..." too, but for \" and \\;
-// outside quotes a backslash keeps the next character as it is. Every %n not written as \%n
-// becomes number, inside the word it stands in. False when a quote is never closed.
+// tabs) part words; '...' keeps what it holds as it is; "..." too, but for \", \\ and \%;
+// outside quotes a backslash keeps the next character as it is. Every %n, in quotes or not,
+// becomes number inside the word it stands in, but \%n (outside '...'), which stays "%n".
+// False when a quote is never closed.
 bool CommandWords(const std::string& command, const std::string& number,
                   std::vector<std::string>& words);
 
@@ -22,8 +23,9 @@ bool CommandWords(const std::string& command, const std::string& number,
 std::string CommandNumberText(const std::string& dial_text);
 
 // One line of a program's output fit for a message box: the first line that is not blank,
-// UTF-8 shown in the screen's characters where it has them and "?" elsewhere, control
-// characters and "~" (which starts a box line) shown as "?", cut to most characters.
+// UTF-8 shown in the screen's characters where it has them (typographic quotes and dashes
+// as their plain forms) and "?" elsewhere, control characters and "~" (which starts a box
+// line) shown as "?", cut to most characters.
 std::string MessageLineOf(const std::string& output, size_t most);
 
 // Why a run of the command under setting key (kDialCommandKey or kHangUpCommandKey) did not

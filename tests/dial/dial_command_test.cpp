@@ -27,7 +27,7 @@ TEST(DialCommandWordsTest, QuotesGroupWordsAndTheNumberIsAlwaysOneWord) {
       {"  a \t b  ", "", {"a", "b"}},
       {"phone --name \"My Phone\" 'tel:%n'", "5", {"phone", "--name", "My Phone", "tel:5"}},
       {"a\\ b \"q\\\"uote\\\\\" 'back\\slash' x\"\"y \"\"", "", {"a b", "q\"uote\\", "back\\slash", "xy", ""}},
-      {"dial \\%n %n%n 100%", "7", {"dial", "%n", "77", "100%"}},
+      {"dial \\%n \"\\%n\" '\\%n' %n%n 100%", "7", {"dial", "%n", "%n", "\\7", "77", "100%"}},
       // What the number holds stays inside its word.
       {"dial %n", "1 555 0100; rm -rf ~", {"dial", "1 555 0100; rm -rf ~"}},
       {"dial %n", "$(touch pwned) `id` \"'\\", {"dial", "$(touch pwned) `id` \"'\\"}},
@@ -53,6 +53,7 @@ TEST(DialCommandWordsTest, ProgramOutputBecomesOneLineOfTheScreensCharacters) {
   } cases[] = {
       {"\n  \r\n  first line  \nsecond\n", 74, "first line"},
       {"Caf\xc3\xa9 \xe2\x94\x80 \xe2\x82\xac!", 74, "Caf\x82 \xc4 ?!"},  // no euro sign
+      {"\xe2\x80\x98-x\xe2\x80\x99 \xe2\x80\x9cy\xe2\x80\x9d \xe2\x80\x93", 74, "'-x' \"y\" -"},
       {"~/.config\tbad\x1b[31m\x7f\xc2\x9b", 74, "?/.config bad?[31m??"},
       {"\xff\xc3", 74, "??"},
       {"abcdefghij", 10, "abcdefghij"},
