@@ -54,8 +54,9 @@ void ShowCommandMessage(const std::string& message) {
 // never close are shown at once, and then counted as handled.
 bool SettingWords(const char* key, const std::string& number, std::vector<std::string>& words,
                   bool& unreadable) {
-  unreadable = !CommandWords(IniReadString(key, kIniFileName), number, words);
-  if (unreadable) ShowCommandMessage(CommandUnreadableMessage(key));
+  const CommandReading reading = CommandWords(IniReadString(key, kIniFileName), number, words);
+  unreadable = reading != CommandReading::Read;
+  if (unreadable) ShowCommandMessage(CommandUnreadableMessage(key, reading));
   return unreadable || !words.empty();
 }
 
@@ -69,11 +70,12 @@ bool RunSetting(const char* key, const std::vector<std::string>& words) {
 
 }  // namespace
 
-bool CommandWords(const std::string& command, const std::string& number,
-                  std::vector<std::string>& words) {
+CommandReading CommandWords(const std::string& command, const std::string& number,
+                            std::vector<std::string>& words) {
   words.clear();
   std::string word;
   bool in_word = false;
+  bool number_as_program = false;
   char quote = 0;
   for (size_t i = 0; i < command.size(); ++i) {
     const char c = command[i];
@@ -87,6 +89,7 @@ bool CommandWords(const std::string& command, const std::string& number,
     in_word = true;
     if (c == '%' && more && command[i + 1] == 'n') {
       word += number;
+      number_as_program = number_as_program || words.empty();
       ++i;
     } else if (quote == 0 && (c == '\'' || c == '"')) {
       quote = c;
@@ -101,8 +104,11 @@ bool CommandWords(const std::string& command, const std::string& number,
     }
   }
   if (in_word) words.push_back(word);
-  if (quote != 0) words.clear();
-  return quote == 0;
+  const CommandReading reading = quote != 0          ? CommandReading::QuoteOpen
+                                 : number_as_program ? CommandReading::NumberAsProgram
+                                                     : CommandReading::Read;
+  if (reading != CommandReading::Read) words.clear();
+  return reading;
 }
 
 std::string CommandNumberText(const std::string& dial_text) {
@@ -176,9 +182,11 @@ std::string CommandFailureMessage(const char* key, const std::vector<std::string
   return "";
 }
 
-std::string CommandUnreadableMessage(const char* key) {
+std::string CommandUnreadableMessage(const char* key, CommandReading reading) {
   return std::string("The ") + CommandName(key) + " command cannot be read:~" +
-         SettingName(key) + "= in qvl.ini has a quote that is never closed.";
+         SettingName(key) + "= in qvl.ini " +
+         (reading == CommandReading::NumberAsProgram ? "must name its program before %n."
+                                                     : "has a quote that is never closed.");
 }
 
 bool DialByCommand(const std::string& number) {

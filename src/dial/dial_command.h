@@ -15,9 +15,11 @@ inline constexpr const char* kHangUpCommandKey = "hangupcommand";
 // tabs) part words; '...' keeps what it holds as it is; "..." too, but for \", \\ and \%;
 // outside quotes a backslash keeps the next character as it is. Every %n, in quotes or not,
 // becomes number inside the word it stands in, but \%n (outside '...'), which stays "%n".
-// False when a quote is never closed.
-bool CommandWords(const std::string& command, const std::string& number,
-                  std::vector<std::string>& words);
+// The program, the first word, is the setting's own: a number in it would let a record choose
+// what runs. Words are given only when the command reads well.
+enum class CommandReading { Read, QuoteOpen, NumberAsProgram };
+CommandReading CommandWords(const std::string& command, const std::string& number,
+                            std::vector<std::string>& words);
 
 // The dial text as a program takes it: the screen's characters in UTF-8.
 std::string CommandNumberText(const std::string& dial_text);
@@ -33,8 +35,8 @@ std::string MessageLineOf(const std::string& output, size_t most);
 // after the wait is taken to be doing it (a handler that stays to carry the call).
 std::string CommandFailureMessage(const char* key, const std::vector<std::string>& words,
                                   const CommandResult& result);
-// The message for a setting whose quotes never close.
-std::string CommandUnreadableMessage(const char* key);
+// The message for a setting that does not read well.
+std::string CommandUnreadableMessage(const char* key, CommandReading reading);
 
 // Dials number through DIALCOMMAND when it is set, on the dialer's screen: the number box,
 // the command, "Pick up phone...", then HANGUPCOMMAND if set. False, having done nothing,

@@ -18,7 +18,8 @@ TEST(DialCommandWordsTest, QuotesGroupWordsAndTheNumberIsAlwaysOneWord) {
   struct Case {
     const char* command;
     const char* number;
-    std::vector<std::string> words;  // empty: the command cannot be read
+    std::vector<std::string> words;
+    CommandReading reading = CommandReading::Read;
   } cases[] = {
       {"xdg-open tel:%n", "1 555-0100", {"xdg-open", "tel:1 555-0100"}},
       {"linphonecsh dial %n", "555", {"linphonecsh", "dial", "555"}},
@@ -34,13 +35,16 @@ TEST(DialCommandWordsTest, QuotesGroupWordsAndTheNumberIsAlwaysOneWord) {
       {"dial -- %n", "-5550100", {"dial", "--", "-5550100"}},
       {"dial '%n'", "it's", {"dial", "it's"}},
       {"", "5", {}},
-      {"dial \"tel:%n", "5", {}},
-      {"dial 'x", "5", {}},
+      {"dial \"tel:%n", "5", {}, CommandReading::QuoteOpen},
+      {"dial 'x", "5", {}, CommandReading::QuoteOpen},
+      // A record never chooses the program.
+      {"%n", "/tmp/x", {}, CommandReading::NumberAsProgram},
+      {"/usr/bin/%n dial", "x", {}, CommandReading::NumberAsProgram},
+      {"'%n' dial", "x", {}, CommandReading::NumberAsProgram},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words{"left over"};
-    const bool readable = !c.words.empty() || std::string(c.command).empty();
-    EXPECT_EQ(CommandWords(c.command, c.number, words), readable) << c.command;
+    EXPECT_EQ(CommandWords(c.command, c.number, words), c.reading) << c.command;
     EXPECT_EQ(words, c.words) << c.command;
   }
 }
@@ -177,6 +181,8 @@ TEST_F(DialCommandTest, ACommandThatFailsIsToldAndNothingElseRuns) {
       {"fakephone 'tel:%n",
        {"The dial command cannot be read:",
         "DIALCOMMAND= in qvl.ini has a quote that is never closed."}},
+      {"'%n'",
+       {"The dial command cannot be read:", "DIALCOMMAND= in qvl.ini must name its program before %n."}},
   };
   WriteFile("qvl.db", std::string(670, 'r'));
   for (const Case& c : cases) {
