@@ -323,8 +323,8 @@ void TerminalPresenter::Paint() {
 void TerminalPresenter::Show(const ScreenView& view) {
   if (!active_) return;
   // Nothing changed since the last paint: an idle wake-up costs no refresh (and none of
-  // ncurses' signal juggling around it).
-  if (have_view_ && shown_valid_ && !too_small_ && view.cursor_column == cursor_column_ &&
+  // ncurses' signal juggling around it). A resize still comes through the key wait's poll.
+  if (have_view_ && shown_valid_ && !too_small_ && resize_fd_ >= 0 && view.cursor_column == cursor_column_ &&
       view.cursor_row == cursor_row_ && view.cursor_hidden == cursor_hidden_ &&
       std::equal(view.cells, view.cells + kScreenBytes, shown_.begin()) &&
       std::equal(std::begin(view.colours), std::end(view.colours), std::begin(shown_colours_)))
