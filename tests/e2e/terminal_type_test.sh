@@ -43,10 +43,13 @@ wait_gone "Welcome"
 # Too small: N (a new record) and Esc (quit) reach nothing underneath.
 tmux -L "$SOCK" resize-window -t 0 -x 70 -y 20
 wait_for "Please make the terminal at least 80 columns by 25 rows"
-keys N
-sleep 0.3
-keys Escape
-sleep 0.3
+# The keys must be read while the terminal is still small: wait until qvl has read both bytes.
+pid=$(qvl_pid)
+read_bytes() { awk '/^rchar:/ { print $2 }' "/proc/$pid/io"; }
+before=$(read_bytes)
+keys N Escape
+for _ in $(seq 1 200); do [ "$(read_bytes)" -ge $((before + 2)) ] && break; sleep 0.05; done
+[ "$(read_bytes)" -ge $((before + 2)) ] || fail "qvl did not read the keys"
 tmux -L "$SOCK" resize-window -t 0 -x 80 -y 25
 wait_for "Hit the highlighted key of your choice, or Esc to quit."
 screen_text | grep -q "Record Entry/Update Screen" && fail "a key acted while the terminal was too small"
@@ -55,9 +58,9 @@ screen_text | grep -q "EXIT=" && fail "Esc quit while the terminal was too small
 # Alt+x in the form: nothing typed, no bar; then a lone Esc opens the bar at once.
 keys N
 wait_for "Record Entry/Update Screen"
-keys Ann M-x M-Q
-sleep 0.3
-expect_row 3 3 "First: Ann░"
+# The z after them shows when they have been taken: nothing typed between.
+keys Ann M-x M-Q z
+wait_for "First: Annz░"
 screen_text | grep -q "> CANCEL <" && fail "Alt+x acted as Esc"
 keys Escape
 wait_for "> CANCEL <"
