@@ -78,7 +78,8 @@ void RunQuorvel() {
   else
     FileCheckReplaceable(kIniFileName);
   StartupChecks();
-  // The serial-port table as the machine has it at start; the dialer's entries last the run.
+  // The serial-port table from the machine's devices, looked at when a dial first needs them
+  // rather than before the first paint; the dialer's entries last the run.
   LoadComPortTable();
   ScreenOn();
   SetScreenMode(ModeText | ModeProgramPalette);
