@@ -117,10 +117,12 @@ void IniWriteStrings(std::span<const IniSetting> settings, const std::string& fi
     setting_lines.push_back(IniSettingLine(setting.key, setting.value));
   }
   std::vector<bool> matched(settings.size(), false);
-  const std::string temp_name = TempFileName(file_name);
+  // A settings file that is a link (kept among dotfiles) is replaced where the link leads.
+  const std::string target = FileLinkTarget(file_name);
+  const std::string temp_name = FileBeside(target, TempFileName(target.substr(target.rfind('/') + 1)));
   DosFile source, temp;
   if (exists) TextOpenRead(source, file_name);
-  TextCreate(temp, temp_name);
+  TextCreateWork(temp, temp_name);
   while (exists && !TextEof(source)) {
     std::string line = TextReadLine(source, kMaxLine);
     const size_t eq = line.find('=');
@@ -138,7 +140,7 @@ void IniWriteStrings(std::span<const IniSetting> settings, const std::string& fi
     if (!matched[k]) TextWriteLine(temp, setting_lines[k]);
   if (exists) FileClose(source);
   FileClose(temp);
-  FileReplace(temp_name, file_name);
+  FileReplace(temp_name, target);
 }
 
 std::string IniSettingLine(const std::string& key, const std::string& value) {
