@@ -200,7 +200,8 @@ int RunImportCommand(const std::vector<std::string>& words) {
   const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error);
   FileTryClose(in);
   EndProgress();
-  if (!ok) return FileProblem(name + ":" + std::to_string(error.line) + ": " + error.reason);
+  if (!ok)
+    return FileProblem(name + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.reason);
 
   const ImportTally& t = summary.tally;
   std::string line = "imported " + Contacts(summary.imported) + " into " + book;
