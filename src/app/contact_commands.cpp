@@ -95,6 +95,7 @@ int PrepareBook(const Options& options, bool changes_folder, std::string& book) 
   if ((changes_folder || !FileExists(kIniFileName)) && !TakeFolderLock()) return FileProblem(kAlreadyRunning);
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
+  if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
   const char* key = options.book == "business" ? "businessfile" : options.book == "misc" ? "miscfile" : "qvlfile";
   book = IniReadString(key, kIniFileName);
   if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");

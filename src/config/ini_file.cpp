@@ -11,12 +11,6 @@ namespace {
 
 constexpr size_t kMaxLine = 255;
 
-// The settings file's rewrite goes through a work file named after it: "qvl.ini" gives
-// "qvl.tmp", a name without a dot gives "tmp".
-std::string TempFileName(const std::string& file_name) {
-  size_t dot = file_name.find('.');
-  return (dot == std::string::npos ? std::string() : file_name.substr(0, dot + 1)) + "tmp";
-}
 
 // For each key, the value of the first line whose key matches it, if any; the colon form
 // only where asked for.
@@ -95,6 +89,11 @@ int32_t IniReadInteger(const std::string& key, const std::string& file_name) {
   int32_t value = -1;
   if (!text || !IniParseInteger(*text, value)) return -1;
   return value;
+}
+
+std::string TempFileName(const std::string& file_name) {
+  size_t dot = file_name.find('.');
+  return (dot == std::string::npos ? std::string() : file_name.substr(0, dot + 1)) + "tmp";
 }
 
 void IniWriteString(const std::string& key, const std::string& value,
