@@ -80,8 +80,9 @@ std::string BadBookSetting() {
     for (const OwnRow& row : FolderFiles(books))
       // A book named like its own insertion work file has its work file one "$" longer.
       if (row.of_book != value && Same(value, row.name)) return start + row.what;
-    for (size_t other = 0; other < books.size() && k < books.size(); ++other)
-      if (other != k && Same(value, books[other]))
+    // The later key of two naming one book is the one at fault.
+    for (size_t other = 0; other < k && k < books.size(); ++other)
+      if (Same(value, books[other]))
         return start + "the book " + kBookKeys[other] + " names";
   }
   return "";
