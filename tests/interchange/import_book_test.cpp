@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "db/book_state.h"
 #include "config/ini_file.h"
@@ -181,6 +182,38 @@ TEST_F(QvlTest, ALineOverTheCapIsAFaultAtItsLine) {
   EXPECT_EQ(error.line, 3);
   EXPECT_EQ(error.reason, "line longer than 4 MiB");
   EXPECT_FALSE(FileThere("qvl.db"));
+}
+
+// An export replaces its file only once it is whole: a failed one leaves the old file and no
+// work file, a finished one keeps the file's mode and a link to it.
+TEST_F(QvlTest, AnExportReplacesItsFileWhole) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann"), Contact("00002", "Moss", "Al")}));
+  auto export_to = [](const std::string& file, bool disk_full) {
+    DosFile out;
+    std::string reason;
+    ASSERT_TRUE(FileTryCreateOutput(out, file, reason)) << reason;
+    if (disk_full) InjectFileFault(1, ENOSPC, true);
+    ExportBook("qvl.db", ContactFormat::Csv, out, nullptr);
+    FileClose(out);
+  };
+  WriteFile("old.csv", "old");
+  const ChildResult r = RunInChild([&] { export_to("old.csv", true); });
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(ReadFile("old.csv"), "old");
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".old.csv."), std::string::npos) << r.err;
+
+  mkdir("dots", 0777);
+  WriteFile("dots/real.csv", "old");
+  chmod("dots/real.csv", 0640);
+  ASSERT_EQ(symlink("dots/real.csv", "linked.csv"), 0);
+  export_to("linked.csv", false);
+  struct stat st {};
+  ASSERT_EQ(lstat("linked.csv", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat("dots/real.csv", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_NE(ReadFile("dots/real.csv").find("Moss"), std::string::npos);
 }
 
 TEST_F(QvlTest, ImportIntoAMissingBookMakesIt) {
