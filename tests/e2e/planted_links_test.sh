@@ -10,8 +10,8 @@ mkdir -p "$OUT"
 F="$WORK/f"
 
 victim_ok() {  # the outside file as planted
-  [ "$(cat "$OUT/victim")" = SECRET ] && [ "$(stat -c %a "$OUT/victim")" = 600 ] ||
-    fail "$1: the outside file changed: $(stat -c %a "$OUT/victim") $(head -c 40 "$OUT/victim")"
+  [ "$(tr -d '\0' < "$OUT/victim")" = SECRET ] && [ "$(stat -c %s "$OUT/victim")" = 6 ] && [ "$(stat -c %a "$OUT/victim")" = 600 ] ||
+    fail "$1: the outside file changed: mode $(stat -c %a "$OUT/victim"), $(stat -c %s "$OUT/victim") bytes"
 }
 fresh() {  # a folder with zips.db, qvl.ini and one contact
   rm -rf "$F" && mkdir "$F" && cp "$SRC/data/zips.db" "$F/zips.db"
@@ -51,7 +51,9 @@ grep -q "^qvl: Runtime error 2 at open qvl.db" "$WORK/err" || fail "dangling lin
 fresh
 (cd "$F" && printf 'Last\r\nLee\r\n' | "$QVL" import --format csv - 2>/dev/null)
 for name in 'qvl.$$$' 'qvl.tmp' '~CTRTMP.$$$' '~CTRCUS.$T$'; do ln -sfn "$OUT/victim" "$F/$name"; done
+# The pane runs in the folder; the whole scratch folder still goes at the end.
 WORK_SAVED=$WORK
+trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; rm -rf "$WORK_SAVED"' EXIT
 WORK=$F
 start_qvl
 wait_for "Hit the highlighted key of your choice, or Esc to quit."
