@@ -57,13 +57,19 @@ expect_err "1 contact found in qvl.db"
 run 0 search "zoë"
 [ "$(cut -f1 out)" = "Zoë ?" ] || { echo "FAIL: search of zoë gave:"; cat out; exit 1; }
 
-# Export, import into the empty misc book, export that: the same cards, byte for byte.
+# Export, import into the empty misc book of another folder, export that: the same cards,
+# byte for byte. Into this folder's misc book the contacts come with numbers of their own,
+# since the personal book holds theirs.
 run 0 export personal.vcf
 expect_err "exported 2 contacts from qvl.db"
 head -c 25 personal.vcf | od -c | grep -q '\\r  \\n' || { echo "FAIL: no CR LF"; exit 1; }
+mkdir other && cp zips.db other/
+(cd other && run 0 import --book misc ../personal.vcf && run 0 export --book=misc)
+cmp -s other/out personal.vcf || { echo "FAIL: the misc book's export differs"; diff other/out personal.vcf; exit 1; }
 run 0 import --book misc personal.vcf
 run 0 export --book=misc
-cmp -s out personal.vcf || { echo "FAIL: the misc book's export differs"; diff out personal.vcf; exit 1; }
+[ "$(grep -a '^X-QUORVEL-RECORDNO' out | tr -d '\r' | tr '\n' ' ')" = "X-QUORVEL-RECORDNO:00003 X-QUORVEL-RECORDNO:00004 " ] ||
+  { echo "FAIL: the misc book took the personal book's numbers:"; grep -a RECORDNO out; exit 1; }
 run 0 export --format csv -- -
 head -n 1 out | grep -q "^RecordNo,First,Last,Company,Address1" || { echo "FAIL: csv header"; exit 1; }
 cp out all.csv
