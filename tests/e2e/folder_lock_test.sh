@@ -32,8 +32,10 @@ tmux -L "$SECOND" kill-server
 
 # An import from the shell keeps out too; export reads a book replaced whole, so it may run.
 printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nEND:VCARD\r\n' > "$WORK/.card.vcf"
-(cd "$WORK" && "$QVL" import .card.vcf > .import-out 2> .import-err) && fail "import ran beside the copy"
-[ $? -ne 0 ] && [ "$(cat "$WORK/.import-err")" = "qvl: Quorvel is already running in this folder." ] ||
+code=0
+(cd "$WORK" && "$QVL" import .card.vcf > .import-out 2> .import-err) || code=$?
+[ "$code" = 1 ] || fail "import beside the copy: exit $code, not 1"
+[ "$(cat "$WORK/.import-err")" = "qvl: Quorvel is already running in this folder." ] ||
   fail "import's message: $(cat "$WORK/.import-err")"
 [ "$(folder_state)" = "$before" ] || fail "the refused import touched the folder"
 (cd "$WORK" && "$QVL" export > /dev/null 2>&1) || fail "export refused beside the copy"
