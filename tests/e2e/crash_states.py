@@ -38,11 +38,12 @@ MAX_PER_CUT = 256
 MAX_RECOVERIES = 8
 
 # A command: the folder's files it must keep whole, and either screen steps (keys, then the
-# text that shows they were taken) in a tmux pane or a subcommand's arguments.
+# text that shows they were taken) in a tmux pane or a subcommand's arguments. Another
+# command is one more line; the fixture's files are there for it to use.
 Command = namedtuple("Command", "checked steps argv", defaults=(None, None))
 BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
 COMMANDS = {
-    "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0010a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
+    "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0100a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "edit": Command(BOOKS, steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"), (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "delete": Command(BOOKS, steps=[("l", " Select "), (["Down", "Enter"], "Are You Sure?"), ("y", "Esc to quit.")]),
     "settings": Command(BOOKS, steps=[("D", " Business Records")]),
@@ -62,13 +63,13 @@ def record(number, last):
 
 
 def make_fixture(folder):
-    """Settings, a personal book of 30 records, a business book of 2, an import file."""
-    book = b"".join(record(i, "Name%04d" % i) for i in range(1, 31))
+    """Settings, a personal book of 200 records (its copy takes more than one write), a business book of 2, an import file."""
+    book = b"".join(record(i, "Name%04d" % i) for i in range(1, 201))
     files = {
         "qvl.ini": b"QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nBUSINESSFILE=qvlbus.db\r\n"
-                   b"MISCFILE=qvlmisc.db\r\nNEXTNUMBER=33\r\n",
+                   b"MISCFILE=qvlmisc.db\r\nNEXTNUMBER=203\r\n",
         "qvl.db": book,
-        "qvlbus.db": record(31, "Business1") + record(32, "Business2"),
+        "qvlbus.db": record(201, "Business1") + record(202, "Business2"),
         "zips.db": b"",
         "in.vcf": b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Imported;Ida;;;\r\nFN:Ida Imported\r\n"
                   b"TEL:555-0100\r\nEND:VCARD\r\n",
