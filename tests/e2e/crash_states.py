@@ -31,7 +31,7 @@ materialised and the command run on it again: the start and the command must suc
 Usage: crash_states.py QVL [COMMAND...]  (default: every command in COMMANDS). With
 CRASH_PRELOAD=lib.so the traced run has that library preloaded (the self-check of the test).
 """
-import hashlib, itertools, os, random, re, shutil, subprocess, sys, tempfile, time
+import itertools, os, random, re, shutil, subprocess, sys, tempfile, time
 from collections import namedtuple
 
 MAX_PER_CUT = 256
@@ -112,8 +112,9 @@ class Run:
         envs = ["%s=%s" % (k, v) for k, v in self.env.items() if k in ("LD_PRELOAD", "LC_ALL", "LANG")]
         shell = "env %s %s; echo EXIT=$?; sleep 60" % (" ".join(shquote(e) for e in envs), line)
         try:
+            plain = {k: v for k, v in self.env.items() if k != "LD_PRELOAD"}  # for the pane only
             subprocess.run(tmux + ["-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
-                                   "-c", self.folder, shell], check=True, env=self.env)
+                                   "-c", self.folder, shell], check=True, env=plain)
             subprocess.run(tmux + ["set", "-g", "escape-time", "0"], capture_output=True)
             if not self.wait(tmux, "Esc to quit."):
                 return "no main menu: " + self.screen(tmux)
@@ -196,7 +197,7 @@ class Model:
         self.root = os.path.realpath(root)
         self.names = {}      # path -> inode, as the running program sees them
         self.base = {}       # inode -> bytes before the command
-        self.events = []     # ("data", ino, fn) ("fsync", ino) ("dir", dirs, op) ("dirsync", dir) ("sync",)
+        self.events = []     # ("data", ino, op, path) ("fsync", ino) ("dir", dirs, op) ("dirsync", dir) ("sync",)
         self.fds = {}        # (pid, fd) -> [inode, offset, append]
         self.cwd = {}
         self.dirs = {self.root}
@@ -238,11 +239,10 @@ class Model:
                     continue
                 if target not in self.names:
                     ino = self.new_inode(target)
-                    self.base[ino] = b""
                     self.dir_event(("create", target, ino), target)
                 ino = self.names[target]
                 if "O_TRUNC" in flags:
-                    self.events.append(("data", ino, ("trunc", 0)))
+                    self.events.append(("data", ino, ("trunc", 0), target))
                 self.fds[(pid, str(ret))] = [ino, 0, "O_APPEND" in flags]
             elif name in ("write", "pwrite64", "writev", "pwritev"):
                 entry = self.fds.get((pid, fd))
@@ -256,7 +256,7 @@ class Model:
                 else:
                     offset = self.size(entry[0]) if entry[2] else entry[1]
                     entry[1] = offset + ret
-                self.events.append(("data", entry[0], ("write", offset, data)))
+                self.events.append(("data", entry[0], ("write", offset, data), path))
             elif name == "lseek":
                 entry = self.fds.get((pid, fd))
                 if entry is not None:
@@ -268,7 +268,7 @@ class Model:
                 else:
                     ino = self.names.get(self.resolve(pid, strings(args)[0]))
                 if ino is not None and not isinstance(ino, str):
-                    self.events.append(("data", ino, ("trunc", int(a[-1]))))
+                    self.events.append(("data", ino, ("trunc", int(a[-1])), path or ""))
             elif name in ("fsync", "fdatasync"):
                 entry = self.fds.get((pid, fd))
                 if entry is None and self.inside(path):
@@ -383,7 +383,7 @@ def states_at(model, initial_names, k, rng):
             if not flushed and i not in kept:
                 continue
             if op[0] == "create":
-                names.setdefault(op[1], op[2])
+                names[op[1]] = op[2]
             elif op[0] in ("rename", "link") and op[1] in names:
                 names[op[2]] = names[op[1]]
                 if op[0] == "rename":
@@ -391,13 +391,15 @@ def states_at(model, initial_names, k, rng):
             elif op[0] == "unlink":
                 names.pop(op[1], None)
         pick = dict(zip(busy, picks))
-        yield {os.path.relpath(p, model.root): apply_all(durable[ino], choices[ino][pick.get(ino, 0)] if ino in pick else choices[ino][0])
+        yield {os.path.relpath(p, model.root): apply_all(durable[ino], choices[ino][pick.get(ino, 0)])
                for p, ino in names.items()}
 
 
 def describe(event):
     if event[0] == "dir":
         return "%s %s" % (event[2][0], " -> ".join(os.path.basename(x) for x in event[2][1:] if isinstance(x, str)))
+    if event[0] == "data":
+        return "%s %s" % (event[2][0], os.path.basename(event[3]))
     return event[0]
 
 
