@@ -35,7 +35,7 @@ import itertools, os, random, re, shutil, subprocess, sys, tempfile, time
 from collections import namedtuple
 
 MAX_PER_CUT = 256
-MAX_RECOVERIES = 8
+MAX_RECOVERIES = 12
 
 # A command: the folder's files it must keep whole, and either screen steps (keys, then the
 # text that shows they were taken) in a tmux pane or a subcommand's arguments. Another
