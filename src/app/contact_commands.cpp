@@ -201,8 +201,12 @@ int RunImportCommand(const std::vector<std::string>& words) {
   const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error);
   FileTryClose(in);
   EndProgress();
-  if (!ok)
-    return FileProblem(name + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.reason);
+  if (!ok) {
+    // Appended piece by piece: ":" + a temporary draws GCC 12's false -Wrestrict.
+    std::string where = name;
+    if (error.line > 0) where.append(":").append(std::to_string(error.line));
+    return FileProblem(where + ": " + error.reason);
+  }
 
   const ImportTally& t = summary.tally;
   std::string line = "imported " + Contacts(summary.imported) + " into " + PrintableText(book);
