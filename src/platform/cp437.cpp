@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include <array>
+
 namespace {
 // 0 to 31 and 127 show the glyphs the PC's character generator draws for them.
 constexpr char16_t kLow[33] =
@@ -47,5 +49,33 @@ void AppendUtf8(std::string& out, char32_t ch) {
     out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+void AppendGlyphsUtf8(std::string& out, const uint8_t* text, size_t length) {
+  // A printout is mostly ASCII and maps every byte it has: each glyph's bytes are made once.
+  struct Encoded {
+    char bytes[3];  // every glyph lies below U+10000
+    uint8_t size;
+  };
+  static const std::array<Encoded, 256> table = [] {
+    std::array<Encoded, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      std::string s;
+      AppendUtf8(s, Cp437Glyph(static_cast<uint8_t>(b)));
+      s.copy(t[b].bytes, sizeof t[b].bytes);
+      t[b].size = static_cast<uint8_t>(s.size());
+    }
+    return t;
+  }();
+  size_t i = 0;
+  while (i < length) {
+    size_t run = i;  // printable ASCII is its own glyph: a run of it goes at once
+    while (run < length && text[run] >= 32 && text[run] < 127) ++run;
+    out.append(reinterpret_cast<const char*>(text + i), run - i);
+    if (run == length) break;
+    const Encoded& e = table[text[run]];
+    out.append(e.bytes, e.size);
+    i = run + 1;
   }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/ini_file.h"
+#include "db/book_state.h"
 #include "db/own_files.h"
 #include "db/record_store.h"
 #include "forms/prompts.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kBlocksPerPage = 3;
-constexpr const char* kSystemQueue = "|lp";
 
 // The printout reads the book and the settings while it writes; a destination that is one of
 // them would be emptied before a line of it was read, and one of the folder's other files
@@ -33,11 +33,21 @@ void RefuseFileInUse(const std::string& destination) {
   RunTimeError(kDosAccessDenied, "create " + destination + " (" + what + ")");
 }
 
+// The job's name in the queue, so that a user can tell the three books' printouts apart.
+std::string JobTitle() {
+  if (CurrentBookTitle == kPersonalTitle) return "Quorvel: Personal Records";
+  const size_t start = CurrentBookTitle.find_first_not_of(' ');
+  return "Quorvel: " + (start == std::string::npos ? "" : CurrentBookTitle.substr(start));
+}
+
 void OpenPrinter(PrintOutput& out, int printer) {
   const std::string name = printer == 1 ? "LPT1." : "LPT2.";
   const std::string route = PrinterRoute(printer);
-  if (route[0] != '|') RefuseFileInUse(route);
-  PrinterOpen(out, name, route);
+  if (!route.empty() && route[0] != '|') RefuseFileInUse(route);
+  // An unknown charset leaves the route's own: the text still prints, at worst misspelt.
+  const std::string charset =
+      IniReadString(printer == 1 ? "LPT1CHARSET" : "LPT2CHARSET", kIniFileName);
+  PrinterOpen(out, name, route, JobTitle(), PrintCharsetNamed(charset));
 }
 
 // Writes every record of the book, a rule between two blocks and a new page after every third.
@@ -46,7 +56,7 @@ void WriteBook(PrintOutput& out) {
   ScanBook(CurrentBookName(), [&](const ContactRecord& record, int64_t index, int64_t total) {
     const int64_t i = index + 1;
     text.clear();
-    AppendPrintBlock(text, record);
+    AppendPrintBlock(text, record, out.charset);
     if (i < total) {
       text.append(71, '-');
       text += kLineEnd;
@@ -60,27 +70,29 @@ void WriteBook(PrintOutput& out) {
 }  // namespace
 
 std::string PrinterRoute(int printer) {
-  const std::string route = IniReadString(printer == 1 ? "LPT1" : "LPT2", kIniFileName);
-  return route.empty() ? kSystemQueue : route;
+  return IniReadString(printer == 1 ? "LPT1" : "LPT2", kIniFileName);
 }
 
-void AppendPrintBlock(std::string& out, const ContactRecord& r) {
-  auto line = [&out](const char* label, const auto& field) {
+void AppendPrintBlock(std::string& out, const ContactRecord& r, PrintCharset charset) {
+  auto text = [&out, charset](const auto& field) {
+    AppendPrintText(out, field.bytes.data() + 1, ShortLength(field), charset);
+  };
+  auto line = [&out, &text](const char* label, const auto& field) {
     out += label;
-    out.append(reinterpret_cast<const char*>(field.bytes.data() + 1), ShortLength(field));
+    text(field);
     out += kLineEnd;
   };
   constexpr const char* kIndent = "          ";
   out += "Name:     ";
-  out.append(reinterpret_cast<const char*>(r.First.bytes.data() + 1), ShortLength(r.First));
+  text(r.First);
   line(" ", r.Last);
   line("Company:  ", r.Company);
   line("Address:  ", r.Address1);
   if (ShortLength(r.Address2) > 0) line(kIndent, r.Address2);
   out += kIndent;
-  out.append(reinterpret_cast<const char*>(r.City.bytes.data() + 1), ShortLength(r.City));
+  text(r.City);
   out += ", ";
-  out.append(reinterpret_cast<const char*>(r.State.bytes.data() + 1), ShortLength(r.State));
+  text(r.State);
   line("  ", r.Zip);
   const size_t country = ShortLength(r.Country);
   if (country > 0 && !(country == 3 && std::memcmp(r.Country.bytes.data() + 1, "USA", 3) == 0))

@@ -33,3 +33,16 @@ TEST(Cp437, GlyphsTheSystemDrawsWith) {
     EXPECT_EQ(s, c.utf8) << int{c.byte};
   }
 }
+
+TEST(Cp437, TextAsGlyphsIsTheScreensGlyphs) {
+  // Every byte, alone and between runs of ASCII, comes out as the glyph the screen shows.
+  std::string all, expected;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+    AppendUtf8(expected, Cp437Glyph(static_cast<uint8_t>(b)));
+  }
+  const std::string mixed = "ab" + all + "cd";
+  std::string out = "kept ";
+  AppendGlyphsUtf8(out, reinterpret_cast<const uint8_t*>(mixed.data()), mixed.size());
+  EXPECT_EQ(out, "kept ab" + expected + "cd");
+}
