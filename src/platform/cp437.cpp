@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 // 0 to 31 and 127 show the glyphs the PC's character generator draws for them.
@@ -16,6 +17,28 @@ constexpr char16_t kHigh[129] =
     u"αßΓπΣσµτΦΘΩδ∞φε∩"
     u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
 static_assert(sizeof(kLow) / sizeof(kLow[0]) == 33 && sizeof(kHigh) / sizeof(kHigh[0]) == 129);
+
+// Whether every byte is printable ASCII (32 to 126), eight bytes at a time: a byte of 127 sets
+// its high bit when 1 is added, one below 32 when 32 is taken away, one of 128 or more has it
+// already. Only a byte that is caught itself carries or borrows into the next, so the answer
+// is exact.
+bool PlainAscii(const uint8_t* text, size_t length) {
+  if (length < 8) {
+    bool plain = true;
+    for (size_t i = 0; i < length; ++i) plain &= static_cast<uint8_t>(text[i] - 32) < 95;
+    return plain;
+  }
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  uint64_t word, caught = 0;
+  for (size_t i = 0; length - i > 8; i += 8) {
+    std::memcpy(&word, text + i, 8);
+    caught |= word | (word + kOnes) | (word - 32 * kOnes);
+  }
+  std::memcpy(&word, text + length - 8, 8);  // the last eight, some of them seen already
+  caught |= word | (word + kOnes) | (word - 32 * kOnes);
+  return (caught & kHighs) == 0;
+}
+
 }  // namespace
 
 char32_t Cp437Glyph(uint8_t byte) {
@@ -68,14 +91,18 @@ void AppendGlyphsUtf8(std::string& out, const uint8_t* text, size_t length) {
     }
     return t;
   }();
-  size_t i = 0;
-  while (i < length) {
-    size_t run = i;  // printable ASCII is its own glyph: a run of it goes at once
-    while (run < length && text[run] >= 32 && text[run] < 127) ++run;
-    out.append(reinterpret_cast<const char*>(text + i), run - i);
-    if (run == length) break;
-    const Encoded& e = table[text[run]];
-    out.append(e.bytes, e.size);
-    i = run + 1;
+  // Most fields are plain ASCII, their own glyphs: a look at the bytes, then one copy.
+  if (PlainAscii(text, length)) {
+    out.append(reinterpret_cast<const char*>(text), length);
+    return;
   }
+  const size_t start = out.size();
+  out.resize(start + sizeof(Encoded::bytes) * length);
+  char* at = out.data() + start;
+  for (size_t i = 0; i < length; ++i) {
+    const Encoded& e = table[text[i]];
+    std::memcpy(at, e.bytes, sizeof e.bytes);
+    at += e.size;
+  }
+  out.resize(static_cast<size_t>(at - out.data()));
 }

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/posix_io.h"
 #include "platform/run_time_error.h"
 
@@ -190,12 +189,6 @@ void PrintFileOpen(PrintOutput& out, const std::string& file_name) {
   out = PrintOutput{};
   out.name = file_name;
   TextCreate(out.file, file_name);
-}
-
-void AppendPrintText(std::string& text, const uint8_t* bytes, size_t length,
-                     PrintCharset charset) {
-  if (charset == PrintCharset::Utf8) AppendGlyphsUtf8(text, bytes, length);
-  else text.append(reinterpret_cast<const char*>(bytes), length);
 }
 
 void PrintWrite(PrintOutput& out, const std::string& text) {

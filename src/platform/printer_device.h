@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/dos_file.h"
 
 enum class PrintCharset { Cp437, Utf8 };
@@ -42,8 +43,11 @@ void PrinterOpen(PrintOutput& out, const std::string& name, const std::string& r
 void PrintFileOpen(PrintOutput& out, const std::string& file_name);
 // Appends a record's stored text in charset. Every control code in it is the record's, not a
 // line end or a form feed of the layout, so in UTF-8 it becomes its glyph as well.
-void AppendPrintText(std::string& text, const uint8_t* bytes, size_t length,
-                     PrintCharset charset);
+inline void AppendPrintText(std::string& text, const uint8_t* bytes, size_t length,
+                            PrintCharset charset) {
+  if (charset == PrintCharset::Utf8) AppendGlyphsUtf8(text, bytes, length);
+  else text.append(reinterpret_cast<const char*>(bytes), length);
+}
 // Writes text as given: the layout's own text and what AppendPrintText made.
 void PrintWrite(PrintOutput& out, const std::string& text);
 // Everything written reaches its destination; a piped command has ended and accepted the job.

@@ -1,6 +1,7 @@
 #include "print/printout.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "config/ini_file.h"
 #include "db/book_state.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kBlocksPerPage = 3;
 
 // The printout reads the book and the settings while it writes; a destination that is one of
@@ -77,12 +78,13 @@ void AppendPrintBlock(std::string& out, const ContactRecord& r, PrintCharset cha
   auto text = [&out, charset](const auto& field) {
     AppendPrintText(out, field.bytes.data() + 1, ShortLength(field), charset);
   };
-  auto line = [&out, &text](const char* label, const auto& field) {
+  // Labels as views: their lengths are known here, not counted for every record.
+  auto line = [&out, &text](std::string_view label, const auto& field) {
     out += label;
     text(field);
     out += kLineEnd;
   };
-  constexpr const char* kIndent = "          ";
+  constexpr std::string_view kIndent = "          ";
   out += "Name:     ";
   text(r.First);
   line(" ", r.Last);
@@ -101,7 +103,7 @@ void AppendPrintBlock(std::string& out, const ContactRecord& r, PrintCharset cha
   line("Phone #2: ", r.Phone2);
   line("Fax:      ", r.Fax);
   // An empty note is a line to write on by hand, an empty birthday a date to fill in.
-  const char* labels[] = {"Notes: ", "       ", "       ", "       "};
+  constexpr std::string_view labels[] = {"Notes: ", "       ", "       ", "       "};
   const ShortString<60>* notes[] = {&r.Note1, &r.Note2, &r.Note3, &r.Note4};
   for (int i = 0; i < 4; ++i) {
     if (ShortLength(*notes[i]) > 0) {

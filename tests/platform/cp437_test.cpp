@@ -45,4 +45,18 @@ TEST(Cp437, TextAsGlyphsIsTheScreensGlyphs) {
   std::string out = "kept ";
   AppendGlyphsUtf8(out, reinterpret_cast<const uint8_t*>(mixed.data()), mixed.size());
   EXPECT_EQ(out, "kept ab" + expected + "cd");
+
+  // One byte that is not printable ASCII, anywhere among plain ones, is never taken as plain.
+  for (const int b : {0, 13, 31, 127, 128, 255})
+    for (size_t length : {1, 7, 8, 9, 17})
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, ' ');
+        text[at] = static_cast<char>(b);
+        std::string glyphs;
+        AppendGlyphsUtf8(glyphs, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        std::string glyph;
+        AppendUtf8(glyph, Cp437Glyph(static_cast<uint8_t>(b)));
+        EXPECT_EQ(glyphs, std::string(at, ' ') + glyph + std::string(length - at - 1, ' '))
+            << b << " at " << at << " of " << length;
+      }
 }
