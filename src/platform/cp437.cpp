@@ -76,7 +76,7 @@ void AppendUtf8(std::string& out, char32_t ch) {
 }
 
 void AppendGlyphsUtf8(std::string& out, const uint8_t* text, size_t length) {
-  // A printout is mostly ASCII and maps every byte it has: each glyph's bytes are made once.
+  // Each glyph's UTF-8 is made once, for the many bytes a printout maps.
   struct Encoded {
     char bytes[3];  // every glyph lies below U+10000
     uint8_t size;
