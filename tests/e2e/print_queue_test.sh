@@ -98,7 +98,7 @@ block() {  # last, first, company, country line
 }
 separator() { printf '%071d\r\n' 0 | tr 0 -; }
 
-# The second record holds code page 437 letters and a control code (14, a note) of its own.
+# The second record holds code page 437 letters and a control code of its own (14, shown ♫).
 {
   record 00001 Adams Ann "Acme" USA
   record 00002 $'B\x84ker' $'Ren\x82e' $'K\x94ln \x0e' Canada
