@@ -72,7 +72,7 @@ void Timings() {
       MakeBook(records, charset);
       Print();
       fs::copy_file("out.prn", "source.prn", fs::copy_options::overwrite_existing);
-      const int reps = records >= 100000 ? 9 : records >= 10000 ? 21 : 61;
+      const int reps = records >= 100000 ? 15 : records >= 10000 ? 21 : 61;
       std::vector<double> ops, bases;
       for (int i = 0; i < reps; ++i) {
         bases.push_back(Ms(CopyPrintout));
