@@ -75,10 +75,15 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
-void AppendGlyphsUtf8(std::string& out, const uint8_t* text, size_t length) {
+char* PutGlyphsUtf8(char* at, const uint8_t* text, size_t length) {
+  // Most fields are plain ASCII, their own glyphs: a look at the bytes, then one copy.
+  if (PlainAscii(text, length)) {
+    std::memcpy(at, text, length);
+    return at + length;
+  }
   // Each glyph's UTF-8 is made once, for the many bytes a printout maps.
   struct Encoded {
-    char bytes[3];  // every glyph lies below U+10000
+    char bytes[kGlyphBytes];
     uint8_t size;
   };
   static const std::array<Encoded, 256> table = [] {
@@ -91,18 +96,17 @@ void AppendGlyphsUtf8(std::string& out, const uint8_t* text, size_t length) {
     }
     return t;
   }();
-  // Most fields are plain ASCII, their own glyphs: a look at the bytes, then one copy.
-  if (PlainAscii(text, length)) {
-    out.append(reinterpret_cast<const char*>(text), length);
-    return;
-  }
-  const size_t start = out.size();
-  out.resize(start + sizeof(Encoded::bytes) * length);
-  char* at = out.data() + start;
   for (size_t i = 0; i < length; ++i) {
     const Encoded& e = table[text[i]];
     std::memcpy(at, e.bytes, sizeof e.bytes);
     at += e.size;
   }
-  out.resize(static_cast<size_t>(at - out.data()));
+  return at;
+}
+
+void AppendGlyphsUtf8(std::string& out, const uint8_t* text, size_t length) {
+  const size_t start = out.size();
+  out.resize(start + kGlyphBytes * length);
+  char* end = PutGlyphsUtf8(out.data() + start, text, length);
+  out.resize(static_cast<size_t>(end - out.data()));
 }

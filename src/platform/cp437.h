@@ -16,3 +16,6 @@ void AppendUtf8(std::string& out, char32_t ch);
 
 // Appends code page 437 text as UTF-8, every byte as its glyph, the control codes too.
 void AppendGlyphsUtf8(std::string& out, const uint8_t* text, size_t length);
+// The same written at `at`, which has room for kGlyphBytes a byte; returns the end.
+constexpr size_t kGlyphBytes = 3;  // every glyph lies below U+10000
+char* PutGlyphsUtf8(char* at, const uint8_t* text, size_t length);

@@ -13,6 +13,7 @@
 // output is caught, never written over the screen, and the command's normal output is dropped.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -41,14 +42,15 @@ void PrinterOpen(PrintOutput& out, const std::string& name, const std::string& r
                  const std::string& title, std::optional<PrintCharset> charset);
 // Creates the file, or empties it when it exists.
 void PrintFileOpen(PrintOutput& out, const std::string& file_name);
-// Appends a record's stored text in charset. Every control code in it is the record's, not a
-// line end or a form feed of the layout, so in UTF-8 it becomes its glyph as well.
-inline void AppendPrintText(std::string& text, const uint8_t* bytes, size_t length,
-                            PrintCharset charset) {
-  if (charset == PrintCharset::Utf8) AppendGlyphsUtf8(text, bytes, length);
-  else text.append(reinterpret_cast<const char*>(bytes), length);
+// Writes a record's stored text in charset at `at`, which has room for kGlyphBytes a byte;
+// returns the end. Every control code in it is the record's, not a line end or a form feed of
+// the layout, so in UTF-8 it becomes its glyph as well.
+inline char* PutPrintText(char* at, const uint8_t* bytes, size_t length, PrintCharset charset) {
+  if (charset == PrintCharset::Utf8) return PutGlyphsUtf8(at, bytes, length);
+  std::memcpy(at, bytes, length);
+  return at + length;
 }
-// Writes text as given: the layout's own text and what AppendPrintText made.
+// Writes text as given: the layout's own text and what PutPrintText made.
 void PrintWrite(PrintOutput& out, const std::string& text);
 // Everything written reaches its destination; a piped command has ended and accepted the job.
 void PrintClose(PrintOutput& out);

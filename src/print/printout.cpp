@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kBlocksPerPage = 3;
+constexpr std::string_view kNoteBlank =
+    "____________________________________________________________";
+static_assert(kNoteBlank.size() == 60);
+// More than the labels, line ends and blanks of a block take.
+constexpr size_t kLayoutRoom = 512;
 
 // The printout reads the book and the settings while it writes; a destination that is one of
 // them would be emptied before a line of it was read, and one of the folder's other files
@@ -76,25 +81,37 @@ std::string PrinterRoute(int printer) {
 }
 
 void AppendPrintBlock(std::string& out, const ContactRecord& r, PrintCharset charset) {
-  auto text = [&out, charset](const auto& field) {
-    AppendPrintText(out, field.bytes.data() + 1, ShortLength(field), charset);
+  // A block is written through a cursor into room made for it at once, as every record of a
+  // book passes here: the layout's text, and each field byte as up to kGlyphBytes.
+  auto lengths = [](const auto&... field) { return (ShortLength(field) + ...); };
+  const size_t start = out.size();
+  out.resize(start + kLayoutRoom +
+             kGlyphBytes * lengths(r.First, r.Last, r.Company, r.Address1, r.Address2, r.City,
+                                   r.State, r.Zip, r.Country, r.Phone1, r.Phone2, r.Fax, r.Note1,
+                                   r.Note2, r.Note3, r.Note4, r.BirthDate, r.OtherDate));
+  char* at = out.data() + start;
+  auto put = [&at](std::string_view layout) {
+    std::memcpy(at, layout.data(), layout.size());
+    at += layout.size();
   };
-  // Labels as views: their lengths are known here, not counted for every record.
-  auto line = [&out, &text](std::string_view label, const auto& field) {
-    out += label;
+  auto text = [&at, charset](const auto& field) {
+    at = PutPrintText(at, field.bytes.data() + 1, ShortLength(field), charset);
+  };
+  auto line = [&put, &text](std::string_view label, const auto& field) {
+    put(label);
     text(field);
-    out += kLineEnd;
+    put(kLineEnd);
   };
   constexpr std::string_view kIndent = "          ";
-  out += "Name:     ";
+  put("Name:     ");
   text(r.First);
   line(" ", r.Last);
   line("Company:  ", r.Company);
   line("Address:  ", r.Address1);
   if (ShortLength(r.Address2) > 0) line(kIndent, r.Address2);
-  out += kIndent;
+  put(kIndent);
   text(r.City);
-  out += ", ";
+  put(", ");
   text(r.State);
   line("  ", r.Zip);
   const size_t country = ShortLength(r.Country);
@@ -110,14 +127,15 @@ void AppendPrintBlock(std::string& out, const ContactRecord& r, PrintCharset cha
     if (ShortLength(*notes[i]) > 0) {
       line(labels[i], *notes[i]);
     } else {
-      out += labels[i];
-      out.append(60, '_');
-      out += kLineEnd;
+      put(labels[i]);
+      put(kNoteBlank);
+      put(kLineEnd);
     }
   }
   if (ShortLength(r.BirthDate) > 0) line("Birthday: ", r.BirthDate);
-  else out += "Birthday:     /    \r\n";
+  else put("Birthday:     /    \r\n");
   if (ShortLength(r.OtherDate) > 0) line("Important Date: ", r.OtherDate);
+  out.resize(static_cast<size_t>(at - out.data()));
 }
 
 void PrintAddressBook() {
