@@ -388,6 +388,24 @@ TEST_F(PrintoutTest, EachRouteGetsItsCharset) {
   }
 }
 
+TEST_F(PrintoutTest, FullRecordInThreeByteGlyphs) {
+  // Every field at its capacity in a glyph three bytes long: the most a block can grow.
+  ContactRecord r = ClearedRecord();
+  auto fill = [](auto& field) {
+    field.bytes.fill(0xB0);
+    field.bytes[0] = static_cast<uint8_t>(field.bytes.size() - 1);
+  };
+  fill(r.First), fill(r.Last), fill(r.Company), fill(r.Address1), fill(r.Address2);
+  fill(r.City), fill(r.State), fill(r.Zip), fill(r.Country), fill(r.Phone1), fill(r.Phone2);
+  fill(r.Fax), fill(r.Note1), fill(r.Note2), fill(r.Note3), fill(r.Note4), fill(r.BirthDate);
+  fill(r.OtherDate);
+  std::string expected;
+  for (const char c : PrintBlock(r)) expected += c == '\xb0' ? std::string("░") : std::string(1, c);
+  std::string block = "kept";
+  AppendPrintBlock(block, r, PrintCharset::Utf8);
+  EXPECT_EQ(block, "kept" + expected);
+}
+
 TEST_F(PrintoutTest, SystemQueueJobIsTitledByBook) {
   UseBookWith(NumberedBook(1), "NEXTNUMBER=2\r\n");
   FakePrintQueue queue(dir);
