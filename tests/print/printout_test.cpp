@@ -52,7 +52,7 @@ ContactRecord FullContact() {
 std::vector<ContactRecord> NumberedBook(int n) {
   std::vector<ContactRecord> book;
   for (int i = 1; i <= n; ++i)
-    book.push_back(Contact("0000" + std::to_string(i), "A" + std::to_string(i), "F"));
+    book.push_back(Contact(std::string("0000") + std::to_string(i), std::string("A") + std::to_string(i), "F"));
   return book;
 }
 
