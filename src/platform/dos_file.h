@@ -37,6 +37,10 @@ void FileReadRecord(DosFile& f, void* record);    // past the last whole record:
 // scans that look at every record and keep few of them.
 const uint8_t* FileReadRecordInPlace(DosFile& f);
 void FileWriteRecord(DosFile& f, const void* record);
+// The place of the next record in the file's buffer, counted as written: the caller fills all
+// record_size bytes there before its next call on f. For writers that build each record
+// where it is written.
+uint8_t* FileWriteRecordInPlace(DosFile& f);
 
 // A work file of the folder: whatever entry has the name (a file, a planted link) is removed
 // first and the file created exclusively, never through a link, so nothing outside the

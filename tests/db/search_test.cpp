@@ -54,6 +54,23 @@ TEST_F(SearchTest, ProgressIsShownAtMostTenTimes) {
   }
 }
 
+// The scan asks SearchProgress only from the record SearchProgressDue names, so that record
+// must be exactly the next one shown: earlier would only cost time, later would lose a step.
+TEST_F(SearchTest, ProgressIsDueExactlyWhereItIsShown) {
+  std::vector<int64_t> counts = {999, 1000, 1001, 99999, 100000, 100001};
+  for (int64_t count = 1; count <= 300; ++count) counts.push_back(count);
+  for (int64_t count : counts) {
+    uint8_t last = 0;
+    int64_t due = SearchProgressDue(count, last);
+    std::vector<int64_t> wrong;
+    for (int64_t i = 1; i <= count; ++i)
+      if ((SearchProgress(i, count, last) >= 0) != (i == due)) wrong.push_back(i);
+      else if (i == due) due = SearchProgressDue(count, last);
+    EXPECT_TRUE(wrong.empty()) << count << " records, first wrong at " << wrong.front();
+    EXPECT_GT(due, count) << count << " records: nothing is left to show";
+  }
+}
+
 TEST_F(SearchTest, FirstLastCompanyAndCountryOnlyInEitherCaseOfAToZ) {
   std::vector<ContactRecord> book = {
       Contact("00001", "Smith", "Al"),
