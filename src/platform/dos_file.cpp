@@ -113,7 +113,7 @@ void FileSeekRecord(DosFile& f, int64_t record) {
   f.buffer_pos = f.buffer_len = 0;
 }
 
-const uint8_t* FileReadRecordInPlace(DosFile& f) {
+const uint8_t* FileReadRecordRefill(DosFile& f) {
   CheckReading(f);
   size_t have = f.buffer_len - f.buffer_pos;
   if (have < f.record_size) {
@@ -140,7 +140,7 @@ void FileReadRecord(DosFile& f, void* record) {
 
 void FileWriteRecord(DosFile& f, const void* record) { Put(f, record, f.record_size); }
 
-uint8_t* FileWriteRecordInPlace(DosFile& f) {
+uint8_t* FileWriteRecordRoom(DosFile& f) {
   if (f.fd < 0) FileStopNotOpen(f, FileOp::Write);
   if (!f.writing) RunTimeError(kDosFileNotOpenForOutput, "write " + f.name);
   // The buffer goes out when the next record would not fit whole, so a record is never split.

@@ -33,14 +33,36 @@ int64_t FileSizeRecords(DosFile& f);  // whole records only
 bool FileEof(DosFile& f);             // no whole record left to read
 void FileSeekRecord(DosFile& f, int64_t record);  // from 0
 void FileReadRecord(DosFile& f, void* record);    // past the last whole record: error 100
-// The next record where it lies in the file's buffer, valid until the next call on f: for
-// scans that look at every record and keep few of them.
-const uint8_t* FileReadRecordInPlace(DosFile& f);
 void FileWriteRecord(DosFile& f, const void* record);
+
+// What the two in-place calls below do when the buffer cannot serve them as it is: the
+// checks, the refill, the write-out.
+const uint8_t* FileReadRecordRefill(DosFile& f);
+uint8_t* FileWriteRecordRoom(DosFile& f);
+
+// The next record where it lies in the file's buffer, valid until the next call on f: for
+// scans that look at every record and keep few of them. Served inline while the buffer holds
+// it whole, as scans make the call for every record of a book.
+inline const uint8_t* FileReadRecordInPlace(DosFile& f) {
+  if (f.fd < 0 || f.writing || f.buffer_len - f.buffer_pos < f.record_size)
+    return FileReadRecordRefill(f);
+  const uint8_t* record = f.buffer.data() + f.buffer_pos;
+  f.buffer_pos += f.record_size;
+  f.position += f.record_size;
+  return record;
+}
 // The place of the next record in the file's buffer, counted as written: the caller fills all
 // record_size bytes there before its next call on f. For writers that build each record
 // where it is written.
-uint8_t* FileWriteRecordInPlace(DosFile& f);
+inline uint8_t* FileWriteRecordInPlace(DosFile& f) {
+  if (f.fd < 0 || !f.writing || f.buffer.size() - f.buffer_pos < f.record_size)
+    return FileWriteRecordRoom(f);
+  uint8_t* record = f.buffer.data() + f.buffer_pos;
+  f.buffer_pos += f.record_size;
+  f.position += f.record_size;
+  if (f.position > f.size_bytes) f.size_bytes = f.position;
+  return record;
+}
 
 // A work file of the folder: whatever entry has the name (a file, a planted link) is removed
 // first and the file created exclusively, never through a link, so nothing outside the
