@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "db/book_state.h"
 #include "db/contact_fixture.h"
+#include "db/search_rule.h"
 #include "platform/headless_presenter.h"
 
 namespace {
@@ -51,6 +53,32 @@ TEST_F(SearchTest, ProgressIsShownAtMostTenTimes) {
     for (int64_t i = 1; i <= c.count; ++i)
       if (int p = SearchProgress(i, c.count, last); p >= 0) shown.push_back(p);
     EXPECT_EQ(shown, c.shown) << c.count << " records";
+  }
+}
+
+// Fields and texts from a few characters, so that pieces half match often: a record matches
+// when one of its four fields, upper-cased, holds the text.
+TEST_F(SearchTest, MatchesAreTheFieldsThatHoldTheText) {
+  std::mt19937 random(7);
+  const std::string letters = "aAbB\x82\x90";
+  const auto text = [&](size_t most) {
+    std::string t(random() % (most + 1), ' ');
+    for (char& c : t) c = letters[random() % letters.size()];
+    return t;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    ContactRecord r = ClearedRecord();
+    SetShortText(r.First, text(8)), SetShortText(r.Last, text(8));
+    SetShortText(r.Company, text(8)), SetShortText(r.Country, text(8));
+    SetShortText(r.City, text(8));  // not searched
+    const std::string upper = UpperSearchText(text(4));
+    bool holds = false;
+    for (const std::string& field : {ShortText(r.First), ShortText(r.Last), ShortText(r.Company),
+                                     ShortText(r.Country)})
+      holds = holds || UpperSearchText(field).find(upper) != std::string::npos;
+    ASSERT_EQ(MatchesSearchText(r, upper), holds)
+        << "\"" << upper << "\" in " << ShortText(r.First) << "/" << ShortText(r.Last) << "/"
+        << ShortText(r.Company) << "/" << ShortText(r.Country);
   }
 }
 
