@@ -10,6 +10,7 @@
 #include "interchange/sync_book.h"
 #include "interchange/sync_state.h"
 #include "lookup/zip_database.h"
+#include "platform/card_folder.h"
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"
 #include "platform/plain_files.h"
@@ -76,6 +77,9 @@ int RunSyncCommand(const std::vector<std::string>& words) {
   std::string reason;
   if (!KindOfPath(request.folder, kind, size, reason)) return FileProblem(PrintableText(request.folder) + ": " + reason);
   if (kind != PathKind::Folder) return FileProblem(PrintableText(request.folder) + ": not a folder");
+  // The state is kept out of the folder that is uploaded.
+  if (CardFolderIdentity(request.folder) == CardFolderIdentity("."))
+    return FileProblem(PrintableText(request.folder) + ": is the book's own folder; sync needs a folder of cards of its own");
   // The sync writes the book, so it holds the folder's lock; a copy at work there is a
   // reason to come back later, not a fault.
   if (!TakeFolderLock()) {

@@ -33,6 +33,18 @@ OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read) {
     for (const char* key : {"qvlfile", "businessfile", "miscfile"}) {
       const std::string book = IniReadString(key, kIniFileName);
       if (Same(file, book)) return {OwnFile::OtherBook, book};
+      if (book.empty()) continue;
+      const std::string state = SyncStateFileName(book);
+      if (Same(file, state) || Same(file, state + "$")) return {OwnFile::SyncState, state};
     }
+  if (const std::string state = SyncStateFileName(book_read); !book_read.empty() && Same(file, state))
+    return {OwnFile::SyncState, state};
   return {};
+}
+
+std::string SyncStateFileName(const std::string& book) {
+  const size_t slash = book.rfind('/');
+  const size_t dot = book.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_extension ? book.substr(0, dot) : book) + ".syn";
 }

@@ -4,7 +4,7 @@
 // file. Writing over one of them would destroy it, or what is being read from it.
 #include <string>
 
-enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock };
+enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, SyncState };
 
 struct OwnFileMatch {
   OwnFile kind = OwnFile::None;
@@ -14,3 +14,7 @@ struct OwnFileMatch {
 // Which own file the output file would be: the same file by any name (a link, "./qvl.db"),
 // or one not yet made under its own name. book_read is the book the command reads from.
 OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read);
+
+// The file in which qvl sync keeps what it knows of a book's pairing with a card folder: the
+// book's name with the extension ".syn" (qvl.db: qvl.syn). Its work file adds "$".
+std::string SyncStateFileName(const std::string& book);

@@ -69,13 +69,6 @@ void SplitColumns(std::string_view line, std::vector<std::string_view>& columns)
 
 }  // namespace
 
-std::string SyncStateFileName(const std::string& book) {
-  const size_t slash = book.rfind('/');
-  const size_t dot = book.rfind('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (has_extension ? book.substr(0, dot) : book) + ".syn";
-}
-
 bool ReadSyncState(const std::string& name, SyncState& state, int64_t& line_number, std::string& reason) {
   state = SyncState();
   line_number = 0;

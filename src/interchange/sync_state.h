@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/contact_record.h"
+#include "db/own_files.h"
 #include "platform/card_folder.h"
 
 struct SyncPair {
@@ -23,8 +24,7 @@ struct SyncState {
   std::vector<SyncPair> pairs;
 };
 
-// The state file of a book: its name with the extension ".syn" (qvl.db: qvl.syn).
-std::string SyncStateFileName(const std::string& book);
+// The state file's name is SyncStateFileName(book), among the folder's own files.
 
 // Reads the state file; a missing one is an empty state. False with the line and reason when
 // the file is damaged.

@@ -9,6 +9,7 @@
 
 #include "db/book_state.h"
 #include "db/contact_fixture.h"
+#include "db/own_files.h"
 #include "db/record_store.h"
 #include "interchange/interchange_fixture.h"
 #include "interchange/vcard_reader.h"
@@ -412,6 +413,18 @@ TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
     EXPECT_TRUE(o.planned.empty()) << o.planned[0];
     if (stopped.exit_code == 0) break;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SyncTest, StateFileIsAnOwnFileOfTheFolder) {
+  EXPECT_EQ(SyncStateFileName("qvl.db"), "qvl.syn");
+  EXPECT_EQ(SyncStateFileName("books/my.book.db"), "books/my.book.syn");
+  EXPECT_EQ(SyncStateFileName("./plain"), "./plain.syn");
+  EXPECT_EQ(OwnFileAt("qvl.syn", "qvlbus.db").kind, OwnFile::SyncState);
+  EXPECT_EQ(OwnFileAt("./qvlbus.syn$", "qvl.db").kind, OwnFile::SyncState);
 }
 
 }  // namespace
