@@ -26,15 +26,18 @@ CardFileStamp StampOf(const struct stat& st) {
           static_cast<uint64_t>(st.st_ino)};
 }
 
-bool EndsWith(const std::string& name, const std::string& suffix) {
-  return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+bool EndsWith(std::string_view name, std::string_view suffix) {
+  return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
 }
 
 }  // namespace
 
-bool ListCardFiles(const std::string& folder, const std::string& suffix,
-                   std::vector<CardFileEntry>& files, std::string& reason) {
-  files.clear();
+bool ListCardFiles(const std::string& folder, const std::string& suffix, CardFolderListing& listing,
+                   std::string& reason) {
+  listing.names.clear();
+  listing.files.clear();
+  // Where each name lies in names, while names may still grow.
+  std::vector<std::pair<size_t, size_t>> spans;
   if (FileFaultInjected()) return Failed(reason);
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return Failed(reason);
@@ -47,7 +50,7 @@ bool ListCardFiles(const std::string& folder, const std::string& suffix,
       err = errno;
       break;
     }
-    const std::string name = entry->d_name;
+    const std::string_view name = entry->d_name;
     if (name[0] == '.' || !EndsWith(name, suffix)) continue;
     struct stat st {};
     if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0) {
@@ -55,11 +58,17 @@ bool ListCardFiles(const std::string& folder, const std::string& suffix,
       err = errno;
       break;
     }
-    if (S_ISREG(st.st_mode)) files.push_back({name, StampOf(st)});
+    if (!S_ISREG(st.st_mode)) continue;
+    spans.emplace_back(listing.names.size(), name.size());
+    listing.names += name;
+    listing.files.push_back({{}, StampOf(st)});
   }
   ::closedir(dir);
   if (err != 0) return Failed(reason, err);
-  std::sort(files.begin(), files.end(), [](const CardFileEntry& a, const CardFileEntry& b) { return a.name < b.name; });
+  for (size_t i = 0; i < spans.size(); ++i)
+    listing.files[i].name = std::string_view(listing.names).substr(spans[i].first, spans[i].second);
+  std::sort(listing.files.begin(), listing.files.end(),
+            [](const CardFileEntry& a, const CardFileEntry& b) { return a.name < b.name; });
   return true;
 }
 

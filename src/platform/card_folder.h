@@ -6,6 +6,7 @@
 // caller with the system's reason.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What tells a card file that did not change from one that did.
@@ -17,14 +18,21 @@ struct CardFileStamp {
 };
 
 struct CardFileEntry {
-  std::string name;
+  std::string_view name;  // in the listing's names
   CardFileStamp stamp;
+};
+
+// A folder's files: the names side by side in one text, which a folder of thousands lists
+// without a string each.
+struct CardFolderListing {
+  std::string names;
+  std::vector<CardFileEntry> files;
 };
 
 // The regular files of folder whose names end in suffix, in name order; names beginning
 // with "." are left out. False with reason when the folder cannot be read.
-bool ListCardFiles(const std::string& folder, const std::string& suffix,
-                   std::vector<CardFileEntry>& files, std::string& reason);
+bool ListCardFiles(const std::string& folder, const std::string& suffix, CardFolderListing& listing,
+                   std::string& reason);
 
 // Writes path whole: the bytes go to path + work_suffix, which is flushed and renamed over
 // path; the folder is flushed after. stamp is what the new file lists as. A stale work file
