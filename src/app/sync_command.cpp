@@ -22,6 +22,17 @@ namespace {
 constexpr int kTemporaryFailure = 75;
 constexpr const char* kBusyMessage = "Quorvel is running in this folder; try again later";
 
+constexpr const char* kSyncHelp =
+    "usage: qvl sync [--book personal|business|misc] [--dry-run] [--conflict book|folder] [--force] DIR\n"
+    "Keeps a book and the vCard folder DIR (one .vcf file a contact) in step both ways.\n"
+    "  --book BOOK         the personal (default), business or misc book\n"
+    "  --dry-run           print what would be added, changed and deleted; change nothing\n"
+    "  --conflict SIDE     a field changed differently on both sides takes the book's or\n"
+    "                      the folder's value; without it the contact is left alone (exit 1)\n"
+    "  --force             go on where the sync would delete all or most of one side\n"
+    "Exit codes: 0 in step, 1 conflicts or a file problem, 2 usage, 75 the screen program\n"
+    "is running in this folder (try again later).\n";
+
 std::string Counted(int64_t n, const char* what) { return std::to_string(n) + " " + what; }
 
 }  // namespace
@@ -40,6 +51,10 @@ int RunSyncCommand(const std::vector<std::string>& words) {
     if (w == "--") {
       options_end = true;
       continue;
+    }
+    if (w == "--help" || w == "-h") {
+      std::fputs(kSyncHelp, stdout);
+      return 0;
     }
     std::string name = w, value;
     bool has_value = false;
