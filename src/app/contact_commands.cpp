@@ -95,6 +95,7 @@ int PrepareBook(const Options& options, bool changes_folder, std::string& book) 
   if ((changes_folder || !FileExists(kIniFileName)) && !TakeFolderLock()) return FileProblem(kAlreadyRunning);
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
+  if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
   const char* key = options.book == "business" ? "businessfile" : options.book == "misc" ? "miscfile" : "qvlfile";
   book = IniReadString(key, kIniFileName);
   if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");
@@ -200,7 +201,8 @@ int RunImportCommand(const std::vector<std::string>& words) {
   const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error);
   FileTryClose(in);
   EndProgress();
-  if (!ok) return FileProblem(name + ":" + std::to_string(error.line) + ": " + error.reason);
+  if (!ok)
+    return FileProblem(name + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.reason);
 
   const ImportTally& t = summary.tally;
   std::string line = "imported " + Contacts(summary.imported) + " into " + book;

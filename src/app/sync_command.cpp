@@ -103,6 +103,7 @@ int RunSyncCommand(const std::vector<std::string>& words) {
   }
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
+  if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
   const char* key = book_name == "business" ? "businessfile" : book_name == "misc" ? "miscfile" : "qvlfile";
   request.book = IniReadString(key, kIniFileName);
   if (request.book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");

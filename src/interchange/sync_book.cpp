@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "config/ini_file.h"
+#include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/record_uid.h"
 #include "interchange/sync_fields.h"
@@ -154,6 +155,8 @@ class Sync {
   std::vector<ContactRecord> records_;
   bool records_loaded_ = false;
   void LoadRecords();
+  bool NumberNewRecords();
+  int32_t counter_ = -1;  // nextnumber once the new records are in the book
   size_t book_count_ = 0;
   std::vector<bool> record_paired_, record_deleted_, record_changed_;
   CardFolderListing listing_;
@@ -379,6 +382,29 @@ void Sync::DropCard(size_t card) {
                          PrintableText(cards_[card].file) + ")");
 }
 
+// Numbers for the records the folder adds that no book of the folder holds, as New and an
+// import give them; the counter is written once the book holds them.
+bool Sync::NumberNewRecords() {
+  if (new_records_.empty()) return true;
+  HeldRecordNumbers held = HeldRecordNumbers::InAllBooks(rq_.book);
+  int32_t next = IniReadInteger("nextnumber", kIniFileName);
+  if (next == -1) next = 1;
+  const std::string today = TodayText();
+  for (size_t k = 0; k < new_records_.size(); ++k) {
+    const int32_t number = held.FreeFrom(next);
+    if (number < 0) return false;
+    const std::string text = RecordNumberText(number);
+    held.Hold(text);
+    if (number >= next) next = number + 1;
+    ContactRecord& r = records_[new_records_[k]];
+    SetShortText(r.RecordNo, text);
+    SetShortText(r.ContactDate, today);
+    PairAt(new_record_pair_[k]).record_no = text;
+  }
+  counter_ = next;
+  return true;
+}
+
 void Sync::LoadRecords() {
   if (records_loaded_) return;
   records_loaded_ = true;
@@ -529,6 +555,10 @@ bool Sync::Run() {
     }
   }
   if (rq_.dry_run) return true;
+  if (!NumberNewRecords()) {
+    out_.stopped = kNoFreeNumberMessage;
+    return false;
+  }
   // The state is written whole, so every pair's fields are read before anything is written.
   if (state_changed_) for (size_t k = 0; k < old_.pairs.size(); ++k) BaseOf(k);
   Apply();
@@ -536,25 +566,6 @@ bool Sync::Run() {
 }
 
 void Sync::Apply() {
-  // Numbers for the new records first: a kill after this only leaves numbers unused.
-  if (!new_records_.empty()) {
-    std::vector<int32_t> in_use;
-    for (size_t i = 0; i < book_count_; ++i) in_use.push_back(RecordNumberValue(ShortText(records_[i].RecordNo)));
-    std::sort(in_use.begin(), in_use.end());
-    int32_t next = IniReadInteger("nextnumber", kIniFileName);
-    if (next == -1) next = 1;
-    const std::string today = TodayText();
-    for (size_t k = 0; k < new_records_.size(); ++k) {
-      while (std::binary_search(in_use.begin(), in_use.end(), next)) ++next;
-      ContactRecord& r = records_[new_records_[k]];
-      SetShortText(r.RecordNo, RecordNumberText(next));
-      SetShortText(r.ContactDate, today);
-      PairAt(new_record_pair_[k]).record_no = ShortText(r.RecordNo);
-      ++next;
-    }
-    IniWriteInteger("nextnumber", next, kIniFileName);
-  }
-
   // The cards, each whole beside its name and renamed into place. Work files a killed sync
   // left are cleared first.
   CardFolderListing stale;
@@ -598,6 +609,7 @@ void Sync::Apply() {
     FileClose(f);
     FileReplace(work, rq_.book);
   }
+  if (counter_ >= 0) IniWriteInteger("nextnumber", counter_, kIniFileName);
   if (!state_changed_) return;
   SyncState state;
   state.folder = old_.folder;

@@ -423,8 +423,9 @@ TEST_F(SyncTest, StateFileIsAnOwnFileOfTheFolder) {
   EXPECT_EQ(SyncStateFileName("qvl.db"), "qvl.syn");
   EXPECT_EQ(SyncStateFileName("books/my.book.db"), "books/my.book.syn");
   EXPECT_EQ(SyncStateFileName("./plain"), "./plain.syn");
+  EXPECT_EQ(SyncStateFileName("odd.syn"), "odd.syn.syn");  // never the book itself
   EXPECT_EQ(OwnFileAt("qvl.syn", "qvlbus.db").kind, OwnFile::SyncState);
-  EXPECT_EQ(OwnFileAt("./qvlbus.syn$", "qvl.db").kind, OwnFile::SyncState);
+  EXPECT_EQ(OwnFileAt("./qvlbus.syn$", "qvl.db").kind, OwnFile::WorkFile);
 }
 
 }  // namespace
