@@ -34,8 +34,8 @@ struct Card {
   int64_t pair = -1;  // the pair of the last sync whose card this file is
   bool paired = false;
   bool unreadable = false;  // left alone, as if it were not there
-  const std::string& Uid(const SyncState& state) const {
-    return read >= 0 || pair < 0 ? uid : state.pairs[static_cast<size_t>(pair)].uid;
+  std::string Uid(const SyncState& state) const {
+    return read >= 0 || pair < 0 ? uid : PairUid(state.pairs[static_cast<size_t>(pair)]);
   }
 };
 
@@ -289,8 +289,9 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
   PairRef ref{old < 0, old < 0 ? added_.size() : static_cast<size_t>(old)};
   if (old < 0) added_.emplace_back();
   SyncPair& pair = PairAt(ref);
-  pair.file = c.file;
   pair.uid = c.Uid(old_);
+  pair.uid_is_file_stem = false;
+  pair.file = c.file;
   pair.record_no = ShortText(records_[record].RecordNo);
   pair.stamp = c.stamp;
   pair.base = SyncedFieldsText(merged);
@@ -505,7 +506,7 @@ bool Sync::Run() {
   for (size_t i = 0; i < cards_.size(); ++i) {
     if (cards_[i].paired || cards_[i].unreadable) continue;
     const ContactRecord fields = CardFields(cards_[i]);
-    if (const std::string& uid = cards_[i].Uid(old_); !uid.empty()) by_uid.emplace(uid, i);
+    if (std::string uid = cards_[i].Uid(old_); !uid.empty()) by_uid.emplace(std::move(uid), i);
     by_fields[SyncedFieldsText(fields)].push_back(i);
     if (const std::string key = NameKey(fields); !key.empty()) by_name[key].push_back(i);
   }

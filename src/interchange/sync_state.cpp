@@ -14,6 +14,13 @@ namespace {
 
 constexpr const char* kHeading = "qvl sync state 1";
 constexpr const char* kBasesLine = "bases";
+// Never an escaped text, whose backslashes each have two hex digits after them.
+constexpr std::string_view kUidIsFileStem = "\\=";
+
+std::string_view FileStem(std::string_view file) {
+  const size_t dot = file.rfind('.');
+  return dot == std::string_view::npos ? file : file.substr(0, dot);
+}
 constexpr size_t kPairColumns = 8;  // "pair", file, uid, number, size, time, inode, hash
 
 // Texts go out with every byte below 32, the backslash and 127 as \xx in hex, so a column
@@ -111,7 +118,10 @@ bool ReadSyncState(const std::string& name, SyncState& state, int64_t& line_numb
       continue;
     }
     SyncPair pair;
-    if (!Unescape(columns[1], pair.file) || !Unescape(columns[2], pair.uid) || !Unescape(columns[3], pair.record_no) ||
+    // Most UIDs are their file's name: the state says so instead of holding them twice.
+    pair.uid_is_file_stem = columns[2] == kUidIsFileStem;
+    if (!Unescape(columns[1], pair.file) || (!pair.uid_is_file_stem && !Unescape(columns[2], pair.uid)) ||
+        !Unescape(columns[3], pair.record_no) ||
         !Number(columns[4], pair.stamp.size) || !Number(columns[5], pair.stamp.mtime_ns) ||
         !Number(columns[6], pair.stamp.inode) || !Number(columns[7], pair.base_hash, 16) || pair.file.empty() ||
         pair.record_no.size() > 5) {
@@ -173,7 +183,10 @@ void WriteSyncState(const std::string& name, const SyncState& state) {
     text += "pair\t";
     AppendEscaped(text, pair.file);
     text += '\t';
-    AppendEscaped(text, pair.uid);
+    if (const std::string uid = PairUid(pair); !uid.empty() && uid == FileStem(pair.file))
+      text += kUidIsFileStem;
+    else
+      AppendEscaped(text, uid);
     text += '\t';
     AppendEscaped(text, pair.record_no);
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(pair.base_hash));
@@ -207,6 +220,10 @@ std::string SyncedFieldsText(const ContactRecord& record) {
     AppendEscaped(text, FieldValue(record, *kSyncedFields[i]));
   }
   return text;
+}
+
+std::string PairUid(const SyncPair& pair) {
+  return pair.uid_is_file_stem ? std::string(FileStem(pair.file)) : pair.uid;
 }
 
 uint64_t SyncedFieldsHash(const ContactRecord& record) {

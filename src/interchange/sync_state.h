@@ -19,13 +19,17 @@
 
 struct SyncPair {
   std::string file;       // the card's file name in the folder
-  std::string uid;        // the card's UID, as the card gives it
+  std::string uid;        // the card's UID, as the card gives it; see PairUid
+  bool uid_is_file_stem = false;  // the UID is the file's name less its extension, as is usual
   std::string record_no;  // the record's RecordNo
   CardFileStamp stamp;    // the card file at the end of the last sync
   uint64_t base_hash = 0;  // SyncedFieldsHash of the fields both sides held then
   // Those fields, as SyncedFieldsText gives them; empty until LoadSyncBases.
   std::string base;
 };
+
+// The card's UID of a pair.
+std::string PairUid(const SyncPair& pair);
 
 // A hash of a record's synced fields: equal fields give equal hashes, and different ones
 // (but for one chance in 2^64) different hashes.
