@@ -174,7 +174,7 @@ int RunExportCommand(const std::vector<std::string>& words) {
   const int64_t count = ExportBook(book, FormatOf(options, file), out, ShowProgress);
   FileClose(out);
   EndProgress();
-  std::fprintf(stderr, "exported %s from %s\n", Contacts(count).c_str(), book.c_str());
+  std::fprintf(stderr, "exported %s from %s\n", Contacts(count).c_str(), PrintableText(book).c_str());
   return 0;
 }
 
@@ -201,11 +201,15 @@ int RunImportCommand(const std::vector<std::string>& words) {
   const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error);
   FileTryClose(in);
   EndProgress();
-  if (!ok)
-    return FileProblem(name + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.reason);
+  if (!ok) {
+    // Appended piece by piece: ":" + a temporary draws GCC 12's false -Wrestrict.
+    std::string where = name;
+    if (error.line > 0) where.append(":").append(std::to_string(error.line));
+    return FileProblem(where + ": " + error.reason);
+  }
 
   const ImportTally& t = summary.tally;
-  std::string line = "imported " + Contacts(summary.imported) + " into " + book;
+  std::string line = "imported " + Contacts(summary.imported) + " into " + PrintableText(book);
   if (t.cut_fields > 0)
     line += ", " + Counted(t.cut_fields, "field cut to its length", "fields cut to their length");
   if (t.replaced > 0)
@@ -249,6 +253,6 @@ int RunSearchCommand(const std::vector<std::string>& words) {
   // A character the book cannot hold matches no record.
   const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, out);
   FileClose(out);
-  std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), book.c_str());
+  std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), PrintableText(book).c_str());
   return 0;
 }
