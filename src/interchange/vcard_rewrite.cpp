@@ -156,7 +156,7 @@ class Rewriter {
             std::string_view value_utf8_escaped);
   std::string Value(const std::vector<std::string>& parts);
   void Find();
-  void NewLines(std::string& out, int target_line);
+  std::string NoteBeyondTheBook(bool& mid_line);
 
   std::string_view card_;
   const ContactRecord& record_;
@@ -263,6 +263,44 @@ void Rewriter::Emit(std::string& out, const LineHead& head, std::string_view nam
   out += eol_;
 }
 
+// The card's note from where the reader stops taking it: the book's four note fields take its
+// lines cut into pieces of 60 characters, and the fifth piece on has no field. Empty when
+// the note fits, or is in a character set other than UTF-8.
+std::string Rewriter::NoteBeyondTheBook(bool& mid_line) {
+  std::string note;
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < notes_.size(); ++i) {
+    Target t;
+    t.line = notes_[i];
+    ParseProperty(lines_[notes_[i]].text, t.p);
+    if (!OwnParts(t, false, parts)) return {};
+    if (!note.empty() && !parts.empty()) note += '\n';
+    if (!parts.empty()) note += parts[0];
+  }
+  std::vector<std::string_view> note_lines;
+  SplitLines(note, note_lines);
+  size_t piece = 0;
+  for (size_t l = 0; l < note_lines.size(); ++l) {
+    const std::string_view line = note_lines[l];
+    size_t chars = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      const bool starts_char = i == line.size() || (static_cast<uint8_t>(line[i]) & 0xC0) != 0x80;
+      if (!starts_char) continue;
+      if (chars % 60 == 0 && (chars > 0 || i == 0) && (i < line.size() || chars == 0)) {
+        if (piece == 4) {
+          mid_line = i > 0;
+          std::string rest(line.substr(i));
+          for (size_t m = l + 1; m < note_lines.size(); ++m) rest += "\n" + std::string(note_lines[m]);
+          return rest;
+        }
+        ++piece;
+      }
+      ++chars;
+    }
+  }
+  return {};
+}
+
 void Rewriter::Run(std::string& out) {
   SplitCard(card_, lines_);
   if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_ = "\n";
@@ -360,15 +398,21 @@ void Rewriter::Run(std::string& out) {
   bool note = false;
   for (size_t at = kNote1; at <= kNote4; ++at) note = note || Has(changed_, at);
   if (note) {
-    size_t last = kNote4 + 1;
-    while (last > kNote1 && Field(record_, last - 1).empty()) --last;
-    std::string value;
-    for (size_t at = kNote1; at < last; ++at) value += (at > kNote1 ? "\n" : "") + Utf8(Field(record_, at));
     Target first;
     if (!notes_.empty()) {
       first.line = notes_[0];
       ParseProperty(lines_[notes_[0]].text, first.p);
     }
+    // What of the card's note the four note lines could not hold follows them as it was.
+    bool mid_line = false;
+    const std::string rest = NoteBeyondTheBook(mid_line);
+    size_t last = kNote4 + 1;
+    while (rest.empty() && last > kNote1 && Field(record_, last - 1).empty()) --last;
+    std::string value;
+    for (size_t at = kNote1; at < last; ++at) value += (at > kNote1 ? "\n" : "") + Utf8(Field(record_, at));
+    // The rest of a line cut at the fourth field's end goes on in that line while the field
+    // is still full, so that it reads back the same.
+    if (!rest.empty()) value += (mid_line && Field(record_, kNote4).size() == 60 ? "" : "\n") + rest;
     std::string text;
     if (last > kNote1) {
       std::string escaped;

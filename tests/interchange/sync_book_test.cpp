@@ -271,6 +271,23 @@ TEST_F(SyncTest, CardKeepsWhatTheBookCannotHold) {
   EXPECT_EQ(FolderContacts(), BookContacts());
 }
 
+// A note longer than the book's four lines keeps what they could not hold when the book
+// changes one of them: a line past the fourth, and the rest of a line cut at 60 characters.
+TEST_F(SyncTest, NoteLinesBeyondTheBookStayInTheCard) {
+  const std::string long_line = std::string(60, 'a') + "\xC5\x82" + std::string(9, 'b');  // 70 characters
+  WriteFile("dir/n.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Note;Ned\r\nNOTE:one\\ntwo\\nthree\\n" + long_line +
+                             "\\nsix\r\nEND:VCARD\r\n");
+  Synced();
+  EXPECT_EQ(BookContacts().at("Note").at("Note4"), std::string(60, 'a'));
+  EditRecord("Note", [](ContactRecord& r) { SetShortText(r.Note1, "ONE"); });
+  Synced();
+  std::string card = ReadFile("dir/n.vcf");
+  for (size_t fold; (fold = card.find("\r\n ")) != std::string::npos;) card.erase(fold, 3);
+  EXPECT_NE(card.find("NOTE:ONE\\ntwo\\nthree\\n" + long_line + "\\nsix\r\n"), std::string::npos) << card;
+  EXPECT_EQ(FolderContacts(), BookContacts());
+  EXPECT_EQ(Synced().planned.size(), 0u);
+}
+
 TEST_F(SyncTest, RewrittenFieldsReadBackAsTheBookHoldsThem) {
   // Every synced field changed at once on a minimal card, a 2.1 card among them.
   for (const char* version : {"3.0", "2.1"}) {
