@@ -24,6 +24,9 @@ start_qvl() {
 start_recorded() {
   rm -f "$WORK/.piping"
   tmux -L "$SOCK" kill-server 2>/dev/null || true
+  # A server just told to stop may still be shutting down: the new pane gets a socket of its own.
+  STARTS=$((${STARTS:-0} + 1))
+  SOCK="qvl-e2e-$$-$STARTS"
   tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
     "while [ ! -e .piping ]; do sleep 0.02; done; $2; echo \"EXIT=\$?\"; sleep 120"
   tmux -L "$SOCK" set -g escape-time 0 >/dev/null
