@@ -5,6 +5,7 @@
 
 #include "app/contact_commands.h"
 #include "app/init_command.h"
+#include "app/sync_command.h"
 #include "platform/presenter.h"
 #include "platform/run_time_error.h"
 #include "platform/shell_presenter.h"
@@ -26,6 +27,8 @@ constexpr Subcommand kSubcommands[] = {
      "add the contacts of a vCard or CSV file (- reads standard input) to a book", RunImportCommand},
     {"search", "search [--book personal|business|misc] TEXT",
      "list the contacts whose first or last name, company or country holds TEXT", RunSearchCommand},
+    {"sync", "sync [--book personal|business|misc] [--dry-run] [--conflict book|folder] [--force] DIR",
+     "keep a book and a vCard folder (one .vcf file a contact) in step both ways", RunSyncCommand},
     {"init", "init [FOLDER]", "make a folder ready for qvl: a zips.db and a qvl.ini", RunInitCommand},
 };
 
