@@ -55,6 +55,11 @@ struct ImportTally {
   std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> ignored_at;
   // Columns (CSV) that name no field, as the header spells them.
   std::vector<std::string> ignored_columns;
+  // This folder's id (FolderId()), set by the caller: a card whose UID carries it names the
+  // record it came from. The reader lists those records here, by index, their RecordNo the
+  // UID's.
+  std::string folder_id;
+  std::vector<size_t> own_uid_records;
 };
 
 // Sets a field to a code page 437 text, cut to the capacity (and counted so).

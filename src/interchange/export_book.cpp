@@ -2,6 +2,7 @@
 
 #include "db/record_store.h"
 #include "interchange/csv_writer.h"
+#include "interchange/record_uid.h"
 #include "interchange/vcard_writer.h"
 #include "platform/clock.h"
 
@@ -16,11 +17,12 @@ int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
   if (format == ContactFormat::Csv) AppendCsvHeader(text);
   int64_t count = 0;
   const int this_year = DosGetDate().year;
+  const std::string folder_id = format == ContactFormat::VCard ? FolderId() : std::string();
   ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
     if (format == ContactFormat::Csv)
       AppendCsvRow(record, text);
     else
-      AppendVCard(record, this_year, text);
+      AppendVCard(record, this_year, folder_id, text);
     if (text.size() >= kFlushAt) {
       TextWrite(out, text);
       text.clear();

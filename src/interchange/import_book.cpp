@@ -7,6 +7,8 @@
 #include "config/ini_file.h"
 #include "db/record_store.h"
 #include "interchange/csv_reader.h"
+#include "interchange/import_replace.h"
+#include "interchange/record_uid.h"
 #include "interchange/vcard_reader.h"
 #include "platform/dos_file.h"
 #include "screen/console.h"
@@ -146,7 +148,7 @@ std::vector<const ContactRecord*> InBookOrder(const std::vector<ContactRecord>& 
 }  // namespace
 
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
-                    ImportSummary& summary, ReadError& error) {
+                    ImportSummary& summary, ReadError& error, bool by_uid) {
   // A read-only book refuses before the record counter moves or a work file is written.
   FileCheckReplaceable(book);
   std::vector<ContactRecord> records;
@@ -157,11 +159,16 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
     records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
   }
+  if (by_uid && format == ContactFormat::VCard) summary.tally.folder_id = StoredFolderId();
   const bool read = format == ContactFormat::Csv ? ReadCsv(in, records, summary.tally, error)
                                                  : ReadVCards(in, records, summary.tally, error);
   if (!read) return false;
+  Replacements replacing;
+  SetAsideReplacements(records, summary.tally.own_uid_records, book, replacing);
   summary.imported = static_cast<int64_t>(records.size());
-  if (records.empty()) return true;
+  summary.replaced = replacing.replaced;
+  summary.unchanged = replacing.unchanged;
+  if (records.empty() && replacing.records.empty()) return true;
 
   std::vector<const ContactRecord*> in_order;
   {
@@ -170,6 +177,17 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     NumberRecords(records, gathered.carried, book);
     in_order = InBookOrder(records, gathered);
   }
-  InsertRecordsInto(book, in_order.data(), in_order.size());
+  if (replacing.records.empty()) {
+    InsertRecordsInto(book, in_order.data(), in_order.size());
+    return true;
+  }
+  const std::string today = TodayText();
+  for (ContactRecord& r : replacing.records)
+    if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, today);
+  in_order = MergeInBookOrder(in_order, replacing);
+  const std::vector<std::string>& numbers = replacing.numbers;
+  InsertRecordsInto(book, in_order.data(), in_order.size(), [&numbers](const ContactRecord& stored) {
+    return std::binary_search(numbers.begin(), numbers.end(), ShortText(stored.RecordNo));
+  });
   return true;
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "interchange/record_uid.h"
 #include "interchange/vcard_dates.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_property.h"
@@ -35,13 +36,14 @@ struct Card {
   bool has_adr = false, has_bday = false;
   int voice = 0;
   bool fax = false;
+  bool own_uid = false;  // the card's UID is this folder's and gave the record number
   std::string notes;                  // the note's lines, code page 437, one after another
   std::vector<size_t> note_line_ends;  // where each ends in notes
   ContactRecord* record = nullptr;     // the last of the records while the card is open
 
   void Begin(int64_t line, ContactRecord& into) {
     begin_line = line;
-    old_escapes = names_given = has_adr = has_bday = fax = false;
+    old_escapes = names_given = has_adr = has_bday = fax = own_uid = false;
     fn.clear();
     organisation.clear();
     voice = 0;
@@ -89,6 +91,7 @@ class Reader {
   bool TakeName(const Property& p);
   bool TakeAddress(const Property& p);
   bool TakeNote(const Property& p, std::string_view text);
+  bool TakeUid(const Property& p, std::string_view text);
   void Set(const ContactField& field, std::string_view cp437) {
     SetFieldValue(*card_.record, field, cp437, tally_);
   }
@@ -311,17 +314,31 @@ bool Reader::Take(const Property& p) {
     if (SameText(p.Param("VALUE"), "text")) return SetConverted(p, kBirthDateField, text);
     return SetConverted(p, kBirthDateField, BirthDateFromVCard(text, omit_year));
   }
-  if (kind == Kind::RecordNo) return SetConverted(p, kRecordNoField, text);
+  if (kind == Kind::RecordNo) return card_.own_uid || SetConverted(p, kRecordNoField, text);
   if (kind == Kind::ContactDate) return SetConverted(p, kContactDateField, text);
   if (kind == Kind::OtherDate) return SetConverted(p, kOtherDateField, text);
-  // Our own UID carries the record number for a card that lost its other properties.
-  const std::string_view uid_prefix = kUidPrefix;
-  if (kind == Kind::Uid && text.substr(0, uid_prefix.size()) == uid_prefix && ShortLength(card_.record->RecordNo) == 0) {
-    if (!Convert(p, text.substr(uid_prefix.size()), cp437_)) return false;
+  if (kind == Kind::Uid) return TakeUid(p, text);
+  tally_.Ignore(name);
+  return true;
+}
+
+// This folder's UID names the record the card came from, and the import replaces that record
+// with it. The UID of earlier exports carries a number that may belong to any folder: it is
+// only a number to keep when it is free, as X-QUORVEL-RECORDNO is.
+bool Reader::TakeUid(const Property& p, std::string_view text) {
+  if (const std::string number = RecordNumberOfUid(text, tally_.folder_id); !number.empty()) {
+    Set(kRecordNoField, number);
+    card_.own_uid = true;
+    return true;
+  }
+  const std::string_view old_prefix = kOldUidPrefix;
+  if (text.substr(0, old_prefix.size()) == old_prefix && ShortLength(card_.record->RecordNo) == 0) {
+    if (!Convert(p, text.substr(old_prefix.size()), cp437_)) return false;
     if (cp437_.size() <= 5) Set(kRecordNoField, cp437_);
     return true;
   }
-  tally_.Ignore(name);
+  // Another folder's or program's UID pairs the card with nothing here.
+  tally_.Ignore("UID");
   return true;
 }
 
@@ -355,6 +372,8 @@ void Reader::Finish() {
   if (!RecordHasText(r)) {
     records_.pop_back();
     ++tally_.skipped_empty;
+  } else if (card_.own_uid) {
+    tally_.own_uid_records.push_back(records_.size() - 1);
   }
 }
 

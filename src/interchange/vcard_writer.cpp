@@ -104,9 +104,9 @@ void Structured(std::string& out, const char* name, std::initializer_list<std::s
 
 }  // namespace
 
-void AppendVCard(const ContactRecord& r, int this_year, std::string& out) {
+void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_id, std::string& out) {
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-  if (ShortLength(r.RecordNo) > 0) Property(out, "UID;VALUE=text", RecordUid(r));
+  if (ShortLength(r.RecordNo) > 0) Property(out, "UID;VALUE=text", RecordUid(r, folder_id));
   // FN is the one property every card must have: the name as it is read, else the company.
   if (ShortLength(r.First) > 0 && ShortLength(r.Last) > 0)
     Joined(out, "FN", {Text(r.First), Text(r.Last)}, " ");

@@ -14,13 +14,18 @@ expect_err() { [ "$(cat err)" = "$1" ] || { echo "FAIL: stderr was:"; cat err; e
 
 # Usage and help.
 run 0 --help
-grep -q "^usage: qvl$" out && grep -q "qvl import \[--book personal|business|misc\]" out || { echo "FAIL: help"; exit 1; }
+grep -q "^usage: qvl \[-C FOLDER\]$" out && grep -q "qvl \[-C FOLDER\] import \[--book B\]" out || { echo "FAIL: help"; exit 1; }
+# Every command's own usage, on stdout.
+for command in export import search init; do
+  run 0 "$command" --help
+  head -n 1 out | grep -q "^usage: qvl \[-C FOLDER\] $command" || { echo "FAIL: $command --help"; cat out; exit 1; }
+done
 run 0 --version
 grep -q "^qvl (Quorvel) 1.0$" out || { echo "FAIL: version"; exit 1; }
 for args in "frobnicate" "import" "export a b" "search" "export --book work" "import --format" "search --colour x"; do
   # shellcheck disable=SC2086
   run 2 $args
-  grep -q "^usage: qvl$" err || { echo "FAIL: no usage for: $args"; exit 1; }
+  [ "$(wc -l < err)" = 2 ] && [ "$(tail -n 1 err)" = "Try 'qvl --help'." ] || { echo "FAIL: usage error for: $args"; cat err; exit 1; }
 done
 [ ! -e qvl.ini ] || { echo "FAIL: a usage error wrote qvl.ini"; exit 1; }
 
@@ -29,12 +34,13 @@ done
 for args in "export" "search x" "import -"; do
   # shellcheck disable=SC2086
   run 1 $args </dev/null
-  expect_err "qvl: Cannot find Zip Code database: ZIPS.DB"
+  expect_err "qvl: Cannot find Zip Code database: ZIPS.DB
+qvl: this is no qvl folder: run 'qvl init' to make it one, or give -C FOLDER"
 done
 [ "$(ls | tr "\n" " ")" = "err out " ] || { echo "FAIL: files written beside no zips.db:"; ls; exit 1; }
 cp "$SRC/data/zips.db" zips.db
 # A search makes the missing qvl.ini with its defaults, and reads the personal book.
-run 0 search x
+run 1 search x
 expect_err "0 contacts found in qvl.db"
 grep -q "^BUSINESSFILE=qvlbus.db" qvl.ini || { echo "FAIL: qvl.ini not created"; exit 1; }
 rm qvl.ini
@@ -57,6 +63,17 @@ expect_err "1 contact found in qvl.db"
 run 0 search "zoë"
 [ "$(cut -f1 out)" = "Zoë ?" ] || { echo "FAIL: search of zoë gave:"; cat out; exit 1; }
 
+# -C and QVL_FOLDER run a command in another folder; -C alone would start the screen there.
+mkdir elsewhere
+(cd elsewhere && run 0 -C .. search SMI && run 0 -C.. search smi && QVL_FOLDER=.. run 0 search SMI)
+grep -q "^John Smith" elsewhere/out || { echo "FAIL: -C"; exit 1; }
+run 1 -C nowhere search x
+expect_err "qvl: nowhere: No such file or directory"
+# --all looks beyond the four fields.
+run 1 search Springfield
+run 0 search --all springfield
+[ "$(wc -l < out)" = 1 ] || { echo "FAIL: search --all"; cat out; exit 1; }
+
 # Export, import into the empty misc book, export that: the same cards, byte for byte.
 run 0 export personal.vcf
 expect_err "exported 2 contacts from qvl.db"
@@ -64,6 +81,11 @@ head -c 25 personal.vcf | od -c | grep -q '\\r  \\n' || { echo "FAIL: no CR LF";
 run 0 import --book misc personal.vcf
 run 0 export --book=misc
 cmp -s out personal.vcf || { echo "FAIL: the misc book's export differs"; diff out personal.vcf; exit 1; }
+# The UIDs carry the folder's id; the same file again replaces nothing and adds nothing.
+grep -q "^UID;VALUE=text:quorvel-[0-9a-f]\{16\}-00001"$'\r'"$" personal.vcf || { echo "FAIL: UID"; grep UID personal.vcf; exit 1; }
+run 0 import personal.vcf
+expect_err "imported 2 contacts into qvl.db (0 added, 0 replaced, 2 unchanged)"
+[ "$(stat -c %s qvl.db)" = 1340 ] || { echo "FAIL: the second import added records"; exit 1; }
 run 0 export --format csv -- -
 head -n 1 out | grep -q "^RecordNo,First,Last,Company,Address1" || { echo "FAIL: csv header"; exit 1; }
 cp out all.csv

@@ -37,7 +37,7 @@ void Check(Reader read, const std::string& text, bool csv) {
     if (csv)
       AppendCsvRow(r, written);
     else
-      AppendVCard(r, 2026, written);
+      AppendVCard(r, 2026, "0123456789abcdef", written);
   }
   LineInput again = LinesOfText(written);
   std::vector<ContactRecord> back;

@@ -226,3 +226,45 @@ TEST_F(QvlTest, AnImportStoppedByAFileFailureLeavesTheBookAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QvlTest, ASecondImportOfAnExportReplacesItsRecordsInsteadOfAddingThem) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann"), Contact("00002", "Moss", "Al"),
+                                 Contact("00003", "Nash", "Bo")}));
+  WriteFile("qvl.ini", "NEXTNUMBER=4\r\n");
+  Export("qvl.db", ContactFormat::VCard, "out.vcf");
+  std::string cards = ReadFile("out.vcf");
+  // Moss is edited elsewhere and comes back as Moss-Hart; a card of another program is new.
+  cards.replace(cards.find("N:Moss;Al"), 9, "N:Moss-Hart;Al");
+  cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:4fbe8971\r\nN:Ortiz;Cy\r\nEND:VCARD\r\n";
+
+  ImportSummary summary;
+  ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "qvl.db", &summary));
+  EXPECT_EQ(summary.imported, 1);
+  EXPECT_EQ(summary.replaced, 1);
+  EXPECT_EQ(summary.unchanged, 2);
+  EXPECT_EQ(BookNames("qvl.db"), (std::vector<std::string>{"Lee,Ann#00001", "Moss-Hart,Al#00002", "Nash,Bo#00003",
+                                                           "Ortiz,Cy#00004"}));
+
+  // --add brings every card in anew.
+  ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "misc.db"));
+  DosFile in;
+  std::string reason;
+  ASSERT_TRUE(FileTryOpenInput(in, "in.txt", reason));
+  LineInput lines = LinesOfFile(in);
+  ImportSummary added;
+  ReadError error;
+  ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", added, error, false));
+  FileTryClose(in);
+  EXPECT_EQ(added.imported, 4);
+  EXPECT_EQ(BookNames("qvl.db").size(), 8u);
+
+  // Another folder's export of the same numbers replaces nothing here.
+  WriteFile("qvl.ini", "NEXTNUMBER=20\r\nFOLDERID=0123456789abcdef\r\n");
+  ImportSummary foreign;
+  ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "misc.db", &foreign));
+  EXPECT_EQ(foreign.replaced + foreign.unchanged, 0);
+}
+
+}  // namespace
