@@ -260,6 +260,7 @@ int RunImportCommand(const std::vector<std::string>& words) {
             std::to_string(summary.unchanged) + " unchanged)";
   if (t.cut_fields > 0)
     line += ", " + Counted(t.cut_fields, "field cut to its length", "fields cut to their length");
+  if (t.cut_regions > 0) line += ", " + Counted(t.cut_regions, "region cut", "regions cut");
   if (t.replaced > 0)
     line += ", " + Counted(t.replaced, "character", "characters") + " without a code page 437 form as \"?\"";
   if (t.skipped_empty > 0) line += ", " + Counted(t.skipped_empty, "empty contact", "empty contacts") + " left out";

@@ -43,6 +43,7 @@ struct ImportTally {
   int64_t cut_fields = 0;         // values cut to their field's capacity
   int64_t replaced = 0;           // characters with no code page 437 byte, stored as "?"
   int64_t skipped_empty = 0;      // contacts that gave no field at all
+  int64_t cut_regions = 0;        // regions that are no state's or province's name, cut to two
   // Properties (vCard) or columns (CSV) that no field takes, with how often each was met, in
   // the order first met.
   std::vector<std::pair<std::string, int64_t>> ignored;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "interchange/field_fitting.h"
 #include "interchange/record_uid.h"
 #include "interchange/vcard_dates.h"
 #include "interchange/text_codec.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr size_t kNoteWidth = 60;
-constexpr size_t kNoteLines = 4;
 
 bool Blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
@@ -34,7 +34,15 @@ struct Card {
   bool names_given = false;
   std::string fn, organisation;
   bool has_adr = false, has_bday = false;
-  int voice = 0;
+  bool organisation_card = false;  // KIND:org, X-ABShowAs:COMPANY
+  // The card's numbers in file order, code page 437; placed at the card's end, when the
+  // preferred one is known.
+  struct Phone {
+    std::string number;
+    bool pref;
+  };
+  std::vector<Phone> phones;
+  size_t phone_count = 0;  // of phones, the ones of this card
   bool fax = false;
   bool own_uid = false;  // the card's UID is this folder's and gave the record number
   std::string notes;                  // the note's lines, code page 437, one after another
@@ -43,10 +51,10 @@ struct Card {
 
   void Begin(int64_t line, ContactRecord& into) {
     begin_line = line;
-    old_escapes = names_given = has_adr = has_bday = fax = own_uid = false;
+    old_escapes = names_given = has_adr = has_bday = fax = own_uid = organisation_card = false;
     fn.clear();
     organisation.clear();
-    voice = 0;
+    phone_count = 0;
     notes.clear();
     note_line_ends.clear();
     record = &into;
@@ -92,6 +100,8 @@ class Reader {
   bool TakeAddress(const Property& p);
   bool TakeNote(const Property& p, std::string_view text);
   bool TakeUid(const Property& p, std::string_view text);
+  bool TakePhone(const Property& p, std::string_view text, bool empty);
+  void PlacePhones();
   void Set(const ContactField& field, std::string_view cp437) {
     SetFieldValue(*card_.record, field, cp437, tally_);
   }
@@ -121,8 +131,6 @@ const ContactField& kRecordNoField = FieldOf("RecordNo");
 const ContactField* const kAddressFields[] = {&FieldOf("Address1"), &FieldOf("Address2"), &FieldOf("City"),
                                               &FieldOf("State"),    &FieldOf("Zip"),      &FieldOf("Country")};
 const ContactField* const kPhoneFields[] = {&FieldOf("Phone1"), &FieldOf("Phone2"), &FieldOf("Fax")};
-const ContactField* const kNoteFields[] = {&FieldOf("Note1"), &FieldOf("Note2"), &FieldOf("Note3"),
-                                           &FieldOf("Note4")};
 const ContactField& kContactDateField = FieldOf("ContactDate");
 const ContactField& kOtherDateField = FieldOf("OtherDate");
 
@@ -201,8 +209,12 @@ bool Reader::TakeAddress(const Property& p) {
   }
   const std::string_view texts[] = {street.empty() ? std::string_view() : street[0], second, parts.Part(3),
                                     parts.Part(4), parts.Part(5), parts.Part(6)};
-  for (size_t i = 0; i < 6; ++i)
+  for (size_t i = 0; i < 6; ++i) {
+    if (i == 3) continue;
     if (!SetConverted(p, *kAddressFields[i], texts[i])) return false;
+  }
+  if (!Convert(p, texts[3], cp437_)) return false;
+  SetRegion(*card_.record, cp437_, tally_);
   return true;
 }
 
@@ -218,7 +230,10 @@ bool Reader::TakeNote(const Property& p, std::string_view text) {
 
 // The properties read here. A card has a dozen lines or so, and each is sorted by its name
 // once, by its length and then its text.
-enum class Kind { Other, Version, ProdId, Rev, N, Fn, Org, Adr, Tel, Note, BDay, RecordNo, ContactDate, OtherDate, Uid };
+enum class Kind {
+  Other, Version, ProdId, Rev, N, Fn, Org, Adr, Tel, Note, BDay, RecordNo, ContactDate, OtherDate, Uid,
+  Anniversary, CardKind, ShowAs
+};
 
 Kind KindOf(std::string_view name) {
   switch (name.size()) {
@@ -234,11 +249,18 @@ Kind KindOf(std::string_view name) {
       return name == "REV" ? Kind::Rev : Kind::Other;
     case 4:
       if (name == "NOTE") return Kind::Note;
+      if (name == "KIND") return Kind::CardKind;
       return name == "BDAY" ? Kind::BDay : Kind::Other;
     case 6:
       return name == "PRODID" ? Kind::ProdId : Kind::Other;
     case 7:
       return name == "VERSION" ? Kind::Version : Kind::Other;
+    case 11:
+      return name == "ANNIVERSARY" ? Kind::Anniversary : Kind::Other;
+    case 13:
+      return name == "X-ANNIVERSARY" ? Kind::Anniversary : Kind::Other;
+    case 10:
+      return name == "X-ABSHOWAS" ? Kind::ShowAs : Kind::Other;
     default:
       if (name == kRecordNoProperty) return Kind::RecordNo;
       if (name == kContactDateProperty) return Kind::ContactDate;
@@ -285,24 +307,7 @@ bool Reader::Take(const Property& p) {
     card_.has_adr = true;
     return TakeAddress(p);
   }
-  if (kind == Kind::Tel) {
-    std::string_view number = text;
-    if (SameText(number.substr(0, 4), "tel:")) number.remove_prefix(4);
-    const bool fax = p.HasType("FAX");
-    const bool voice = !fax && !p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS");
-    const ContactField* field = nullptr;
-    if (fax && !card_.fax) {
-      card_.fax = true;
-      field = kPhoneFields[2];
-    } else if (voice && card_.voice < 2) {
-      field = kPhoneFields[card_.voice++];
-    }
-    if (field == nullptr) {
-      if (!empty) tally_.Ignore("TEL");
-      return true;
-    }
-    return SetConverted(p, *field, number);
-  }
+  if (kind == Kind::Tel) return TakePhone(p, text, empty);
   if (kind == Kind::Note) return TakeNote(p, text);
   if (kind == Kind::BDay && !card_.has_bday) {
     card_.has_bday = true;
@@ -313,6 +318,15 @@ bool Reader::Take(const Property& p) {
     if (omit_year < 0) omit_year = 0;
     if (SameText(p.Param("VALUE"), "text")) return SetConverted(p, kBirthDateField, text);
     return SetConverted(p, kBirthDateField, BirthDateFromVCard(text, omit_year));
+  }
+  if (kind == Kind::Anniversary) {
+    if (ShortLength(card_.record->OtherDate) > 0) return true;
+    if (SameText(p.Param("VALUE"), "text")) return SetConverted(p, kOtherDateField, text);
+    return SetConverted(p, kOtherDateField, BirthDateFromVCard(text, 0));
+  }
+  if (kind == Kind::CardKind || kind == Kind::ShowAs) {
+    card_.organisation_card = card_.organisation_card || SameText(text, kind == Kind::CardKind ? "org" : "COMPANY");
+    return true;
   }
   if (kind == Kind::RecordNo) return card_.own_uid || SetConverted(p, kRecordNoField, text);
   if (kind == Kind::ContactDate) return SetConverted(p, kContactDateField, text);
@@ -325,6 +339,52 @@ bool Reader::Take(const Property& p) {
 // This folder's UID names the record the card came from, and the import replaces that record
 // with it. The UID of earlier exports carries a number that may belong to any folder: it is
 // only a number to keep when it is free, as X-QUORVEL-RECORDNO is.
+// A fax goes to Fax, the first one only; a voice number (cell, work, home and the like) is
+// kept for the card's end, which puts the preferred one first. An empty one keeps its place.
+bool Reader::TakePhone(const Property& p, std::string_view text, bool empty) {
+  std::string_view number = text;
+  if (SameText(number.substr(0, 4), "tel:")) number.remove_prefix(4);
+  const bool fax = p.HasType("FAX");
+  const bool voice = !fax && !p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS");
+  if (fax && !card_.fax) {
+    card_.fax = true;
+    return SetConverted(p, *kPhoneFields[2], number);
+  }
+  if (!voice) {
+    if (!empty) tally_.Ignore("TEL");
+    return true;
+  }
+  if (card_.phone_count == card_.phones.size()) card_.phones.emplace_back();
+  Card::Phone& phone = card_.phones[card_.phone_count++];
+  phone.pref = p.HasType("PREF") || p.Param("PREF") == "1";
+  if (PlainAscii(number) && p.Param("CHARSET").empty()) {
+    phone.number.assign(number);
+    return true;
+  }
+  return Convert(p, number, phone.number);
+}
+
+void Reader::PlacePhones() {
+  size_t first = 0;
+  for (size_t i = 0; i < card_.phone_count; ++i)
+    if (card_.phones[i].pref) {
+      first = i;
+      break;
+    }
+  size_t placed = 0;
+  if (card_.phone_count > 0) {
+    Set(*kPhoneFields[0], card_.phones[first].number);
+    ++placed;
+  }
+  for (size_t i = 0; i < card_.phone_count; ++i) {
+    if (i == first) continue;
+    if (placed < 2)
+      Set(*kPhoneFields[placed++], card_.phones[i].number);
+    else if (!card_.phones[i].number.empty())
+      tally_.Ignore("TEL");
+  }
+}
+
 bool Reader::TakeUid(const Property& p, std::string_view text) {
   if (const std::string number = RecordNumberOfUid(text, tally_.folder_id); !number.empty()) {
     Set(kRecordNoField, number);
@@ -344,30 +404,29 @@ bool Reader::TakeUid(const Property& p, std::string_view text) {
 
 void Reader::Finish() {
   ContactRecord& r = *card_.record;
-  // Without N the formatted name stands in, unless it only repeats the company.
-  if (!card_.names_given && !card_.fn.empty() && card_.fn != card_.organisation) {
-    const size_t space = card_.fn.rfind(' ');
-    std::string_view fn = card_.fn;
-    SetFieldValue(r, kLastField, space == std::string::npos ? fn : fn.substr(space + 1), tally_);
-    if (space != std::string::npos) SetFieldValue(r, kFirstField, fn.substr(0, space), tally_);
+  PlacePhones();
+  // Without N the formatted name stands in: as the company on an organisation's card (or one
+  // whose name only repeats its company), else split as people write names.
+  if (!card_.names_given && !card_.fn.empty()) {
+    if (card_.organisation_card || card_.fn == card_.organisation) {
+      if (card_.organisation.empty()) SetFieldValue(r, kCompanyField, card_.fn, tally_);
+    } else {
+      std::string_view first, last;
+      SplitPersonName(card_.fn, first, last);
+      SetFieldValue(r, kLastField, last, tally_);
+      SetFieldValue(r, kFirstField, first, tally_);
+    }
   }
-  // The note's lines, each cut into pieces of 60 characters, fill the four note fields.
-  size_t piece = 0, line_start = 0;
-  bool cut = false;  // the note is cut: what the fourth line leaves has no place
-  for (const size_t line_end : card_.note_line_ends) {
-    std::string_view rest = std::string_view(card_.notes).substr(line_start, line_end - line_start);
-    line_start = line_end;
-    do {
-      const std::string_view text = rest.substr(0, kNoteWidth);
-      rest.remove_prefix(text.size());
-      if (piece < kNoteLines)
-        SetFieldValue(r, *kNoteFields[piece], text, tally_);
-      else
-        cut = cut || !text.empty();
-      ++piece;
-    } while (!rest.empty());
+  // The note's lines, wrapped at words, fill the four note fields.
+  if (!card_.note_line_ends.empty()) {
+    lines_.clear();
+    size_t line_start = 0;
+    for (const size_t line_end : card_.note_line_ends) {
+      lines_.push_back(std::string_view(card_.notes).substr(line_start, line_end - line_start));
+      line_start = line_end;
+    }
+    if (SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_)) ++tally_.cut_fields;
   }
-  if (cut) ++tally_.cut_fields;
   card_.record = nullptr;
   if (!RecordHasText(r)) {
     records_.pop_back();

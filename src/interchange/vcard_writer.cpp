@@ -118,9 +118,10 @@ void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_
           ShortLength(r.Zip) + ShortLength(r.Country) > 0)
     Structured(out, "ADR", {"", Text(r.Address2), Text(r.Address1), Text(r.City), Text(r.State),
                             Text(r.Zip), Text(r.Country)});
-  // The second phone keeps its place behind an empty first one.
+  // The first phone is the preferred one, which other address books show first; the second
+  // keeps its place behind an empty first one.
   if (ShortLength(r.Phone1) + ShortLength(r.Phone2) > 0)
-    Property(out, "TEL;VALUE=text;TYPE=voice", Text(r.Phone1));
+    Property(out, "TEL;VALUE=text;TYPE=voice;PREF=1", Text(r.Phone1));
   if (ShortLength(r.Phone2) > 0) Property(out, "TEL;VALUE=text;TYPE=voice", Text(r.Phone2));
   if (ShortLength(r.Fax) > 0) Property(out, "TEL;VALUE=text;TYPE=fax", Text(r.Fax));
   // The note lines as one note, line by line; empty lines at its end say nothing.

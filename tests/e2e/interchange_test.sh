@@ -52,7 +52,7 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;;;\r\nFN:John Smith\r\nORG:Bl
 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zo\xc3\xab \xe6\x9d\x8e\r\nEND:VCARD\r\n' > phone.vcf
 run 0 import phone.vcf
 [ ! -s out ] || { echo "FAIL: import wrote to stdout"; exit 1; }
-expect_err 'imported 2 contacts into qvl.db, 1 field cut to its length, 1 character without a code page 437 form as "?", 1 property with no field ignored (EMAIL 1)'
+expect_err 'imported 2 contacts into qvl.db, 1 character without a code page 437 form as "?", 1 property with no field ignored (EMAIL 1)'
 [ "$(stat -c %s qvl.db)" = 1340 ] || { echo "FAIL: qvl.db is not two records"; exit 1; }
 grep -q "^NEXTNUMBER=3" qvl.ini || { echo "FAIL: counter not advanced"; exit 1; }
 

@@ -24,7 +24,7 @@ TEST_F(QvlTest, VCardWriterWritesEveryFieldEscaped) {
             "BEGIN:VCARD\r\nVERSION:4.0\r\nUID;VALUE=text:quorvel-0123456789abcdef-00042\r\n"
             "FN:Ann O'Neil\\; Jr.\r\nN:O'Neil\\; Jr.;Ann;;;\r\nORG:Acme\\, Inc.\r\n"
             "ADR:;Suite 4;1 Main St;Springfield;IL;62701;USA\r\n"
-            "TEL;VALUE=text;TYPE=voice:\r\nTEL;VALUE=text;TYPE=voice:555-0102\r\n"
+            "TEL;VALUE=text;TYPE=voice;PREF=1:\r\nTEL;VALUE=text;TYPE=voice:555-0102\r\n"
             "TEL;VALUE=text;TYPE=fax:555-0103\r\nNOTE:back\\\\slash\\n\\n\xC3\xA9t\xC3\xA9\r\n"
             "BDAY:19700415\r\nX-QUORVEL-RECORDNO:00042\r\nX-QUORVEL-CONTACTDATE:01/02/93\r\n"
             "X-QUORVEL-OTHERDATE:n/a\r\nEND:VCARD\r\n");
