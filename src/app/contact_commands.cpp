@@ -102,7 +102,7 @@ bool ParseOptions(const std::vector<std::string>& words, unsigned allowed, Optio
       options.format = value;
     } else if (name == "--charset") {
       Charset charset;
-      if (!CharsetNamed(value, charset)) {
+      if (!CharsetNamed(value, charset) || charset == Charset::Cp437) {
         problem = "--charset is utf-8, cp1252 or latin1, not " + value;
         return false;
       }
@@ -248,7 +248,16 @@ int RunImportCommand(const std::vector<std::string>& words) {
   LineInput lines = LinesOfFile(in, ShowProgress);
   ImportSummary summary;
   ReadError error;
-  const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error, !options.add);
+  ImportOptions import;
+  import.by_uid = !options.add;
+  if (!options.charset.empty()) CharsetNamed(options.charset, import.csv.charset);
+  for (size_t at = 0; !options.columns.empty();) {
+    const size_t comma = options.columns.find(',', at);
+    import.csv.columns.push_back(options.columns.substr(at, comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error, import);
   FileTryClose(in);
   EndProgress();
   if (!ok) return FileProblem(name + ":" + std::to_string(error.line) + ": " + error.reason);

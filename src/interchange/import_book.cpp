@@ -148,7 +148,7 @@ std::vector<const ContactRecord*> InBookOrder(const std::vector<ContactRecord>& 
 }  // namespace
 
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
-                    ImportSummary& summary, ReadError& error, bool by_uid) {
+                    ImportSummary& summary, ReadError& error, const ImportOptions& options) {
   // A read-only book refuses before the record counter moves or a work file is written.
   FileCheckReplaceable(book);
   std::vector<ContactRecord> records;
@@ -159,8 +159,8 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
     records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
   }
-  if (by_uid && format == ContactFormat::VCard) summary.tally.folder_id = StoredFolderId();
-  const bool read = format == ContactFormat::Csv ? ReadCsv(in, records, summary.tally, error)
+  if (options.by_uid && format == ContactFormat::VCard) summary.tally.folder_id = StoredFolderId();
+  const bool read = format == ContactFormat::Csv ? ReadCsvWith(in, records, summary.tally, error, options.csv)
                                                  : ReadVCards(in, records, summary.tally, error);
   if (!read) return false;
   Replacements replacing;

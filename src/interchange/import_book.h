@@ -6,7 +6,13 @@
 #include <string>
 
 #include "interchange/contact_fields.h"
+#include "interchange/csv_reader.h"
 #include "interchange/line_input.h"
+
+struct ImportOptions {
+  bool by_uid = true;  // a card with this folder's UID replaces its record
+  CsvOptions csv;
+};
 
 struct ImportSummary {
   int64_t imported = 0;  // added under a number of their own
@@ -20,8 +26,8 @@ struct ImportSummary {
 // carries when the book and the contacts before it do not hold it already; the others take
 // the counter's next numbers that no record of the book or the file holds, and the counter
 // afterwards stands past every one of them. An empty contact date becomes today's. With
-// by_uid, a card carrying this folder's UID of a record the book holds replaces that record
+// options.by_uid, a card carrying this folder's UID of a record the book holds replaces that record
 // (or leaves it, when they are equal) instead. False when the input has a fault: then nothing
 // at all is written and error says where.
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
-                    ImportSummary& summary, ReadError& error, bool by_uid = true);
+                    ImportSummary& summary, ReadError& error, const ImportOptions& options = {});

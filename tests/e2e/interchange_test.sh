@@ -92,6 +92,17 @@ cp out all.csv
 printf 'Last,First\r\nDoe,Jane\r\n' | "$QVL" import --book business --format csv - 2>err || { echo "FAIL: stdin import"; exit 1; }
 expect_err "imported 1 contact into qvlbus.db"
 
+# Other programs' CSV: their headers, their character set, a file without a header.
+data="$SRC/tests/interchange/data"
+run 0 import --book misc "$data/google.csv"
+grep -q "^imported 2 contacts into qvlmisc.db" err || { echo "FAIL: google.csv"; cat err; exit 1; }
+run 0 import --book misc --charset cp1252 "$data/outlook-cp1252.csv"
+run 0 search --book misc --all montr
+[ "$(cut -f1 out)" = "Renée Dubois" ] || { echo "FAIL: outlook cp1252"; cat out; exit 1; }
+run 0 import --book misc --columns "name,email,home phone,work phone,mobile phone" "$data/headless.csv"
+run 0 search --book misc Kim
+[ "$(wc -l < out)" = 2 ] || { echo "FAIL: --columns"; cat out; exit 1; }
+
 # A faulty file: where it is wrong, exit 1, and not one byte written.
 cp qvl.db book.before; cp qvl.ini ini.before
 printf 'BEGIN:VCARD\r\nN:Good;One\r\nEND:VCARD\r\nBEGIN:VCARD\r\nbroken line\r\nEND:VCARD\r\n' > bad.vcf
@@ -100,6 +111,9 @@ expect_err 'qvl: bad.vcf:5: no ":" after the property name'
 printf 'Last,First\r\n"Open,quote\r\n' > bad.csv
 run 1 import bad.csv
 expect_err "qvl: bad.csv:2: the quoted value begun on this line is not closed"
+printf 'City,Zip\r\nSpringfield,62701\r\n' > nameless.csv
+run 1 import nameless.csv
+grep -q "^qvl: nameless.csv:1: no contact of the file gets a name, a company or a phone" err || { echo "FAIL: nameless"; cat err; exit 1; }
 run 1 import nope.vcf
 expect_err "qvl: nope.vcf: No such file or directory"
 run 1 export qvl.db

@@ -255,7 +255,9 @@ TEST_F(QvlTest, ASecondImportOfAnExportReplacesItsRecordsInsteadOfAddingThem) {
   LineInput lines = LinesOfFile(in);
   ImportSummary added;
   ReadError error;
-  ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", added, error, false));
+  ImportOptions add;
+  add.by_uid = false;
+  ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", added, error, add));
   FileTryClose(in);
   EXPECT_EQ(added.imported, 4);
   EXPECT_EQ(BookNames("qvl.db").size(), 8u);
