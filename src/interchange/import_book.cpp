@@ -185,9 +185,15 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   for (ContactRecord& r : replacing.records)
     if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, today);
   in_order = MergeInBookOrder(in_order, replacing);
+  // Only the first stored record of each number is replaced: a second one of a damaged book
+  // stays.
   const std::vector<std::string>& numbers = replacing.numbers;
-  InsertRecordsInto(book, in_order.data(), in_order.size(), [&numbers](const ContactRecord& stored) {
-    return std::binary_search(numbers.begin(), numbers.end(), ShortText(stored.RecordNo));
+  std::vector<bool> dropped(numbers.size(), false);
+  InsertRecordsInto(book, in_order.data(), in_order.size(), [&](const ContactRecord& stored) {
+    const auto at = std::lower_bound(numbers.begin(), numbers.end(), ShortText(stored.RecordNo));
+    if (at == numbers.end() || *at != ShortText(stored.RecordNo) || dropped[at - numbers.begin()]) return false;
+    dropped[at - numbers.begin()] = true;
+    return true;
   });
   return true;
 }
