@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"
+#include "platform/plain_files.h"
 #include "platform/run_time_error.h"
 #include "platform/shell_presenter.h"
 
@@ -191,6 +192,13 @@ void EndProgress() {
   progress.shown.clear();
 }
 
+// A report begun for an import that failed goes again: the failure wrote nothing.
+void DropReport(DosFile& report, const std::string& name) {
+  if (name.empty()) return;
+  FileTryClose(report);
+  RemoveFileQuietly(name);
+}
+
 std::string Contacts(int64_t n) { return std::to_string(n) + (n == 1 ? " contact" : " contacts"); }
 
 std::string Counted(int64_t n, const char* one, const char* many) {
@@ -238,18 +246,27 @@ int RunImportCommand(const std::vector<std::string>& words) {
   std::string book;
   if (const int code = PrepareBook(options, true, book)) return code;
 
+  // The report is made before the book changes, so that a report that cannot be written
+  // stops the import; it is filled once the import has succeeded.
+  DosFile report;
+  if (!options.report.empty()) {
+    if (const OwnFileMatch own = OwnFileAt(options.report, book); own.kind != OwnFile::None)
+      return FileProblem(options.report + ": is " + own.name + ", which the report would overwrite");
+    if (!FileTryCreateOutput(report, options.report, problem)) return FileProblem(options.report + ": " + problem);
+  }
   DosFile in;
   const std::string name = file == "-" ? kStandardInput : file;
   if (file == "-")
     FileAttachStandardInput(in, kStandardInput);
   else if (!FileTryOpenInput(in, file, problem))
-    return FileProblem(file + ": " + problem);
+    return DropReport(report, options.report), FileProblem(file + ": " + problem);
   StartProgress("importing");
   LineInput lines = LinesOfFile(in, ShowProgress);
   ImportSummary summary;
   ReadError error;
   ImportOptions import;
   import.by_uid = !options.add;
+  import.report = !options.report.empty();
   if (!options.charset.empty()) CharsetNamed(options.charset, import.csv.charset);
   for (size_t at = 0; !options.columns.empty();) {
     const size_t comma = options.columns.find(',', at);
@@ -260,7 +277,14 @@ int RunImportCommand(const std::vector<std::string>& words) {
   const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error, import);
   FileTryClose(in);
   EndProgress();
-  if (!ok) return FileProblem(name + ":" + std::to_string(error.line) + ": " + error.reason);
+  if (!ok) {
+    DropReport(report, options.report);
+    return FileProblem(name + ":" + std::to_string(error.line) + ": " + error.reason);
+  }
+  if (!options.report.empty()) {
+    TextWrite(report, summary.report);
+    FileClose(report);
+  }
 
   const ImportTally& t = summary.tally;
   std::string line = "imported " + Contacts(summary.imported + summary.replaced + summary.unchanged) + " into " + book;

@@ -61,6 +61,25 @@ struct ImportTally {
   // UID's.
   std::string folder_id;
   std::vector<size_t> own_uid_records;
+
+  // With keep_losses, every loss of the record being read (the current'th) is noted: what
+  // was lost and the value as the file had it (code page 437 where cp437 says so).
+  struct Loss {
+    size_t record;
+    std::string what;
+    std::string value;
+    bool cp437;
+  };
+  bool keep_losses = false;
+  size_t current = 0;
+  std::vector<Loss> losses;
+  void Lose(std::string_view what, std::string_view value, bool cp437) {
+    if (keep_losses) losses.push_back({current, std::string(what), std::string(value), cp437});
+  }
+  // A record taken back out of the records (one without text) lost nothing.
+  void DropLosses(size_t record) {
+    while (!losses.empty() && losses.back().record == record) losses.pop_back();
+  }
 };
 
 // Sets a field to a code page 437 text, cut to the capacity (and counted so).

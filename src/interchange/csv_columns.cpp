@@ -114,6 +114,12 @@ void SetIfEmpty(ContactRecord& record, const char* name, std::string_view value,
   if (!value.empty() && FieldValue(record, field).empty()) SetFieldValue(record, field, value, tally);
 }
 
+// A number with no field left for it.
+void LosePhone(ImportTally& tally, const std::string& number) {
+  tally.Ignore("phone");
+  tally.Lose("phone", number, true);
+}
+
 }  // namespace
 
 ColumnRole RoleOfColumn(std::string_view column, std::vector<std::string>& address_prefixes) {
@@ -237,13 +243,13 @@ void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
       if (FieldValue(record, *ContactFieldNamed("Fax")).empty())
         SetIfEmpty(record, "Fax", p.number, tally);
       else
-        tally.Ignore("phone");
+        LosePhone(tally, p.number);
     } else if (p.kind == PhoneKind::Preferred) {
       voice.insert(voice.begin(), &p.number);
     } else if (p.kind == PhoneKind::Voice) {
       voice.push_back(&p.number);
     } else {
-      tally.Ignore("phone");
+      LosePhone(tally, p.number);
     }
   }
   size_t next = 0;
@@ -251,7 +257,7 @@ void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
     if (!FieldValue(record, *field).empty() || next == voice.size()) continue;
     SetFieldValue(record, *field, *voice[next++], tally);
   }
-  for (; next < voice.size(); ++next) tally.Ignore("phone");
+  for (; next < voice.size(); ++next) LosePhone(tally, *voice[next]);
 
   if (!parts.middle.empty()) {
     const std::string first = std::string(FieldValue(record, *ContactFieldNamed("First")));

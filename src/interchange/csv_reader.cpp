@@ -231,11 +231,23 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
     // The record is built in place at the end of the records, and taken back out when the
     // row gives it no text or cannot be read.
     ContactRecord& record = records.emplace_back();
+    tally.current = records.size() - 1;
     parts.Clear();
     for (size_t i = 0; i < reader.Count(); ++i) {
       const ColumnRole& role = columns[i];
-      if (role.kind == ColumnKind::None) continue;
       std::string_view value = reader.Value(i);
+      if (role.kind == ColumnKind::None) {
+        if (tally.keep_losses && !value.empty() && !names[i].empty()) {
+          // The report is UTF-8: a value of another character set goes through code page 437.
+          const bool other = options.charset != Charset::Utf8;
+          int64_t unused = 0;
+          cp437.clear();
+          if (other) AppendAsCp437(cp437, value, options.charset, unused);
+          tally.Lose(names[i], other ? std::string_view(cp437) : value, other);
+        }
+        continue;
+      }
+      const int64_t replaced = tally.replaced;
       if (!PlainAscii(value) || options.charset == Charset::Cp437) {  // else its own code page 437
         cp437.clear();
         // A note keeps its line breaks, which the conversion would make blanks.
@@ -255,6 +267,7 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
           records.pop_back();
           return reader.Fail(line, "text is not UTF-8 (--charset may say what it is)");
         }
+        if (tally.replaced != replaced) tally.Lose("characters without a code page 437 byte", reader.Value(i), false);
         value = cp437;
       }
       if (role.field == state_field)
@@ -267,6 +280,7 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
     if (!plain) RowEnd(parts, record, tally);
     ++rows;
     if (!RecordHasText(record)) {
+      tally.DropLosses(records.size() - 1);
       records.pop_back();
       ++tally.skipped_empty;
     } else if (HasNameCompanyOrPhone(record)) {

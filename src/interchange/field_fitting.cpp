@@ -85,7 +85,13 @@ bool SetNoteFields(ContactRecord& record, const std::vector<std::string>& wrappe
   static const ContactField* const kNoteFields[] = {ContactFieldNamed("Note1"), ContactFieldNamed("Note2"),
                                                     ContactFieldNamed("Note3"), ContactFieldNamed("Note4")};
   for (size_t i = 0; i < wrapped.size() && i < kNoteLines; ++i) SetFieldValue(record, *kNoteFields[i], wrapped[i], tally);
-  return wrapped.size() > kNoteLines;
+  if (wrapped.size() <= kNoteLines) return false;
+  if (tally.keep_losses) {
+    std::string rest;
+    for (size_t i = kNoteLines; i < wrapped.size(); ++i) rest += (rest.empty() ? "" : " ") + wrapped[i];
+    tally.Lose("note cut", rest, true);
+  }
+  return true;
 }
 
 void SplitPersonName(std::string_view name, std::string_view& first, std::string_view& last) {
@@ -115,6 +121,7 @@ void SetRegion(ContactRecord& record, std::string_view region, ImportTally& tall
         return;
       }
     ++tally.cut_regions;
+    tally.Lose("region cut", region, true);
     region = region.substr(0, kState.capacity);
   }
   SetFieldValue(record, kState, region, tally);

@@ -9,6 +9,7 @@
 #include "interchange/csv_reader.h"
 #include "interchange/import_replace.h"
 #include "interchange/record_uid.h"
+#include "interchange/text_codec.h"
 #include "interchange/vcard_reader.h"
 #include "platform/dos_file.h"
 #include "screen/console.h"
@@ -145,6 +146,36 @@ std::vector<const ContactRecord*> InBookOrder(const std::vector<ContactRecord>& 
   return in_order;
 }
 
+// The losses of the contacts, a line each, before the import moves the records. Tabs and line
+// breaks of a value are blanks, so each loss stays one line.
+std::string LossReport(const std::vector<ContactRecord>& records, const ImportTally& tally) {
+  std::string report, name;
+  for (const ImportTally::Loss& loss : tally.losses) {
+    const ContactRecord& r = records[loss.record];
+    name.clear();
+    if (ShortLength(r.First) + ShortLength(r.Last) > 0) {
+      name = ShortText(r.First);
+      if (!name.empty() && ShortLength(r.Last) > 0) name += ' ';
+      name += ShortText(r.Last);
+    } else {
+      name = ShortText(r.Company);
+    }
+    AppendCp437AsUtf8(report, name);
+    report += '\t';
+    report += loss.what;
+    report += '\t';
+    const size_t start = report.size();
+    if (loss.cp437)
+      AppendCp437AsUtf8(report, loss.value);
+    else
+      report += loss.value;
+    for (size_t i = start; i < report.size(); ++i)
+      if (report[i] == '\t' || report[i] == '\n' || report[i] == '\r') report[i] = ' ';
+    report += '\n';
+  }
+  return report;
+}
+
 }  // namespace
 
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
@@ -160,9 +191,11 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
   }
   if (options.by_uid && format == ContactFormat::VCard) summary.tally.folder_id = StoredFolderId();
+  summary.tally.keep_losses = options.report;
   const bool read = format == ContactFormat::Csv ? ReadCsvWith(in, records, summary.tally, error, options.csv)
                                                  : ReadVCards(in, records, summary.tally, error);
   if (!read) return false;
+  if (options.report) summary.report = LossReport(records, summary.tally);
   Replacements replacing;
   SetAsideReplacements(records, summary.tally.own_uid_records, book, replacing);
   summary.imported = static_cast<int64_t>(records.size());

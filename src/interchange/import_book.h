@@ -11,6 +11,7 @@
 
 struct ImportOptions {
   bool by_uid = true;  // a card with this folder's UID replaces its record
+  bool report = false;  // gather ImportSummary::report
   CsvOptions csv;
 };
 
@@ -19,6 +20,9 @@ struct ImportSummary {
   int64_t replaced = 0;  // put in place of the stored record their UID names
   int64_t unchanged = 0;  // equal to the stored record their UID names
   ImportTally tally;
+  // With options.report, a line for every loss of a contact, UTF-8: the contact's name (or
+  // company), a tab, what was lost, a tab, the value as the file had it.
+  std::string report;
 };
 
 // Reads every contact from in, gives each its number and contact date and puts them into the

@@ -170,7 +170,11 @@ bool Reader::Convert(const Property& p, std::string_view raw, std::string& out) 
   Charset charset = Charset::Utf8;
   const std::string_view named = p.Param("CHARSET");
   const bool known = named.empty() || CharsetNamed(named, charset);
-  if (AppendAsCp437(out, raw, charset, tally_.replaced)) return true;
+  const int64_t replaced = tally_.replaced;
+  if (AppendAsCp437(out, raw, charset, tally_.replaced)) {
+    if (tally_.replaced != replaced) tally_.Lose("characters without a code page 437 byte", raw, false);
+    return true;
+  }
   return Fail(p.line, known ? "text is not UTF-8 (a CHARSET parameter may say what it is)"
                             : "text is not UTF-8, and CHARSET " + PrintableText(named, kShownNameMost) + " is not one known here");
 }
@@ -333,6 +337,7 @@ bool Reader::Take(const Property& p) {
   if (kind == Kind::OtherDate) return SetConverted(p, kOtherDateField, text);
   if (kind == Kind::Uid) return TakeUid(p, text);
   tally_.Ignore(name);
+  tally_.Lose(name, p.value, false);
   return true;
 }
 
@@ -351,7 +356,10 @@ bool Reader::TakePhone(const Property& p, std::string_view text, bool empty) {
     return SetConverted(p, *kPhoneFields[2], number);
   }
   if (!voice) {
-    if (!empty) tally_.Ignore("TEL");
+    if (!empty) {
+      tally_.Ignore("TEL");
+      tally_.Lose("TEL", number, false);
+    }
     return true;
   }
   if (card_.phone_count == card_.phones.size()) card_.phones.emplace_back();
@@ -380,8 +388,10 @@ void Reader::PlacePhones() {
     if (i == first) continue;
     if (placed < 2)
       Set(*kPhoneFields[placed++], card_.phones[i].number);
-    else if (!card_.phones[i].number.empty())
+    else if (!card_.phones[i].number.empty()) {
       tally_.Ignore("TEL");
+      tally_.Lose("TEL", card_.phones[i].number, true);
+    }
   }
 }
 
@@ -429,6 +439,7 @@ void Reader::Finish() {
   }
   card_.record = nullptr;
   if (!RecordHasText(r)) {
+    tally_.DropLosses(records_.size() - 1);
     records_.pop_back();
     ++tally_.skipped_empty;
   } else if (card_.own_uid) {
@@ -451,6 +462,7 @@ bool Reader::Run() {
       if (!is_begin) return Fail(number, "BEGIN:VCARD expected");
       depth = 1;
       card_.Begin(number, records_.emplace_back());
+      tally_.current = records_.size() - 1;
       continue;
     }
     if (is_begin) {

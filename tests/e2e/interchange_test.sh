@@ -102,6 +102,13 @@ run 0 search --book misc --all montr
 run 0 import --book misc --columns "name,email,home phone,work phone,mobile phone" "$data/headless.csv"
 run 0 search --book misc Kim
 [ "$(wc -l < out)" = 2 ] || { echo "FAIL: --columns"; cat out; exit 1; }
+# The report: a line for each loss of each contact.
+run 0 import --book misc --report lost.txt "$data/thunderbird.csv"
+grep -q "^Cy Ortiz	Primary Email	cy@example.com$" lost.txt && grep -q "^Cy Ortiz	phone	555-0402$" lost.txt ||
+  { echo "FAIL: report"; cat lost.txt; exit 1; }
+printf 'City,Zip\r\nSpringfield,62701\r\n' > nameless.csv
+run 1 import --report lost2.txt nameless.csv
+[ ! -e lost2.txt ] || { echo "FAIL: a failed import left its report"; exit 1; }
 
 # A faulty file: where it is wrong, exit 1, and not one byte written.
 cp qvl.db book.before; cp qvl.ini ini.before

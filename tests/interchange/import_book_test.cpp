@@ -270,3 +270,33 @@ TEST_F(QvlTest, ASecondImportOfAnExportReplacesItsRecordsInsteadOfAddingThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
+  WriteFile("in.txt",
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nEMAIL:ann@example.com\r\nADR:;;;;Bavaria;;\r\n"
+            "ORG:\xE6\x9D\x8E Trading\r\nTEL;TYPE=HOME:1\r\nTEL;TYPE=WORK:2\r\nTEL;TYPE=CELL:3\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nN:Moss;Al\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nEMAIL:only@example.com\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nORG:" + std::string(65, 'c') + "\r\nEND:VCARD\r\n");
+  DosFile in;
+  std::string reason;
+  ASSERT_TRUE(FileTryOpenInput(in, "in.txt", reason));
+  LineInput lines = LinesOfFile(in);
+  ImportOptions options;
+  options.report = true;
+  ImportSummary summary;
+  ReadError error;
+  ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", summary, error, options)) << error.reason;
+  FileTryClose(in);
+  // The empty card lost its mail address with itself: no line.
+  EXPECT_EQ(summary.report,
+            "Ann Lee\tEMAIL\tann@example.com\n"
+            "Ann Lee\tregion cut\tBavaria\n"
+            "Ann Lee\tcharacters without a code page 437 byte\t\xE6\x9D\x8E Trading\n"
+            "Ann Lee\tTEL\t3\n" +
+                std::string(60, 'c') + "\tCompany cut\t" + std::string(65, 'c') + "\n");
+}
+
+}  // namespace
