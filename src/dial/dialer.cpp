@@ -2,6 +2,7 @@
 
 #include "config/ini_file.h"
 #include "dial/com_ports.h"
+#include "dial/dial_command.h"
 #include "forms/field_editor.h"
 #include "forms/form_engine.h"
 #include "forms/prompts.h"
@@ -60,10 +61,21 @@ std::string DialableText(const std::string& text) {
   return clean;
 }
 
+std::string AskNumberToDial(const std::string& number) {
+  ShowHelpBar("Edit the number (if necessary) and hit enter.  Hit Esc to cancel.");
+  return DialableText(InputBoxWide(5, 5, "1 " + number, "Phone number to dial:"));
+}
+
+void ShowPickUpPhone() { MessageBox(5, 5, 0, kPickUp); }
+
 void DialNumber(const std::string& number) {
   SaveScreen();
   FillBackground();
   ShowTitleBar("Dialing");
+  if (DialByCommand(number)) {
+    RestoreScreen();
+    return;
+  }
   uint8_t port = static_cast<uint8_t>(IniReadInteger("comport", kIniFileName));
   const std::string address_text = IniReadString("baseaddress", kIniFileName);
   if (port == 0 || port > kSerialPorts || !UsableBaseAddress(address_text)) {
@@ -73,9 +85,7 @@ void DialNumber(const std::string& number) {
     return;
   }
 
-  ShowHelpBar("Edit the number (if necessary) and hit enter.  Hit Esc to cancel.");
-  const std::string dial_text =
-      DialableText(InputBoxWide(5, 5, "1 " + number, "Phone number to dial:"));
+  const std::string dial_text = AskNumberToDial(number);
   if (dial_text.empty()) {
     RestoreScreen();
     return;
@@ -93,7 +103,7 @@ void DialNumber(const std::string& number) {
   SerialDevice modem;
   OpenComDevice(modem, port);
   SerialWriteLine(modem, "ATDT" + dial_text);
-  MessageBox(5, 5, 0, kPickUp);
+  ShowPickUpPhone();
   // Hanging up leaves the call on the handset.
   SerialWriteLine(modem, "ATH0");
   SerialClose(modem);

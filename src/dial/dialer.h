@@ -4,9 +4,15 @@
 #include <cstdint>
 #include <string>
 
-// Offers "1 " + number for editing, then dials it. The serial-port table entry of the port
-// used keeps the configured base address for the rest of the run.
+// Offers "1 " + number for editing, then dials it: through DIALCOMMAND when it is set,
+// otherwise on the modem. The serial-port table entry of the port used keeps the configured
+// base address for the rest of the run.
 void DialNumber(const std::string& number);
+
+// The number box: "1 " + number offered for editing; the dial text, empty after Esc.
+std::string AskNumberToDial(const std::string& number);
+// "Pick up phone...", until a key.
+void ShowPickUpPhone();
 
 // The port actually dialed for the configured one: the lowest port without an address in the
 // serial-port table, where that is lower.

@@ -16,6 +16,7 @@
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"
 #include "platform/keyboard.h"
+#include "platform/process_runner.h"
 #include "platform/serial_ports.h"
 #include "platform/text_screen.h"
 #include "screen/console.h"
@@ -35,6 +36,7 @@ void ResetSystemForTest() {
   ResetFieldEditorForTest();
   ResetFormEngineForTest();
   ResetSerialPortsForTest();
+  ResetProcessRunnerForTest();
   ResetRecordBrowserForTest();
 }
 
