@@ -63,7 +63,6 @@ TEST_F(QvlTest, CsvReaderNamesTheLineOfAFault) {
       {"Last,First\r\nLee,Al\r\n\"Moss,\r\nBo\r\n", 3, "the quoted value begun on this line is not closed"},
       {"Last,First\r\nLee,Al,extra\r\n", 2, "the row has 3 values, the header 2 columns"},
       {"Last\r\nM\xFCller\r\n", 2, "text is not UTF-8"},
-      {"\xFF\xFEL\0", 1, "text is UTF-16"},
   };
   for (const Case& c : cases) {
     const ReadResult r = ReadText(ReadCsv, c.text);

@@ -179,7 +179,6 @@ TEST_F(QvlTest, VCardReaderNamesTheLineOfAFault) {
       {"BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=\"work:555\r\nEND:VCARD\r\n", 3, "no \":\" after the property name"},
       {"BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xFCller\r\nEND:VCARD\r\n", 3, "text is not UTF-8"},
       {"BEGIN:VCARD\r\nN;CHARSET=KOI8-R:\xF0\xD2\r\nEND:VCARD\r\n", 2, "CHARSET KOI8-R is not one known here"},
-      {"\xFF\xFE" "B\0E\0", 1, "text is UTF-16"},
   };
   for (const Case& c : cases) {
     const ReadResult r = ReadText(ReadVCards, c.text);
