@@ -60,9 +60,9 @@ std::string_view Trimmed(std::string_view text) {
 std::vector<std::string> WrapNote(const std::vector<std::string_view>& lines, size_t width) {
   std::vector<std::string> wrapped;
   for (std::string_view rest : lines) {
-    rest = Trimmed(rest);
-    if (rest.empty()) {
-      wrapped.emplace_back();
+    // A line that fits stays as it is, blanks and all: the book's own notes come back alike.
+    if (rest.size() <= width) {
+      wrapped.emplace_back(rest);
       continue;
     }
     while (!rest.empty()) {
@@ -72,8 +72,13 @@ std::vector<std::string> WrapNote(const std::vector<std::string_view>& lines, si
         const size_t blank = rest.substr(0, width + 1).rfind(' ');
         take = blank == std::string_view::npos || blank == 0 ? width : blank;
       }
-      wrapped.emplace_back(Trimmed(rest.substr(0, take)));
-      rest = Trimmed(rest.substr(take));
+      std::string_view piece = rest.substr(0, take);
+      rest.remove_prefix(take);
+      // The blanks where the line breaks go.
+      if (!rest.empty())
+        while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      wrapped.emplace_back(piece);
     }
   }
   // Empty lines at the end say nothing.
@@ -113,7 +118,7 @@ void SplitPersonName(std::string_view name, std::string_view& first, std::string
 
 void SetRegion(ContactRecord& record, std::string_view region, ImportTally& tally) {
   static const ContactField& kState = *ContactFieldNamed("State");
-  region = Trimmed(region);
+  if (region.size() > kState.capacity) region = Trimmed(region);
   if (region.size() > kState.capacity) {
     for (const Region& r : kRegions)
       if (SameRegionName(region, r.name)) {

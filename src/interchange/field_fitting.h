@@ -10,7 +10,7 @@
 
 // The note's lines (code page 437) wrapped at blanks into lines of at most width characters,
 // a word longer than a line cut where the line ends; each line of the note begins a new one.
-// Blanks where a line breaks are dropped. Returns the lines.
+// Blanks where a line breaks are dropped; a line that fits is kept as it is. Returns the lines.
 std::vector<std::string> WrapNote(const std::vector<std::string_view>& lines, size_t width);
 
 // Fills Note1-Note4 from the wrapped lines; true when some did not fit (the note is cut).

@@ -300,3 +300,30 @@ TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the readers now fit (notes, regions, dates) leaves the book's own values as they were:
+// only a two-digit birth year comes back with its century.
+TEST_F(QvlTest, TheBooksOwnValuesComeBackAsTheyWere) {
+  ContactRecord r = Contact("00001", "Lee", "Ann");
+  SetShortText(r.Note1, "  indented");
+  SetShortText(r.Note2, "trailing  ");
+  SetShortText(r.Note4, std::string(60, 'n'));
+  SetShortText(r.State, " X");
+  SetShortText(r.BirthDate, "04/15/96");
+  WriteFile("qvl.db", BookBytes({r}));
+  for (ContactFormat format : {ContactFormat::VCard, ContactFormat::Csv}) {
+    const std::string file = format == ContactFormat::Csv ? "out.csv" : "out.vcf";
+    const std::string copy = format == ContactFormat::Csv ? "copy-csv.db" : "copy-vcf.db";
+    Export("qvl.db", format, file);
+    ImportSummary summary;
+    ReadError error;
+    ASSERT_TRUE(ImportFile(file, format, copy, summary, error)) << error.reason;
+    Fields expected = FilledFields(r);
+    if (format == ContactFormat::VCard) expected["BirthDate"] = "04/15/1996";
+    EXPECT_EQ(FilledFields(ReadBook(copy).at(0)), expected) << file;
+  }
+}
+
+}  // namespace
