@@ -145,6 +145,7 @@ int PrepareBook(const Options& options, bool changes_folder, std::string& book) 
   if ((changes_folder || !FileExists(kIniFileName)) && !TakeFolderLock()) return FileProblem(kAlreadyRunning);
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
+  if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
   const char* key = options.book == "business" ? "businessfile" : options.book == "misc" ? "miscfile" : "qvlfile";
   book = IniReadString(key, kIniFileName);
   if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");
@@ -279,7 +280,7 @@ int RunImportCommand(const std::vector<std::string>& words) {
   EndProgress();
   if (!ok) {
     DropReport(report, options.report);
-    return FileProblem(name + ":" + std::to_string(error.line) + ": " + error.reason);
+    return FileProblem(name + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.reason);
   }
   if (!options.report.empty()) {
     TextWrite(report, summary.report);

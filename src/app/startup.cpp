@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "db/book_state.h"
+#include "db/contact_record.h"
+#include "db/own_files.h"
 #include "app/book_switch.h"
 #include "app/main_menu.h"
 #include "calendar/calendar.h"
@@ -43,19 +45,18 @@ void AttachCommands() {
   // the dialer.
   AttachEntryHelp();
   AttachDialer();
+  GuardComDevicePaths([](const std::string& path) {
+    const OwnFileMatch own = OwnFileAt(path, CurrentBookName());
+    return own.kind == OwnFile::None ? std::string() : own.what;
+  });
 }
 
 void TakeFolderLockOrStop() {
   if (!TakeFolderLock()) StopBeforeScreen(255, std::string("Error! ") + kAlreadyRunning);
 }
 
-void StartupChecks() {
-  std::string message;
-  if (!FileExists(kIniFileName))
-    message = kNoIniMessage;
-  else if (!FileReadable(kZipDatabaseName))  // only ever read: read-only is as it should be
-    message = kNoZipDatabaseMessage;
-  if (message.empty()) return;
+// The start-up error: the text on the normal screen, exit code 255.
+[[noreturn]] void StopAtStart(const std::string& message) {
   ScreenOn();
   SetScreenMode(ModeText | ModeStandardPalette);
   WriteText("Error! " + message + "\a");
@@ -64,9 +65,17 @@ void StartupChecks() {
   ProgramEnd(255);
 }
 
+void StartupChecks() {
+  if (!FileExists(kIniFileName)) StopAtStart(kNoIniMessage);
+  // only ever read: read-only is as it should be
+  if (!FileReadable(kZipDatabaseName)) StopAtStart(kNoZipDatabaseMessage);
+}
+
 void RunQuorvel() {
   ScreenOff();
   WriteSettingsIfMissing();
+  // A book setting that names another of the folder's files stops before any write.
+  if (const std::string bad = BadBookSetting(); !bad.empty()) StopAtStart(PrintableText(bad));
   CurrentBookFile = IniReadString("qvlfile", kIniFileName);
   CurrentBookTitle = kPersonalTitle;
   // Every run begins in the personal book.

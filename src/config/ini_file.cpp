@@ -11,12 +11,6 @@ namespace {
 
 constexpr size_t kMaxLine = 255;
 
-// The settings file's rewrite goes through a work file named after it: "qvl.ini" gives
-// "qvl.tmp", a name without a dot gives "tmp".
-std::string TempFileName(const std::string& file_name) {
-  size_t dot = file_name.find('.');
-  return (dot == std::string::npos ? std::string() : file_name.substr(0, dot + 1)) + "tmp";
-}
 
 // For each key, the value of the first line whose key matches it, if any; the colon form
 // only where asked for.
@@ -97,6 +91,11 @@ int32_t IniReadInteger(const std::string& key, const std::string& file_name) {
   return value;
 }
 
+std::string TempFileName(const std::string& file_name) {
+  size_t dot = file_name.find('.');
+  return (dot == std::string::npos ? std::string() : file_name.substr(0, dot + 1)) + "tmp";
+}
+
 void IniWriteString(const std::string& key, const std::string& value,
                     const std::string& file_name) {
   const IniSetting setting{key.c_str(), value.c_str()};
@@ -117,10 +116,12 @@ void IniWriteStrings(std::span<const IniSetting> settings, const std::string& fi
     setting_lines.push_back(IniSettingLine(setting.key, setting.value));
   }
   std::vector<bool> matched(settings.size(), false);
-  const std::string temp_name = TempFileName(file_name);
+  // A settings file that is a link (kept among dotfiles) is replaced where the link leads.
+  const std::string target = FileLinkTarget(file_name);
+  const std::string temp_name = FileBeside(target, TempFileName(target.substr(target.rfind('/') + 1)));
   DosFile source, temp;
   if (exists) TextOpenRead(source, file_name);
-  TextCreate(temp, temp_name);
+  TextCreateWork(temp, temp_name);
   while (exists && !TextEof(source)) {
     std::string line = TextReadLine(source, kMaxLine);
     const size_t eq = line.find('=');
@@ -138,7 +139,7 @@ void IniWriteStrings(std::span<const IniSetting> settings, const std::string& fi
     if (!matched[k]) TextWriteLine(temp, setting_lines[k]);
   if (exists) FileClose(source);
   FileClose(temp);
-  FileReplace(temp_name, file_name);
+  FileReplace(temp_name, target);
 }
 
 std::string IniSettingLine(const std::string& key, const std::string& value) {

@@ -30,3 +30,6 @@ std::string IniSettingLine(const std::string& key, const std::string& value);
 bool FileExists(const std::string& file_name);
 
 inline constexpr const char* kIniFileName = "qvl.ini";
+// The settings file's rewrite goes through a work file named after it: "qvl.ini" gives
+// "qvl.tmp", a name without a dot gives "tmp".
+std::string TempFileName(const std::string& file_name);

@@ -62,20 +62,6 @@ int32_t RecordNumberValue(const std::string& text) {
   return -1;
 }
 
-std::string NextRecordNumber() {
-  int32_t number = IniReadInteger("nextnumber", kIniFileName);
-  if (number == -1) number = 1;
-  if (number < std::numeric_limits<int32_t>::max())
-    IniWriteInteger("nextnumber", number + 1, kIniFileName);
-  return RecordNumberText(number);
-}
-
-void ReturnRecordNumber() {
-  const int32_t next = IniReadInteger("nextnumber", kIniFileName);
-  // Without a counter, or at its start, nothing was taken that could be given back.
-  if (next > 1) IniWriteInteger("nextnumber", next - 1, kIniFileName);
-}
-
 bool BusinessBookCurrent() { return CurrentBookTitle.size() >= 2 && CurrentBookTitle[1] == 'B'; }
 
 std::string OrderKey(const ContactRecord& record) {

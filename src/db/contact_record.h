@@ -92,13 +92,6 @@ std::string CurrentBookName();
 // The number of whole records in the current book; 0 when there is no such file.
 int32_t RecordCount();
 
-// Takes the next number from the counter nextnumber of qvl.ini. 1 to 99999 give five digits
-// with leading zeros; 100000 to 359999 go on as a capital letter and four digits (A0000 to
-// Z9999), so every text fits the five-character field and none repeats; past those the text
-// is empty. The counter itself counts on either way.
-std::string NextRecordNumber();
-// Gives back the number taken last, for a new record that was cancelled.
-void ReturnRecordNumber();
 // The text a counter value is handed out as (see NextRecordNumber).
 std::string RecordNumberText(int32_t number);
 // The counter value a text stands for, the reverse of RecordNumberText; -1 for a text the

@@ -1,8 +1,11 @@
 #include "db/own_files.h"
 
+#include <array>
 #include <string_view>
+#include <vector>
 
 #include "config/ini_file.h"
+#include "db/contact_record.h"
 #include "lookup/zip_database.h"
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"
@@ -22,17 +25,65 @@ bool Same(const std::string& file, const std::string& own) {
   return !own.empty() && (Plain(file) == Plain(own) || FilesAreSame(file, own));
 }
 
+constexpr std::array<const char*, 3> kBookKeys = {"qvlfile", "businessfile", "miscfile"};
+
+std::vector<std::string> Books() {
+  if (!FileExists(kIniFileName)) return {};
+  std::vector<std::string> books;
+  for (const char* key : kBookKeys) books.push_back(IniReadString(key, kIniFileName));
+  return books;
+}
+
+// The folder's files other than the books, each with what it is. books are the three books,
+// whose insertion work files are among them.
+struct OwnRow {
+  OwnFile kind;
+  std::string name;
+  const char* what;
+  std::string of_book = "";  // the book an insertion work file belongs to
+};
+
+std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
+  std::vector<OwnRow> rows = {
+      {OwnFile::Settings, kIniFileName, "the settings file"},
+      {OwnFile::ZipDatabase, kZipDatabaseName, "the ZIP code database"},
+      {OwnFile::FolderLock, kFolderLockName, "the lock file"},
+      {OwnFile::WorkFile, TempFileName(kIniFileName), "the settings' work file"},
+      {OwnFile::WorkFile, kListFileName, "the record list's work file"},
+      {OwnFile::WorkFile, kDeletionWorkFileName, "the deletion's work file"},
+  };
+  for (const std::string& book : books)
+    if (!book.empty()) rows.push_back({OwnFile::WorkFile, InsertionWorkFileName(book), "an insertion's work file", book});
+  return rows;
+}
+
 }  // namespace
 
 OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read) {
-  if (Same(file, book_read)) return {OwnFile::BookRead, book_read};
-  if (Same(file, kIniFileName)) return {OwnFile::Settings, kIniFileName};
-  if (Same(file, kZipDatabaseName)) return {OwnFile::ZipDatabase, kZipDatabaseName};
-  if (Same(file, kFolderLockName)) return {OwnFile::FolderLock, kFolderLockName};
-  if (FileExists(kIniFileName))
-    for (const char* key : {"qvlfile", "businessfile", "miscfile"}) {
-      const std::string book = IniReadString(key, kIniFileName);
-      if (Same(file, book)) return {OwnFile::OtherBook, book};
-    }
+  if (Same(file, book_read)) return {OwnFile::BookRead, book_read, "the book being read"};
+  const std::vector<std::string> books = Books();
+  for (const OwnRow& row : FolderFiles(books))
+    if (Same(file, row.name)) return {row.kind, row.name, row.what};
+  for (const std::string& book : books)
+    if (Same(file, book)) return {OwnFile::OtherBook, book, "another book"};
   return {};
+}
+
+std::string BadBookSetting() {
+  if (!FileExists(kIniFileName)) return "";
+  const std::vector<std::string> books = Books();
+  const std::array<const char*, 4> keys = {kBookKeys[0], kBookKeys[1], kBookKeys[2], "currentfile"};
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const std::string value = k < books.size() ? books[k] : IniReadString(keys[k], kIniFileName);
+    if (value.empty()) continue;
+    const std::string start = std::string(kIniFileName) + ": " + keys[k] + " names " + value + ", ";
+    for (const OwnRow& row : FolderFiles(books))
+      // A book named like its own insertion work file has its work file one "$" longer.
+      if (row.of_book != value && Same(value, row.name)) return start + row.what;
+    // The later key of two naming one book is the one at fault.
+    for (size_t other = 0; other < k && k < books.size(); ++other)
+      if (Same(value, books[other]))
+        return start + "the book " + kBookKeys[other] + " names";
+  }
+  return "";
 }

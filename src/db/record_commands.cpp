@@ -3,12 +3,14 @@
 #include <cstdint>
 
 #include "db/contact_record.h"
+#include "db/record_numbers.h"
 #include "db/record_browser.h"
 #include "db/record_store.h"
 #include "forms/prompts.h"
 #include "db/record_entry.h"
 #include "platform/dos_file.h"
 #include "screen/bars.h"
+#include "screen/message_boxes.h"
 
 namespace {
 
@@ -28,6 +30,13 @@ bool PickRecordLine(const std::string& title, std::string& line) {
 
 void NewRecordCommand() {
   ContactRecord record = ClearedRecord();
+  // With every number held by a book there is none to give: the record is never opened.
+  const std::string number = NextRecordNumber();
+  if (number.empty()) {
+    MessageBox(5, 5, 0, "Every record number is in use.~Delete records to free some.");
+    return;
+  }
+  SetShortText(record.RecordNo, number);
   // The entry screen takes a number for the record as it opens; a cancelled record gives it
   // back, so the next new record gets the same one.
   if (EditContactRecord(record)) InsertRecord(record);

@@ -1,6 +1,7 @@
 #include "db/record_entry.h"
 
 #include "config/ini_file.h"
+#include "db/record_numbers.h"
 #include "forms/field_editor.h"
 #include "forms/form_engine.h"
 #include "forms/pick_lists.h"

@@ -20,6 +20,11 @@ std::string BookToChange() {
   // A book the user has made read-only is neither replaced nor quietly passed over for
   // qvl.db, where the record would go unseen: the change stops naming it.
   if (!book.empty()) FileCheckReplaceable(book);
+  // A book that is named but not made yet (a first record in the business book) is made
+  // under its own name: in qvl.db it would stand in another book's order, out of sight.
+  // The rewrite makes it by its rename.
+  if (!book.empty() && !FileNameTaken(book)) return book;
+  if (!book.empty()) FileLinkTarget(book);  // a link that leads nowhere stops, naming it
   if (book.empty() || !FileExists(book)) {
     book = kFallbackBookName;
     FileCheckReplaceable(book);
@@ -66,13 +71,17 @@ struct Rewrite {
 
 void RewriteBook(const std::string& book, const Rewrite& change) {
   FileCheckReplaceable(book);  // before the work file, which would be left behind
-  const std::string work = WorkFileFor(
-      book, change.deletion_work_file ? kDeletionWorkFileName : InsertionWorkFileName(book));
+  // A book that is a link is replaced where the link leads, by a work file beside it.
+  const std::string target = FileLinkTarget(book);
+  const std::string base = target.substr(target.rfind('/') + 1);
+  const std::string work = FileBeside(
+      target, WorkFileFor(base, change.deletion_work_file ? kDeletionWorkFileName
+                                                          : InsertionWorkFileName(base)));
   DosFile in, out;
   // A book that is not there yet (a bulk insertion's new book) is made by the rename.
-  const bool have_book = FileNameTaken(book);
-  if (have_book) FileOpenRead(in, book, kContactRecordSize);
-  FileCreate(out, work, kContactRecordSize);
+  const bool have_book = FileNameTaken(target);
+  if (have_book) FileOpenRead(in, target, kContactRecordSize);
+  FileCreateWork(out, work, kContactRecordSize);
 
   const std::string remove_number = change.remove ? ShortText(change.remove->RecordNo) : "";
   bool removed = change.remove == nullptr;
@@ -101,7 +110,7 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
   if (have_book) FileClose(in);
   FileClose(out);
   // The copy takes the book's place in one step: the book is never missing from its name.
-  FileReplace(work, book);
+  FileReplace(work, target, change.insert_count == 1 ? "the record" : "the change");
 }
 
 }  // namespace
@@ -185,7 +194,7 @@ bool FindRecord(const std::string& number, ContactRecord& record) {
 int32_t BuildRecordList(const std::string& list_file, const ListFilter& keep,
                         const ListProgress& progress) {
   DosFile list;
-  FileCreate(list, list_file, kListRecordSize);
+  FileCreateWork(list, list_file, kListRecordSize);
   // RecordCount's own test and count, on the book that is then read: the settings file is
   // read once and the book opened once.
   DosFile book;

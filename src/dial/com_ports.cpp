@@ -1,9 +1,14 @@
 #include "dial/com_ports.h"
 
+#include <cerrno>
+
 #include "config/ini_file.h"
+#include "platform/dos_file.h"
 #include "screen/video.h"
 
 namespace {
+
+ComPathGuard guard = nullptr;
 
 std::string ComSettingKey(int port) { return "com" + NumberText(port); }
 
@@ -26,4 +31,13 @@ void LoadComPortTable() {
   LoadSerialPortTable(paths);
 }
 
-void OpenComDevice(SerialDevice& device, int port) { SerialOpen(device, ComDevicePath(port)); }
+void GuardComDevicePaths(ComPathGuard check) { guard = check; }
+
+void OpenComDevice(SerialDevice& device, int port) {
+  const std::string path = ComDevicePath(port);
+  // A setting naming one of the folder's files would have the dial string written over it.
+  if (guard != nullptr)
+    if (const std::string own = guard(path); !own.empty())
+      DeviceFailure(DeviceOperation::Open, path, EACCES, own);
+  SerialOpen(device, path);
+}

@@ -10,5 +10,9 @@
 std::string ComDevicePath(int port);
 // The serial-port table as the kernel reports it for those devices; done once, at start.
 void LoadComPortTable();
-// Opens "com" + port for writing.
+// What stands guard over the device paths: for a path that is one of the folder's own files
+// it answers what that file is, else the empty text. The files are known above this layer.
+using ComPathGuard = std::string (*)(const std::string& path);
+void GuardComDevicePaths(ComPathGuard check);
+// Opens "com" + port for writing; a path the guard names stops with error 5 and writes nothing.
 void OpenComDevice(SerialDevice& device, int port);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/ini_file.h"
+#include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/csv_reader.h"
 #include "interchange/import_replace.h"
@@ -12,6 +13,7 @@
 #include "interchange/text_codec.h"
 #include "interchange/vcard_reader.h"
 #include "platform/dos_file.h"
+#include "platform/run_time_error.h"
 #include "screen/console.h"
 
 namespace {
@@ -76,57 +78,41 @@ void DateAndGather(std::vector<ContactRecord>& records, const std::string& today
   }
 }
 
-// Gives every record its number. The carried numbers are settled first: each that the book
-// does not hold is kept, by the first contact carrying it. The others then take the counter's
-// numbers in file order, passing over every number kept or stored, so that no two records
-// ever share one; the counter is left past all of them.
-void NumberRecords(std::vector<ContactRecord>& records, const std::vector<uint64_t>& carried_by,
-                   const std::string& book) {
-  std::vector<uint64_t> carried;
-  for (const uint64_t n : carried_by)
-    if (n != 0) carried.push_back(n);
-  std::sort(carried.begin(), carried.end());
-  carried.erase(std::unique(carried.begin(), carried.end()), carried.end());
-  std::vector<bool> taken(carried.size(), false);
-  auto find = [&](uint64_t n) -> int64_t {
-    const auto at = std::lower_bound(carried.begin(), carried.end(), n);
-    return n != 0 && at != carried.end() && *at == n ? at - carried.begin() : -1;
-  };
-
+// Gives every record its number and answers the counter's value afterwards, for the caller to
+// write once the book holds the records. The carried numbers are settled first: each that no
+// book of the folder holds is kept, by the first contact carrying it. The others then take
+// the counter's numbers in file order, passing over every number kept or held, so that no two
+// records of the three books ever share one; past the last number the lowest free ones
+// follow. False, nothing numbered, when the numbers run out.
+bool NumberRecords(std::vector<ContactRecord>& records, const std::vector<uint64_t>& carried,
+                   const std::string& book, int32_t& counter) {
+  HeldRecordNumbers held = HeldRecordNumbers::InAllBooks(book);
+  std::vector<bool> kept(records.size(), false);
   int32_t next = IniReadInteger("nextnumber", kIniFileName);
   if (next == -1) next = 1;
-  const int32_t first = next;
-  // The counter values from first on that a stored or kept number stands for: the counter
-  // passes over them. The counter normally stands past the book, so this stays small.
-  std::vector<int32_t> in_use;
-  auto note_in_use = [&](uint64_t n) {
-    if (const int32_t value = RecordNumberValue(NumberText(n)); value >= first) in_use.push_back(value);
-  };
-  ScanBook(book, [&](const ContactRecord& r, int64_t, int64_t) {
-    const uint64_t n = CarriedNumber(r);
-    if (const int64_t at = find(n); at >= 0) taken[at] = true;
-    note_in_use(n);
-  });
-  std::vector<bool> kept(records.size(), false);
-  for (size_t i = 0; i < records.size(); ++i)
-    if (const int64_t at = find(carried_by[i]); at >= 0 && !taken[at]) {
-      taken[at] = true;  // a second contact with it takes a new one
-      kept[i] = true;
-      note_in_use(carried_by[i]);
-    }
-  std::sort(in_use.begin(), in_use.end());
-  in_use.erase(std::unique(in_use.begin(), in_use.end()), in_use.end());
-
-  size_t passed = 0;  // in_use below next
+  int32_t past_kept = next;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (carried[i] == 0) continue;
+    const std::string number = NumberText(carried[i]);
+    if (held.Holds(number)) continue;  // a second contact with it takes a new one
+    held.Hold(number);
+    kept[i] = true;
+    if (const int32_t value = RecordNumberValue(number); value >= past_kept) past_kept = value + 1;
+  }
+  std::vector<int32_t> given(records.size(), 0);
   for (size_t i = 0; i < records.size(); ++i) {
     if (kept[i]) continue;
-    for (; passed < in_use.size() && in_use[passed] <= next; ++passed)
-      if (in_use[passed] == next && next < INT32_MAX) ++next;
-    SetShortText(records[i].RecordNo, RecordNumberText(next));
-    if (next < INT32_MAX) ++next;
+    const int32_t number = held.FreeFrom(next);
+    if (number < 0) return false;
+    held.Hold(RecordNumberText(number));
+    given[i] = number;
+    if (number >= next) next = number + 1;
   }
-  if (!in_use.empty() && in_use.back() < INT32_MAX) next = std::max(next, in_use.back() + 1);
-  if (next != first) IniWriteInteger("nextnumber", next, kIniFileName);
+  for (size_t i = 0; i < records.size(); ++i)
+    if (!kept[i]) SetShortText(records[i].RecordNo, RecordNumberText(given[i]));
+  // The counter stands past every number given or kept.
+  counter = std::max(next, past_kept);
+  return true;
 }
 
 // The records in book order, equal keys in file order: the merge then places each as an
@@ -194,6 +180,11 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   summary.tally.keep_losses = options.report;
   const bool read = format == ContactFormat::Csv ? ReadCsvWith(in, records, summary.tally, error, options.csv)
                                                  : ReadVCards(in, records, summary.tally, error);
+  // A line cut to the cap is a fault at that line, before anything it caused further on.
+  if (in.overlong_line != 0) {
+    error = {in.overlong_line, kOverlongLineReason};
+    return false;
+  }
   if (!read) return false;
   if (options.report) summary.report = LossReport(records, summary.tally);
   Replacements replacing;
@@ -204,29 +195,40 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   if (records.empty() && replacing.records.empty()) return true;
 
   std::vector<const ContactRecord*> in_order;
+  int32_t counter = 0;
   {
     Gathered gathered;
     DateAndGather(records, TodayText(), gathered);
-    NumberRecords(records, gathered.carried, book);
+    if (!NumberRecords(records, gathered.carried, book, counter)) {
+      error = {0, kNoFreeNumberMessage};
+      return false;
+    }
     in_order = InBookOrder(records, gathered);
   }
+  const int32_t before = IniReadInteger("nextnumber", kIniFileName);
   if (replacing.records.empty()) {
     InsertRecordsInto(book, in_order.data(), in_order.size());
-    return true;
+  } else {
+    const std::string today = TodayText();
+    for (ContactRecord& r : replacing.records)
+      if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, today);
+    in_order = MergeInBookOrder(in_order, replacing);
+    // Only the first stored record of each number is replaced: a second one of a damaged book
+    // stays.
+    const std::vector<std::string>& numbers = replacing.numbers;
+    std::vector<bool> dropped(numbers.size(), false);
+    InsertRecordsInto(book, in_order.data(), in_order.size(), [&](const ContactRecord& stored) {
+      const auto at = std::lower_bound(numbers.begin(), numbers.end(), ShortText(stored.RecordNo));
+      if (at == numbers.end() || *at != ShortText(stored.RecordNo) || dropped[at - numbers.begin()]) return false;
+      dropped[at - numbers.begin()] = true;
+      return true;
+    });
   }
-  const std::string today = TodayText();
-  for (ContactRecord& r : replacing.records)
-    if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, today);
-  in_order = MergeInBookOrder(in_order, replacing);
-  // Only the first stored record of each number is replaced: a second one of a damaged book
-  // stays.
-  const std::vector<std::string>& numbers = replacing.numbers;
-  std::vector<bool> dropped(numbers.size(), false);
-  InsertRecordsInto(book, in_order.data(), in_order.size(), [&](const ContactRecord& stored) {
-    const auto at = std::lower_bound(numbers.begin(), numbers.end(), ShortText(stored.RecordNo));
-    if (at == numbers.end() || *at != ShortText(stored.RecordNo) || dropped[at - numbers.begin()]) return false;
-    dropped[at - numbers.begin()] = true;
-    return true;
-  });
+  // The counter moves only with the book: a failed rewrite stops before this.
+  // Its failure leaves the counter behind, which costs nothing: numbers are checked against
+  // the books.
+  NoteOnStop("the contacts are in " + book + ", only the record counter was not moved");
+  if (counter != (before == -1 ? 1 : before)) IniWriteInteger("nextnumber", counter, kIniFileName);
+  NoteOnStop("");
   return true;
 }

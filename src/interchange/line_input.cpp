@@ -56,6 +56,7 @@ bool Buffered(LineInput& in) {
 // Adds a piece of a long line to the carried line, as far as the line may go.
 void Carry(LineInput& in, std::string_view piece) {
   const size_t room = kMaxInputLine - in.carry.size();
+  if (piece.size() > room) NoteOverlongLine(in);
   in.carry.append(piece.substr(0, room));
 }
 
@@ -157,6 +158,7 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
       Carry(in, run);
       line = in.carry;
     } else {
+      if (run.size() > kMaxInputLine) NoteOverlongLine(in);
       line = run.substr(0, kMaxInputLine);
     }
     if (stop < in.end) {
@@ -191,6 +193,10 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
 }
 
 int PeekInputByte(LineInput& in) { return Buffered(in) ? static_cast<uint8_t>(Data(in)[in.pos]) : -1; }
+
+void NoteOverlongLine(LineInput& in) {
+  if (in.overlong_line == 0) in.overlong_line = in.line_number;
+}
 
 bool StartsAsUtf16(std::string_view first_line) {
   return first_line.compare(0, 2, "\xFF\xFE") == 0 || first_line.compare(0, 2, "\xFE\xFF") == 0;

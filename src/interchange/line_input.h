@@ -2,7 +2,8 @@
 // The lines of a file being imported, read a block at a time: a line ends at CR LF, LF or a
 // lone CR, and a UTF-8 byte order mark before the first line is dropped. Lines are numbered
 // from 1 for the messages that point at them. A line longer than kMaxInputLine keeps only its
-// first kMaxInputLine bytes, so no input can take memory without bound.
+// first kMaxInputLine bytes, so no input can take memory without bound, and the first such
+// line is noted for the reader to report: nothing is cut silently.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,7 @@ struct LineInput {
   bool at_end = false;
   bool started = false;
   int64_t line_number = 0;  // of the line read last
+  int64_t overlong_line = 0;  // the first line cut to kMaxInputLine, 0 while none was
   int64_t done = 0;
   ProgressReport progress = nullptr;
   int64_t next_report = 0;
@@ -58,3 +60,7 @@ int PeekInputByte(LineInput& in);
 
 // Whether a first line starts with a UTF-16 byte order mark: such a file must be converted.
 bool StartsAsUtf16(std::string_view first_line);
+
+// Notes that the line read last was cut to kMaxInputLine (unless an earlier one was).
+void NoteOverlongLine(LineInput& in);
+inline constexpr const char* kOverlongLineReason = "line longer than 4 MiB";

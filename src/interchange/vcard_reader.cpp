@@ -159,7 +159,10 @@ bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
     } else {
       joined_line_.append(more.substr(1));
     }
-    if (joined_line_.size() > kMaxInputLine) joined_line_.resize(kMaxInputLine);
+    if (joined_line_.size() > kMaxInputLine) {
+      joined_line_.resize(kMaxInputLine);
+      NoteOverlongLine(in_);
+    }
     line = joined_line_;
   }
   return true;

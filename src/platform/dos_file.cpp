@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/file_errors.h"
 #include "platform/posix_io.h"
@@ -14,7 +15,11 @@
 
 namespace {
 
-void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, bool create, bool text) {
+enum class Creation { None, Truncating, Work };
+
+void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, Creation creation,
+              bool text) {
+  const bool create = creation != Creation::None;
   if (f.fd >= 0) FileClose(f);
   f = DosFile{};
   f.name = name;
@@ -22,9 +27,18 @@ void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, bool cr
   f.text = text;
   f.writing = create;
   const FileOp op = create ? FileOp::Create : FileOp::Open;
-  if (create && WritingForbidden(name)) FileStop(op, name, EACCES);
-  f.fd = SysOpen(name, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY);
-  if (f.fd < 0) FileStop(op, name, errno);
+  if (creation == Creation::Work) {
+    // Whatever has the name goes first; should it stay (a folder), the exclusive create says
+    // so. The removal is not counted: the create that follows is the operation that fails.
+    ::unlink(name.c_str());
+    f.fd = SysOpen(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (f.fd < 0) FileStop(op, name, errno);
+    RemoveOnStop(name);
+  } else {
+    if (create && WritingForbidden(name)) FileStop(op, name, EACCES);
+    f.fd = SysOpen(name, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY);
+    if (f.fd < 0) FileStop(op, name, errno);
+  }
   if (!create) {
     struct stat st {};
     if (SysFstat(f.fd, &st) != 0) FileStop(FileOp::Size, name, errno);
@@ -69,11 +83,15 @@ bool Fill(DosFile& f) {
 }  // namespace
 
 void FileCreate(DosFile& f, const std::string& name, uint32_t record_size) {
-  OpenFile(f, name, record_size, true, false);
+  OpenFile(f, name, record_size, Creation::Truncating, false);
+}
+
+void FileCreateWork(DosFile& f, const std::string& name, uint32_t record_size) {
+  OpenFile(f, name, record_size, Creation::Work, false);
 }
 
 void FileOpenRead(DosFile& f, const std::string& name, uint32_t record_size) {
-  OpenFile(f, name, record_size, false, false);
+  OpenFile(f, name, record_size, Creation::None, false);
 }
 
 int64_t FileSizeRecords(DosFile& f) {
@@ -122,8 +140,15 @@ void FileReadRecord(DosFile& f, void* record) {
 
 void FileWriteRecord(DosFile& f, const void* record) { Put(f, record, f.record_size); }
 
-void TextCreate(DosFile& f, const std::string& name) { OpenFile(f, name, 1, true, true); }
-void TextOpenRead(DosFile& f, const std::string& name) { OpenFile(f, name, 1, false, true); }
+void TextCreate(DosFile& f, const std::string& name) {
+  OpenFile(f, name, 1, Creation::Truncating, true);
+}
+void TextCreateWork(DosFile& f, const std::string& name) {
+  OpenFile(f, name, 1, Creation::Work, true);
+}
+void TextOpenRead(DosFile& f, const std::string& name) {
+  OpenFile(f, name, 1, Creation::None, true);
+}
 
 bool TextEof(DosFile& f) {
   CheckReading(f);
@@ -178,20 +203,28 @@ void FileClose(DosFile& f) {
   f.fd = -1;
   f.buffer.clear();
   f.buffer.shrink_to_fit();
+  if (!f.replaces.empty() && SysFsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    FileStop(FileOp::Flush, f.name, err);
+  }
   if (SysClose(fd) != 0) FileStop(FileOp::Close, f.name, errno);
+  if (!f.replaces.empty()) FileReplace(f.name, std::exchange(f.replaces, {}));
 }
 
 void FileErase(const std::string& name) {
   int r = FileFaultInjected() ? -1 : ::unlink(name.c_str());
   if (r != 0) FileStop(FileOp::Erase, name, errno);
+  ForgetOnStop(name);
 }
 
 void FileRename(const std::string& from, const std::string& to) {
   int r = FileFaultInjected() ? -1 : ::rename(from.c_str(), to.c_str());
   if (r != 0) FileStop(FileOp::Rename, from, errno, " to " + to);
+  ForgetOnStop(from);
 }
 
-void FileReplace(const std::string& work, const std::string& target) {
+void FileReplace(const std::string& work, const std::string& target, const std::string& subject) {
   FileCheckReplaceable(target);
   // The work file reaches the disk before it takes the target's name, so a crash leaves
   // either the old file or the complete new one under that name.
@@ -215,11 +248,38 @@ void FileReplace(const std::string& work, const std::string& target) {
   FileRename(work, target);
   const std::string folder = FolderOf(target);
   FolderStep failed;
-  if (!FlushFolder(folder, failed))
+  if (!FlushFolder(folder, failed)) {
+    // The new file has its name already: the stop must not read as a change that failed.
+    const int err = errno;
     FileStop(failed == FolderStep::Open    ? FileOp::Open
              : failed == FolderStep::Flush ? FileOp::Flush
                                            : FileOp::Close,
-             folder, errno);
+             folder, err, "",
+             std::string(std::strerror(err)) + "; " + subject + " is in " + target +
+                 ", but it may not be safe on disk yet");
+  }
+}
+
+std::string FileLinkTarget(const std::string& name) {
+  std::string path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (hops == 0) return path;  // missing: the change makes it
+      FileStop(FileOp::Open, name, errno, "", "a link to " + path + ", which is not there");
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    std::string to(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<size_t>(n) >= to.size()) FileStop(FileOp::Open, name, errno);
+    to.resize(static_cast<size_t>(n));
+    path = to[0] == '/' || path.find('/') == std::string::npos ? to : FolderOf(path) + "/" + to;
+  }
+  FileStop(FileOp::Open, name, ELOOP);
+}
+
+std::string FileBeside(const std::string& target, const std::string& name) {
+  return target.find('/') == std::string::npos ? name : FolderOf(target) + "/" + name;
 }
 
 void FileCheckReplaceable(const std::string& name) {

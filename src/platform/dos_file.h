@@ -23,6 +23,7 @@ struct DosFile {
   size_t buffer_pos = 0;   // next byte to take (reading) or the fill (writing)
   size_t buffer_len = 0;   // valid bytes (reading)
   bool text_end = false;   // a ^Z or the end of the file was met (text reading)
+  std::string replaces;    // an output written beside this file, which FileClose replaces
 };
 
 // Typed files.
@@ -36,6 +37,13 @@ void FileReadRecord(DosFile& f, void* record);    // past the last whole record:
 // scans that look at every record and keep few of them.
 const uint8_t* FileReadRecordInPlace(DosFile& f);
 void FileWriteRecord(DosFile& f, const void* record);
+
+// A work file of the folder: whatever entry has the name (a file, a planted link) is removed
+// first and the file created exclusively, never through a link, so nothing outside the
+// folder is written, emptied or re-permissioned. If the program stops before the work file
+// is replaced over its target or erased, the stop removes it.
+void FileCreateWork(DosFile& f, const std::string& name, uint32_t record_size);
+void TextCreateWork(DosFile& f, const std::string& name);
 
 // Text files. Lines end in CR LF when written; reading also takes a bare LF or CR as a line
 // end. A ^Z ends the text.
@@ -57,7 +65,18 @@ void FileRename(const std::string& from, const std::string& to);
 // target's permission bits, is flushed, renamed over target and the directory flushed. If
 // target does not exist the work file simply takes its name. A target whose permission bits
 // allow no writing stops it first, as FileCheckReplaceable does.
-void FileReplace(const std::string& work, const std::string& target);
+// When the rename is done but the folder's flush fails, the stop says that subject ("the
+// record") is in target but may not be safe on disk yet: the change must not be taken for
+// one that failed and made again.
+void FileReplace(const std::string& work, const std::string& target,
+                 const std::string& subject = "the change");
+
+// The file a change of name replaces: a symbolic link (a book kept among dotfiles) is followed
+// to the file it leads to, so the change lands there and the link keeps working. A name that
+// is no link, or is missing, is itself. A link that leads nowhere stops with error 2 naming it.
+std::string FileLinkTarget(const std::string& name);
+// name in the folder target lies in: a work file goes beside the file it will replace.
+std::string FileBeside(const std::string& target, const std::string& name);
 
 // Stops with "Runtime error 5 at replace NAME (read-only)" when name is a file whose
 // permission bits allow the user no writing (root included, who could write it anyway), so a
@@ -96,6 +115,9 @@ enum class DeviceOperation { Open, Write, Close };
 // false with the system's reason (strerror) instead of stopping, so the caller can name the
 // file; once open, reads and writes fail through the run-time error stop like any other.
 bool FileTryOpenInput(DosFile& f, const std::string& name, std::string& reason);  // not a directory
+// An output that is a regular file (or none yet), links followed, is written to a work file
+// beside it that FileClose flushes and renames over it: a failed write leaves the old file as
+// it was. Anything else (a device, a pipe) is written directly.
 bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reason);
 // The process's standard input and output as open files under the given names.
 void FileAttachStandardInput(DosFile& f, const std::string& name);

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include "platform/dos_file.h"
 #include "platform/file_errors.h"
 #include "platform/posix_io.h"
+#include "platform/run_time_error.h"
 
 namespace {
 
@@ -48,6 +52,32 @@ bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reaso
   if (WritingForbidden(name)) {
     reason = std::strerror(EACCES);
     return false;
+  }
+  // A regular file, or a name still free, is replaced whole when the output is complete; a
+  // device or pipe takes the bytes as they come.
+  struct stat st {};
+  std::string target = name;
+  if (::stat(name.c_str(), &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT) {
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      char real[PATH_MAX];
+      if (::realpath(name.c_str(), real) == nullptr) {
+        reason = errno == ENOENT ? "a link that leads to nothing" : std::strerror(errno);
+        return false;
+      }
+      target = real;
+    }
+    const std::string base = target.substr(target.rfind('/') + 1);
+    const std::string work = FileBeside(target, "." + base + "." + std::to_string(::getpid()) + ".part");
+    ::unlink(work.c_str());
+    const int fd = SysOpen(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    RemoveOnStop(work);
+    StartStream(f, fd, work, true);
+    f.replaces = target;
+    return true;
   }
   const int fd = SysOpen(name, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) {

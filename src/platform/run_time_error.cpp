@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/presenter.h"
 #include "platform/text_screen.h"
 
 namespace {
 bool command_line = false;
+std::vector<std::string> work_files;  // removed by the stop
+std::string stop_note;
 
 // The length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
 size_t Utf8Length(std::string_view text, size_t i) {
@@ -45,13 +49,31 @@ std::string PrintableText(std::string_view text, size_t most) {
   return out;
 }
 
+void RemoveOnStop(const std::string& name) {
+  if (std::find(work_files.begin(), work_files.end(), name) == work_files.end())
+    work_files.push_back(name);
+}
+
+void ForgetOnStop(const std::string& name) {
+  work_files.erase(std::remove(work_files.begin(), work_files.end(), name), work_files.end());
+}
+
+void NoteOnStop(const std::string& note) { stop_note = note; }
+
 void UseCommandLineErrors() { command_line = true; }
-void ResetRunTimeErrorForTest() { command_line = false; }
+void ResetRunTimeErrorForTest() {
+  command_line = false;
+  work_files.clear();
+  stop_note.clear();
+}
 
 void RunTimeError(int code, const std::string& location) {
+  for (const std::string& name : work_files) ::unlink(name.c_str());
+  work_files.clear();
   CurrentPresenter().LeaveForError();
-  std::fprintf(stderr, "%sRuntime error %d at %s\n", command_line ? "qvl: " : "", code,
-               PrintableText(location).c_str());
+  const std::string note = stop_note.empty() ? "" : "; " + stop_note;
+  std::fprintf(stderr, "%sRuntime error %d at %s%s\n", command_line ? "qvl: " : "", code,
+               PrintableText(location).c_str(), PrintableText(note).c_str());
   std::fflush(nullptr);
   _exit(command_line ? 1 : code & 0xFF);
 }

@@ -26,6 +26,14 @@ enum DosError : int {
 
 [[noreturn]] void RunTimeError(int code, const std::string& location);
 
+// Work files the stop removes, so that a change which fails leaves nothing half-written in
+// the folder (a killed program may still leave one; the next change replaces it).
+void RemoveOnStop(const std::string& name);
+void ForgetOnStop(const std::string& name);  // renamed into place or erased
+// A sentence the stop adds to its text while set (empty: none), for a step that runs after a
+// change is already made and whose failure must not read as the change's.
+void NoteOnStop(const std::string& note);
+
 // A text from outside (a file name from qvl.ini, a name read from a file) made fit for a
 // message on the terminal, as ls shows names: a control character (bytes below 32, 127, a C1
 // control in UTF-8 or as a byte of its own) becomes "?", never sent to the terminal to act

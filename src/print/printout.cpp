@@ -29,6 +29,7 @@ void RefuseFileInUse(const std::string& destination) {
     case OwnFile::Settings: what = "the settings file"; break;
     case OwnFile::ZipDatabase: what = "the ZIP code database"; break;
     case OwnFile::FolderLock: what = "the lock file"; break;
+    case OwnFile::WorkFile: what = "a work file"; break;
   }
   RunTimeError(kDosAccessDenied, "create " + destination + " (" + what + ")");
 }

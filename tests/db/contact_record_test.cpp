@@ -5,6 +5,7 @@
 #include "db/book_state.h"
 #include "config/ini_file.h"
 #include "db/contact_fixture.h"
+#include "db/record_numbers.h"
 
 namespace {
 
@@ -101,10 +102,36 @@ TEST_F(ContactRecordTest, NumbersPastFiveDigitsStayFiveCharactersAndNeverRepeat)
   EXPECT_EQ(NextRecordNumber(), "99999");
   EXPECT_EQ(NextRecordNumber(), "A0000");
   EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 100001);
-  // At the counter's own limit it stops counting instead of wrapping negative.
+  // Past the last number the lowest free one is given, and the counter stays where it is.
   IniWriteInteger("nextnumber", 2147483647, "qvl.ini");
-  EXPECT_EQ(NextRecordNumber(), "");
+  EXPECT_EQ(NextRecordNumber(), "00001");
   EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 2147483647);
+}
+
+// No number is given that any of the three books holds, whichever is current; past the last
+// number the lowest free one follows, and with none free nothing is given or written.
+TEST_F(ContactRecordTest, NumbersAreFreeInAllThreeBooks) {
+  WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nBUSINESSFILE=qvlbus.db\r\nMISCFILE=qvlmisc.db\r\n"
+                       "CURRENTFILE=qvl.db\r\nNEXTNUMBER=5\r\n");
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Ames", "Al"), Contact("Z9999", "Zulu", "Zed")}));
+  WriteFile("qvlbus.db", BookBytes({Contact("00005", "Birch", "Bo"), Contact("00002", "Cole", "Cy")}));
+  WriteFile("qvlmisc.db", BookBytes({Contact("00006", "Dunn", "Di")}));
+  EXPECT_EQ(NextRecordNumber(), "00007");
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 8);
+  ReturnRecordNumber();
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 7);
+
+  IniWriteInteger("nextnumber", 360000, "qvl.ini");
+  EXPECT_EQ(NextRecordNumber(), "00003");
+  ReturnRecordNumber();  // the counter did not move: nothing to give back
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 360000);
+
+  HeldRecordNumbers held = HeldRecordNumbers::InAllBooks();
+  EXPECT_TRUE(held.Holds("Z9999") && held.Holds("00002") && held.Holds("00006"));
+  EXPECT_FALSE(held.Holds("00003") || held.Holds("0") || held.Holds(""));
+  for (int32_t n = 1; n <= 359999; ++n) held.Hold(RecordNumberText(n));
+  EXPECT_EQ(held.FreeFrom(1), -1);
+  EXPECT_EQ(held.FreeFrom(360000), -1);
 }
 
 TEST_F(ContactRecordTest, ListLinesAndKeysFollowTheCurrentBook) {

@@ -192,7 +192,7 @@ TEST_F(RecordStoreTest, MissingBookFallsBackToQvlDb) {
   } cases[] = {
       {"no currentfile", "", false},
       {"empty currentfile", "CURRENTFILE=\r\n", false},
-      {"business book missing, qvl.db kept", "CURRENTFILE=qvlbus.db\r\n", true},
+      {"empty currentfile, qvl.db kept", "CURRENTFILE=\r\n", true},
   };
   for (const Case& c : cases) {
     std::remove("qvl.db");
@@ -203,8 +203,21 @@ TEST_F(RecordStoreTest, MissingBookFallsBackToQvlDb) {
     Names expected = {"Lee,Ann#00002"};
     if (c.qvl_db_present) expected.push_back("Moss,Al#00001");
     EXPECT_EQ(BookNames("qvl.db"), expected) << c.what;
-    EXPECT_FALSE(FileThere("qvlbus.db")) << c.what;
   }
+}
+
+// A business book not made yet is made under its own name by its first record, in its own
+// order; qvl.db and currentfile stay as they were.
+TEST_F(RecordStoreTest, AMissingBookIsMadeUnderItsOwnName) {
+  const std::string personal = BookBytes({Contact("00001", "Moss", "Al")});
+  WriteFile("qvl.db", personal);
+  WriteFile("qvl.ini", "CURRENTFILE=qvlbus.db\r\n");
+  CurrentBookTitle = kBusinessTitle;
+  InsertRecord(Contact("00002", "Lee", "Ann", "Zeta"));
+  InsertRecord(Contact("00003", "Adams", "Bo", "Acme"));
+  EXPECT_EQ(BookNames("qvlbus.db"), (Names{"Adams,Bo#00003", "Lee,Ann#00002"}));
+  EXPECT_EQ(ReadFile("qvl.db"), personal);
+  EXPECT_EQ(IniReadString("currentfile", "qvl.ini"), "qvlbus.db");
 }
 
 // A qvl.db this user may write but not read is still a book: FileExists says no to it, and
@@ -212,7 +225,7 @@ TEST_F(RecordStoreTest, MissingBookFallsBackToQvlDb) {
 TEST_F(RecordStoreTest, FallbackNeverEmptiesAQvlDbItCannotOpen) {
   const std::string records = BookBytes({Contact("00001", "Moss", "Al")});
   WriteFile("qvl.db", records);
-  WriteFile("qvl.ini", "CURRENTFILE=qvlbus.db\r\n");
+  WriteFile("qvl.ini", "CURRENTFILE=\r\n");
   chmod(dir.c_str(), 0777);
   chmod("qvl.ini", 0666);
   chmod("qvl.db", 0222);
@@ -273,18 +286,6 @@ TEST_F(RecordStoreTest, ReadOnlyBookIsReadButNeverChanged) {
 }
 
 // A read-only work file is the user's too: the change stops at it, the book as it was.
-TEST_F(RecordStoreTest, ReadOnlyWorkFileStopsTheChange) {
-  const std::string records = BookBytes({Contact("00001", "Moss", "Al")});
-  WriteFile("qvl.db", records);
-  WriteFile("qvl.$$$", "kept");
-  chmod("qvl.$$$", 0444);
-  ChildResult r = RunInChild([] { InsertRecord(Contact("00002", "Lee", "Ann")); });
-  EXPECT_EQ(r.exit_code, 5);
-  EXPECT_EQ(r.err.rfind("Runtime error 5 at create qvl.$$$", 0), 0u) << r.err;
-  EXPECT_EQ(ReadFile("qvl.db"), records);
-  EXPECT_EQ(ReadFile("qvl.$$$"), "kept");
-}
-
 TEST_F(RecordStoreTest, ReplacingKeepsTheBooksPermissionBits) {
   WriteFile("qvl.db", BookBytes({Contact("00001", "Moss", "Al")}));
   chmod("qvl.db", 0640);
@@ -296,8 +297,10 @@ TEST_F(RecordStoreTest, ReplacingKeepsTheBooksPermissionBits) {
   EXPECT_EQ(BookNames("qvl.db"), (Names{"Lee,Ann#00002"}));
 }
 
+// A stray work file goes, read-only or not: the work file is always made afresh.
 TEST_F(RecordStoreTest, AStrayWorkFileIsOverwritten) {
   WriteFile("qvl.$$$", "left by an interrupted run");
+  chmod("qvl.$$$", 0444);
   WriteFile("~CTRCUS.$T$", "also");
   WriteFile("qvl.db", BookBytes({Contact("00001", "Moss", "Al")}));
   InsertRecord(Contact("00002", "Lee", "Ann"));

@@ -32,8 +32,10 @@ tmux -L "$SECOND" kill-server
 
 # An import from the shell keeps out too; export reads a book replaced whole, so it may run.
 printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nEND:VCARD\r\n' > "$WORK/.card.vcf"
-(cd "$WORK" && "$QVL" import .card.vcf > .import-out 2> .import-err) && fail "import ran beside the copy"
-[ $? -ne 0 ] && [ "$(cat "$WORK/.import-err")" = "qvl: Quorvel is already running in this folder." ] ||
+code=0
+(cd "$WORK" && "$QVL" import .card.vcf > .import-out 2> .import-err) || code=$?
+[ "$code" = 1 ] || fail "import beside the copy: exit $code, not 1"
+[ "$(cat "$WORK/.import-err")" = "qvl: Quorvel is already running in this folder." ] ||
   fail "import's message: $(cat "$WORK/.import-err")"
 [ "$(folder_state)" = "$before" ] || fail "the refused import touched the folder"
 (cd "$WORK" && "$QVL" export > /dev/null 2>&1) || fail "export refused beside the copy"
@@ -52,4 +54,31 @@ second_screen | grep -qF "Esc to quit." || { second_screen; fail "no start after
 tmux -L "$SECOND" send-keys -t 0 Escape
 for _ in $(seq 1 200); do second_screen | grep -q "^EXIT=" && break; sleep 0.05; done
 second_screen | grep -qx "EXIT=0" || fail "copy after the killed one did not end normally"
+tmux -L "$SECOND" kill-server
+
+# A printout whose command leaves a child running: the child has no hold on the lock, so once
+# qvl has ended the next copy starts.
+tmux -L "$SOCK" kill-server 2> /dev/null || true
+SOCK="$SOCK-print"
+trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; tmux -L "$SECOND" kill-server 2>/dev/null || true
+      [ ! -s "$WORK/.sleeper" ] || kill "$(cat "$WORK/.sleeper")" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+(cd "$WORK" && "$QVL" import .card.vcf 2> /dev/null) || fail "import of one card failed"
+printf 'QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nLPT1=|cat > printed.txt; sleep 30 & echo $! > .sleeper\r\n' > "$WORK/qvl.ini"
+start_qvl
+wait_for "Esc to quit."
+keys P
+wait_for "Print to Printer #1, #2, or to a file?"
+keys 1
+for _ in $(seq 1 200); do [ -s "$WORK/.sleeper" ] && break; sleep 0.05; done
+[ -s "$WORK/.sleeper" ] && kill -0 "$(cat "$WORK/.sleeper")" || fail "the printout's child is not running"
+wait_for "Esc to quit."
+grep -q Doe "$WORK/printed.txt" || fail "the printout did not reach the command"
+keys Escape
+wait_for "EXIT=0"
+second_copy
+for _ in $(seq 1 200); do second_screen | grep -qF -e "Esc to quit." -e "EXIT=" && break; sleep 0.05; done
+second_screen | grep -qF "Esc to quit." || { second_screen; fail "no start while the printout's child runs"; }
+tmux -L "$SECOND" send-keys -t 0 Escape
+for _ in $(seq 1 200); do second_screen | grep -q "^EXIT=" && break; sleep 0.05; done
+second_screen | grep -qx "EXIT=0" || fail "the copy beside the printout's child did not end normally"
 echo PASS

@@ -46,15 +46,16 @@ set -e
 [ $code -eq 1 ] && [ "$said" = "qvl: $WORK/no/such: No such file or directory" ] ||
   fail "missing parent: $code $said"
 [ ! -e "$WORK/no" ] || fail "init made a parent folder"
-if [ "$(id -u)" -ne 0 ]; then  # root writes into any folder
-  mkdir "$WORK/locked" && chmod 555 "$WORK/locked"
-  set +e
-  said=$("$QVL" init "$WORK/locked" 2>&1); code=$?
-  set -e
-  [ $code -eq 1 ] && [ "$said" = "qvl: $WORK/locked: Permission denied" ] ||
-    fail "read-only folder: $code $said"
-  [ -z "$(ls -A "$WORK/locked")" ] || fail "init left files in a read-only folder"
-fi
+# A folder the user may not write, with a copy of the installed files that user can run.
+user_folder "$WORK/user"
+cp -r "$PREFIX" "$WORK/user/prefix" && chmod -R a+rX "$WORK/user/prefix"
+mkdir "$WORK/user/locked" && chmod 555 "$WORK/user/locked"
+set +e
+said=$(as_user "$WORK/user/prefix/bin/qvl" init "$WORK/user/locked" 2>&1); code=$?
+set -e
+[ $code -eq 1 ] && [ "$said" = "qvl: $WORK/user/locked: Permission denied" ] ||
+  fail "read-only folder: $code $said"
+[ -z "$(ls -A "$WORK/user/locked")" ] || fail "init left files in a read-only folder"
 
 # The installed database broken: reported, never copied.
 head -c 100 "$SRC/data/zips.db" > "$PREFIX/share/qvl/zips.db"

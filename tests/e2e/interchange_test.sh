@@ -74,13 +74,23 @@ run 1 search Springfield
 run 0 search --all springfield
 [ "$(wc -l < out)" = 1 ] || { echo "FAIL: search --all"; cat out; exit 1; }
 
-# Export, import into the empty misc book, export that: the same cards, byte for byte.
+# Export, import into the empty misc book of another folder, export that: the same cards,
+# byte for byte. Into this folder's misc book the contacts come with numbers of their own,
+# since the personal book holds theirs.
 run 0 export personal.vcf
 expect_err "exported 2 contacts from qvl.db"
 head -c 25 personal.vcf | od -c | grep -q '\\r  \\n' || { echo "FAIL: no CR LF"; exit 1; }
+mkdir other && cp zips.db other/
+(cd other && run 0 import --book misc ../personal.vcf && run 0 export --book=misc)
+# The other folder's UIDs carry its own id; every other byte is the same.
+cmp -s <(grep -av '^UID' other/out) <(grep -av '^UID' personal.vcf) ||
+  { echo "FAIL: the misc book's export differs"; diff other/out personal.vcf; exit 1; }
+[ "$(grep -a '^UID' other/out | head -n 1)" != "$(grep -a '^UID' personal.vcf | head -n 1)" ] ||
+  { echo "FAIL: two folders gave the same UID"; exit 1; }
 run 0 import --book misc personal.vcf
 run 0 export --book=misc
-cmp -s out personal.vcf || { echo "FAIL: the misc book's export differs"; diff out personal.vcf; exit 1; }
+[ "$(grep -a '^X-QUORVEL-RECORDNO' out | tr -d '\r' | tr '\n' ' ')" = "X-QUORVEL-RECORDNO:00003 X-QUORVEL-RECORDNO:00004 " ] ||
+  { echo "FAIL: the misc book took the personal book's numbers:"; grep -a RECORDNO out; exit 1; }
 # The UIDs carry the folder's id; the same file again replaces nothing and adds nothing.
 grep -q "^UID;VALUE=text:quorvel-[0-9a-f]\{16\}-00001"$'\r'"$" personal.vcf || { echo "FAIL: UID"; grep UID personal.vcf; exit 1; }
 run 0 import personal.vcf
@@ -151,11 +161,16 @@ expect_err 'qvl: charset.vcf:2: text is not UTF-8, and CHARSET ?[2J is not one k
 run 0 import many.csv
 [ "$(wc -l < err)" = 1 ] && ! grep -q $'\r' err || { echo "FAIL: progress on a pipe"; cat -A err | head; exit 1; }
 
-# A file failure while the book is written: the shell's form of the run-time error.
-if [ "$(id -u)" != 0 ]; then
-  mkdir locked && chmod 555 locked
-  sed -i 's/^MISCFILE=.*/MISCFILE=locked\/misc.db/' qvl.ini
-  run 1 import --book misc all.csv
-  grep -q '^qvl: Runtime error 5 at create locked/misc.\$\$\$' err || { echo "FAIL: run-time error was:"; cat err; exit 1; }
-fi
+# A file failure while the book is written: the shell's form of the run-time error. The
+# folder and a copy of qvl belong to the ordinary user who runs it.
+user_folder mine
+cp "$QVL" qvl.ini all.csv zips.db mine/
+sed -i 's/^MISCFILE=.*/MISCFILE=locked\/misc.db/' mine/qvl.ini
+[ "$(id -u)" != 0 ] || chown -R 65534:65534 mine
+mkdir mine/locked && chmod 555 mine/locked
+code=0
+(cd mine && as_user ./qvl import --book misc all.csv > ../out 2> ../err) || code=$?
+[ "$code" = 1 ] || { echo "FAIL: import into a read-only folder: exit $code, not 1"; cat err; exit 1; }
+grep -q '^qvl: Runtime error 5 at create locked/misc.\$\$\$' err || { echo "FAIL: run-time error was:"; cat err; exit 1; }
+[ -z "$(ls -A mine/locked)" ] || { echo "FAIL: import left files in the read-only folder"; exit 1; }
 echo PASS

@@ -180,6 +180,13 @@ run_kill_points() {
   prepare
   count_calls 1 after
   snapshot new
+  # Every command here writes, flushes, renames and closes: none of a kind means the trace
+  # filter has stopped matching, and the test would pass on no kill point at all.
+  for i in "${!KILL_SYSCALLS[@]}"; do
+    first=$((before[i] + 1))
+    [ "$FROM_START" = 1 ] && first=1
+    [ "${after[i]}" -ge "$first" ] || fail "$name: no ${KILL_SYSCALLS[$i]} to kill in (the trace saw none)"
+  done
   for i in "${!KILL_SYSCALLS[@]}"; do
     s=${KILL_SYSCALLS[$i]}
     first=$((before[i] + 1))

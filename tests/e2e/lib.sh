@@ -53,3 +53,14 @@ expect_terminal_restored() {
 }
 
 qvl_pid() { pgrep -P "$(tmux -L "$SOCK" display -p -t 0 '#{pane_pid}')" -f "$QVL" | head -n 1; }
+
+# Permission bits do not stop root: a check of them runs as an ordinary user (nobody) when the
+# tests run as root, as CI does. as_user CMD... runs CMD as that user; user_folder DIR makes a
+# folder in $WORK that the user owns and can reach.
+as_user() {
+  if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"; else "$@"; fi
+}
+user_folder() {
+  mkdir -p "$1"
+  if [ "$(id -u)" -eq 0 ]; then chmod 711 "$WORK"; chown 65534:65534 "$1"; fi
+}

@@ -51,5 +51,6 @@ cp -p "$WORK/qvl.ini" "$WORK/before.ini"
 start_qvl
 wait_for "EXIT="
 screen_text | grep -q "^Runtime error 5 at replace qvl.ini (read-only)" || fail "no run-time error naming qvl.ini"
+screen_text | grep -q "^EXIT=5$" || fail "exit code not 5"
 cmp -s "$WORK/qvl.ini" "$WORK/before.ini" || fail "the read-only qvl.ini changed"
 echo PASS

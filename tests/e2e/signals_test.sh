@@ -4,6 +4,8 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/books.sh"
 : > "$WORK/zips.db"
+# Each ends qvl by its own default action once the terminal is back, so the shell sees the
+# signal (128 + its number), not a normal end.
 for sig in TERM HUP; do
   rm -f "$WORK/.stty-after"
   # A server of its own each time: a new one on the name of one just killed can race its exit.
@@ -14,6 +16,7 @@ for sig in TERM HUP; do
   [ -n "$pid" ] || fail "no qvl process"
   kill -s "$sig" "$pid"
   wait_for "EXIT="
+  screen_text | grep -q "^EXIT=$((128 + $(kill -l "$sig")))$" || fail "SIG$sig: exit code not $((128 + $(kill -l "$sig")))"
   expect_terminal_restored
   tmux -L "$SOCK" kill-server
 done
@@ -32,5 +35,8 @@ wait_for "Print to Printer #1, #2, or to a file?"
 keys 1
 wait_for "EXIT="
 screen_text | grep -q "^Runtime error .*lpt1" || fail "no run-time error naming the printer"
+# The exit code is the error's number.
+number=$(screen_text | sed -n 's/^Runtime error \([0-9]*\) .*/\1/p' | head -n 1)
+screen_text | grep -q "^EXIT=$number$" || fail "exit code not the error number $number"
 expect_terminal_restored
 echo PASS

@@ -46,8 +46,10 @@ same_as_full_redraw() {  # step name
 }
 
 BASE_SOCK=$SOCK
+ran=() missing=()
 for TERM_NAME in screen linux tmux-256color xterm-256color xterm-direct; do
-  infocmp "$TERM_NAME" >/dev/null 2>&1 || continue
+  infocmp "$TERM_NAME" >/dev/null 2>&1 || { missing+=("$TERM_NAME"); continue; }
+  ran+=("$TERM_NAME")
   # A server of its own: the last one may still be on its way out.
   SOCK="$BASE_SOCK-$TERM_NAME"
   tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
@@ -77,3 +79,7 @@ for TERM_NAME in screen linux tmux-256color xterm-256color xterm-direct; do
   same_as_full_redraw "main menu"
   tmux -L "$SOCK" kill-server 2>/dev/null || true
 done
+# A machine that knows none of them proves nothing: that is a failure, not a pass.
+[ ${#ran[@]} -gt 0 ] || { echo "FAIL: no terminal type known here (missing: ${missing[*]})"; exit 1; }
+echo "ran on: ${ran[*]}${missing[*]:+; not known here: ${missing[*]}}"
+echo PASS

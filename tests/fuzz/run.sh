@@ -68,8 +68,12 @@ for fuzzer in "${fuzzers[@]}"; do
   # Seeds kept in the tree are read as a second corpus; what the run finds goes to the first.
   seeds=("$root/tests/fuzz/seeds/${fuzzer%_fuzz}")
   [ -d "${seeds[0]}" ] || seeds=()
-  (cd "$out" && "./$fuzzer" -max_total_time="$seconds" -max_len="$max_len" \
-      -artifact_prefix="$out/$fuzzer-" "$out/corpus-$fuzzer" "${seeds[@]}" > "$out/$fuzzer.log" 2>&1 || true) &
+  rm -f "$out/$fuzzer.exit"
+  (code=0
+   cd "$out" && "./$fuzzer" -max_total_time="$seconds" -max_len="$max_len" \
+      -artifact_prefix="$out/$fuzzer-" "$out/corpus-$fuzzer" "${seeds[@]}" > "$out/$fuzzer.log" 2>&1 ||
+     code=$?
+   echo "$code" > "$out/$fuzzer.exit") &
 done
 wait
 status=0
@@ -77,9 +81,16 @@ for fuzzer in "${fuzzers[@]}"; do
   echo "== $fuzzer, $seconds s"
   grep -a -E '^#[0-9]+.*(DONE|pulse)' "$out/$fuzzer.log" | tail -n 1 || true
   grep -a -E 'Done [0-9]+ runs' "$out/$fuzzer.log" || true
+  runs=$(grep -a -oE 'Done [0-9]+ runs' "$out/$fuzzer.log" | grep -oE '[0-9]+' | tail -n 1 || true)
+  code=$(cat "$out/$fuzzer.exit" 2> /dev/null || echo none)
   if grep -a -qE 'ERROR: |deadly signal|==ERROR' "$out/$fuzzer.log"; then
     status=1
     grep -a -E 'ERROR|SUMMARY|artifact' "$out/$fuzzer.log" | head -n 5
+  elif [ "$code" != 0 ] || [ -z "$runs" ] || [ "$runs" = 0 ]; then
+    # A fuzzer that never got going found nothing because it looked at nothing.
+    status=1
+    echo "$fuzzer ran no input (exit $code):"
+    tail -n 5 "$out/$fuzzer.log"
   fi
 done
 exit $status

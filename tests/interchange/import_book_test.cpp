@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "db/book_state.h"
 #include "config/ini_file.h"
@@ -140,6 +141,7 @@ TEST_F(QvlTest, ImportPlacesRecordsAsInsertingThemOneByOneWould) {
     WriteFile("one.db", BookBytes(book));
     WriteFile("qvl.ini", "CURRENTFILE=one.db\r\nNEXTNUMBER=100\r\n");
     std::string csv = "RecordNo,Last,First,Company,City,State,ContactDate\r\n";
+    std::vector<ContactRecord> plain_records;
     for (const ContactRecord& r : incoming) {
       csv += ShortText(r.RecordNo) + "," + ShortText(r.Last) + "," + ShortText(r.First) + "," +
              ShortText(r.Company) + ",Springfield,IL,01/02/93\r\n";
@@ -148,11 +150,70 @@ TEST_F(QvlTest, ImportPlacesRecordsAsInsertingThemOneByOneWould) {
         ImportTally unused;
         SetFieldValue(plain, f, FieldValue(r, f), unused);
       }
-      InsertRecord(plain);
+      plain_records.push_back(plain);
     }
+    // The import first: the one-by-one book then holds the same numbers, which the import
+    // would pass over.
     ASSERT_TRUE(ImportText(csv, ContactFormat::Csv, "bulk.db"));
+    for (const ContactRecord& plain : plain_records) InsertRecord(plain);
     EXPECT_EQ(ReadFile("bulk.db"), ReadFile("one.db")) << title;
   }
+}
+
+// Numbers are free in all three books: a carried number another book holds is replaced, and
+// once the counter has passed the last number the lowest free ones follow.
+TEST_F(QvlTest, ImportNumbersAreFreeInAllThreeBooks) {
+  WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nBUSINESSFILE=qvlbus.db\r\nMISCFILE=qvlmisc.db\r\n"
+                       "CURRENTFILE=qvl.db\r\nNEXTNUMBER=3\r\n");
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann"), Contact("00003", "Moss", "Al")}));
+  ASSERT_TRUE(ImportText("RecordNo,Last\r\n00001,Roe\r\n00003,Ng\r\nZ9999,Zulu\r\n", ContactFormat::Csv,
+                         "qvlbus.db"));
+  EXPECT_EQ(BookNames("qvlbus.db"), (std::vector<std::string>{"Ng,#00005", "Roe,#00004", "Zulu,#Z9999"}));
+  ASSERT_TRUE(ImportText("Last\r\nAdams\r\nBrown\r\nClark\r\n", ContactFormat::Csv, "qvlmisc.db"));
+  EXPECT_EQ(BookNames("qvlmisc.db"), (std::vector<std::string>{"Adams,#00002", "Brown,#00006", "Clark,#00007"}));
+}
+
+TEST_F(QvlTest, ALineOverTheCapIsAFaultAtItsLine) {
+  WriteFile("qvl.ini", "NEXTNUMBER=5\r\n");
+  WriteFile("in.csv", "Last,Note\r\nLee,x\r\nMoss," + std::string(kMaxInputLine, 'n') + "\r\n");
+  ImportSummary summary;
+  ReadError error;
+  EXPECT_FALSE(ImportFile("in.csv", ContactFormat::Csv, "qvl.db", summary, error));
+  EXPECT_EQ(error.line, 3);
+  EXPECT_EQ(error.reason, "line longer than 4 MiB");
+  EXPECT_FALSE(FileThere("qvl.db"));
+}
+
+// An export replaces its file only once it is whole: a failed one leaves the old file and no
+// work file, a finished one keeps the file's mode and a link to it.
+TEST_F(QvlTest, AnExportReplacesItsFileWhole) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann"), Contact("00002", "Moss", "Al")}));
+  auto export_to = [](const std::string& file, bool disk_full) {
+    DosFile out;
+    std::string reason;
+    ASSERT_TRUE(FileTryCreateOutput(out, file, reason)) << reason;
+    if (disk_full) InjectFileFault(1, ENOSPC, true);
+    ExportBook("qvl.db", ContactFormat::Csv, out, nullptr);
+    FileClose(out);
+  };
+  WriteFile("old.csv", "old");
+  const ChildResult r = RunInChild([&] { export_to("old.csv", true); });
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(ReadFile("old.csv"), "old");
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".old.csv."), std::string::npos) << r.err;
+
+  mkdir("dots", 0777);
+  WriteFile("dots/real.csv", "old");
+  chmod("dots/real.csv", 0640);
+  ASSERT_EQ(symlink("dots/real.csv", "linked.csv"), 0);
+  export_to("linked.csv", false);
+  struct stat st {};
+  ASSERT_EQ(lstat("linked.csv", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat("dots/real.csv", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_NE(ReadFile("dots/real.csv").find("Moss"), std::string::npos);
 }
 
 TEST_F(QvlTest, ImportIntoAMissingBookMakesIt) {
@@ -217,9 +278,16 @@ TEST_F(QvlTest, AnImportStoppedByAFileFailureLeavesTheBookAsItWas) {
       succeeded = true;
       EXPECT_EQ(BookNames("qvl.db"), after);
     } else {
-      // Before the rename the book is as it was; after it (the folder's flush) it is whole.
+      // Before the rename the book and the counter are as they were and no work file stays;
+      // after it the book is whole and the stop says so.
       EXPECT_EQ(r.err.find("Runtime error "), 0u) << r.err;
-      EXPECT_TRUE(ReadFile("qvl.db") == book || BookNames("qvl.db") == after) << "fault " << nth << ": " << r.err;
+      if (ReadFile("qvl.db") == book) {
+        EXPECT_EQ(IniReadInteger("nextnumber", kIniFileName), 5) << "fault " << nth << ": " << r.err;
+        EXPECT_FALSE(FileThere("qvl.$$$")) << "fault " << nth << ": " << r.err;
+      } else {
+        EXPECT_EQ(BookNames("qvl.db"), after) << "fault " << nth << ": " << r.err;
+        EXPECT_TRUE(r.err.find("in qvl.db") != std::string::npos) << r.err;
+      }
     }
   }
   EXPECT_TRUE(succeeded);

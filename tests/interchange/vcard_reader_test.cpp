@@ -103,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "BEGIN:VCARD\rVERSION:3.0\rFN:Acme Tools\rORG:Acme Tools\rN:;;;;\rEND:VCARD\r",
                  {{"Company", "Acme Tools"}}},
         CardCase{"ValuesCutAndLongNote", "values cut to their fields, a note of more than four lines, folds with tabs",
-                 "BEGIN:VCARD\r\nVERSION:4.0\r\nN:A;B\r\nADR:;;;;Cali\r\n\tfornia;;\r\n"
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\nN:A;B\r\nADR:;;;Sacra\r\n\tmento;Cali\r\n\tfornia;;\r\n"
                  "NOTE:" + std::string(130, 'x') + "\\n2\\n3\r\nEND:VCARD\r\n",
-                 {{"Last", "A"}, {"First", "B"}, {"State", "CA"}, {"Note1", std::string(60, 'x')},
+                 {{"Last", "A"}, {"First", "B"}, {"City", "Sacramento"}, {"State", "CA"}, {"Note1", std::string(60, 'x')},
                   {"Note2", std::string(60, 'x')}, {"Note3", "xxxxxxxxxx"}, {"Note4", "2"}},
                  "", 1},
         CardCase{"PreferredCellAfterHome", "a phone's 3.0 card: the preferred cell after home, photo, labels, "

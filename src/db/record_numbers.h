@@ -1,0 +1,39 @@
+#pragma once
+// Which record numbers the folder's books hold, so that no two contacts of the three books
+// ever share one: the numbers New, an import and a sync give all come from here.
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class HeldRecordNumbers {
+ public:
+  // Every number held by the books qvlfile, businessfile, miscfile and currentfile name, and
+  // by extra_book when it is another.
+  static HeldRecordNumbers InAllBooks(const std::string& extra_book = "");
+
+  bool Holds(const std::string& number) const;
+  void Hold(const std::string& number);
+
+  // The counter value to give when the counter stands at next: the first not held from next
+  // on; when the counter has passed the last number (or every number after it is held), the
+  // lowest number free. -1 when none is free.
+  int32_t FreeFrom(int32_t next) const;
+
+ private:
+  std::vector<bool> counter_held_;               // by counter value, from 0
+  std::unordered_set<std::string> other_held_;  // texts the counter never gives
+  mutable int32_t lowest_free_hint_ = 1;         // no value below it is free
+};
+
+// Takes the next number from the counter nextnumber of qvl.ini that no book holds, and moves
+// the counter past it. 1 to 99999 give five digits with leading zeros; 100000 to 359999 go on
+// as a capital letter and four digits (A0000 to Z9999), so every text fits the
+// five-character field. Once the counter has passed Z9999 the lowest free number is given and
+// the counter stays. The empty text, nothing written, when every number is held.
+std::string NextRecordNumber();
+// Gives back the number taken last, for a new record that was cancelled.
+void ReturnRecordNumber();
+
+inline constexpr const char* kNoFreeNumberMessage =
+    "every record number is in use: delete records to free some";
