@@ -215,8 +215,11 @@ int RunExportCommand(const std::vector<std::string>& words) {
   if (options.operands.size() > 1) return UsageError("export writes one file");
   const std::string file = options.operands.empty() ? "-" : options.operands[0];
   std::string book;
-  // A vCard export gives the folder its id the first time, which writes qvl.ini.
-  const bool makes_id = FormatOf(options, file) == ContactFormat::VCard && !HasFolderId();
+  // A vCard export gives the folder its id the first time, which writes qvl.ini under the
+  // lock; beside a running copy, which holds the lock, it writes no UIDs instead and says so.
+  bool makes_id = FormatOf(options, file) == ContactFormat::VCard && !HasFolderId();
+  const bool without_uids = makes_id && FileReadable(kZipDatabaseName) && FileExists(kIniFileName) && !TakeFolderLock();
+  if (without_uids) makes_id = false;
   if (const int code = PrepareBook(options, makes_id, book)) return code;
 
   DosFile out;
@@ -230,10 +233,11 @@ int RunExportCommand(const std::vector<std::string>& words) {
     if (!FileTryCreateOutput(out, file, problem)) return FileProblem(file + ": " + problem);
   }
   StartProgress("exporting");
-  const int64_t count = ExportBook(book, FormatOf(options, file), out, ShowProgress);
+  const int64_t count = ExportBook(book, FormatOf(options, file), out, ShowProgress, !without_uids);
   FileClose(out);
   EndProgress();
-  std::fprintf(stderr, "exported %s from %s\n", Contacts(count).c_str(), book.c_str());
+  std::fprintf(stderr, "exported %s from %s%s\n", Contacts(count).c_str(), book.c_str(),
+               without_uids ? ", without UIDs: Quorvel runs in this folder, which has no id for them yet" : "");
   return 0;
 }
 

@@ -12,12 +12,14 @@ constexpr int64_t kReportEvery = 1000;
 }  // namespace
 
 int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
-                   ProgressReport progress) {
+                   ProgressReport progress, bool with_uids) {
   std::string text;
   if (format == ContactFormat::Csv) AppendCsvHeader(text);
   int64_t count = 0;
   const int this_year = DosGetDate().year;
-  const std::string folder_id = format == ContactFormat::VCard ? FolderId() : std::string();
+  // A folder that cannot be given its id now (another copy holds it) exports no UIDs.
+  const std::string folder_id =
+      format != ContactFormat::VCard ? std::string() : with_uids ? FolderId() : StoredFolderId();
   ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
     if (format == ContactFormat::Csv)
       AppendCsvRow(record, text);

@@ -7,7 +7,7 @@
 #include "db/contact_record.h"
 
 // Appends the card of one record. this_year places two-digit birth years in a century;
-// folder_id is the folder's (FolderId()), which the card's UID carries.
+// folder_id is the folder's (FolderId()), which the card's UID carries; empty, no UID.
 void AppendVCard(const ContactRecord& record, int this_year, std::string_view folder_id, std::string& out);
 
 // The property names of the fields no standard property holds.

@@ -395,3 +395,21 @@ TEST_F(QvlTest, TheBooksOwnValuesComeBackAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Beside a running copy an export may not give the folder its id: its cards then go without
+// UIDs, and qvl.ini is left as it was.
+TEST_F(QvlTest, AnExportThatMayNotMakeTheFolderIdWritesNoUids) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann")}));
+  WriteFile("qvl.ini", "NEXTNUMBER=2\r\n");
+  DosFile out;
+  std::string reason;
+  ASSERT_TRUE(FileTryCreateOutput(out, "out.vcf", reason)) << reason;
+  ExportBook("qvl.db", ContactFormat::VCard, out, nullptr, false);
+  FileClose(out);
+  EXPECT_EQ(ReadFile("out.vcf").find("UID"), std::string::npos);
+  EXPECT_EQ(ReadFile("qvl.ini"), "NEXTNUMBER=2\r\n");
+}
+
+}  // namespace
