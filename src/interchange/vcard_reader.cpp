@@ -1,5 +1,6 @@
 #include "interchange/vcard_reader.h"
 
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -131,6 +132,8 @@ const ContactField& kRecordNoField = FieldOf("RecordNo");
 const ContactField* const kAddressFields[] = {&FieldOf("Address1"), &FieldOf("Address2"), &FieldOf("City"),
                                               &FieldOf("State"),    &FieldOf("Zip"),      &FieldOf("Country")};
 const ContactField* const kPhoneFields[] = {&FieldOf("Phone1"), &FieldOf("Phone2"), &FieldOf("Fax")};
+const ContactField* const kNoteFields[] = {&FieldOf("Note1"), &FieldOf("Note2"), &FieldOf("Note3"),
+                                           &FieldOf("Note4")};
 const ContactField& kContactDateField = FieldOf("ContactDate");
 const ContactField& kOtherDateField = FieldOf("OtherDate");
 
@@ -438,7 +441,14 @@ void Reader::Finish() {
       lines_.push_back(std::string_view(card_.notes).substr(line_start, line_end - line_start));
       line_start = line_end;
     }
-    if (SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_)) ++tally_.cut_fields;
+    // Most notes are a few short lines, which go in as they are.
+    bool fits = lines_.size() <= std::size(kNoteFields);
+    for (const std::string_view line : lines_) fits = fits && line.size() <= kNoteWidth;
+    if (fits) {
+      for (size_t i = 0; i < lines_.size(); ++i) Set(*kNoteFields[i], lines_[i]);
+    } else if (SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_)) {
+      ++tally_.cut_fields;
+    }
   }
   card_.record = nullptr;
   if (!RecordHasText(r)) {
