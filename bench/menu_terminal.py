@@ -54,8 +54,26 @@ try:
     read_for(fd, 2)
     os.waitpid(pid, 0)
 
+    # The later starts, in the folder now set up (the first start makes qvl.ini durably, and
+    # the first after the book switch above puts the personal book back in it).
+    again = []
+    for _ in range(10):
+        t0 = time.monotonic()
+        pid, fd = spawn([qvl], work)
+        _, stamps = read_burst(fd, 5, until=b"Esc to quit.")
+        again.append(((stamps[-1][0] if stamps else time.monotonic()) - t0) * 1000)
+        os.write(fd, b"x")
+        read_for(fd, 0.3)
+        os.write(fd, b"\x1b")
+        read_for(fd, 2)
+        os.waitpid(pid, 0)
+    again = sorted(again[1:])
+    again_ms = again[len(again) // 2]
+
     print(f"start to first drawn main screen: {start_ms:.1f} ms "
           f"(baseline `clear`: {clear_ms:.1f} ms, ratio {start_ms / clear_ms:.2f})")
+    print(f"start in a folder already set up, median of 9: {again_ms:.1f} ms "
+          f"(ratio to `clear` {again_ms / clear_ms:.2f}, goal <= 1.5)")
     print(f"full paint of the main screen: {first_paint} bytes")
     print(f"CPU while the menu waits, 10 s: {cpu:.3f} s = {cpu / 10 * 100:.2f}% of one core")
     per_update = len(idle) / updates if updates else 0

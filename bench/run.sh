@@ -32,4 +32,7 @@ if [ -x "$build/qvl" ] && command -v python3 >/dev/null; then
   echo
   echo "== record entry form on a pseudo-terminal"
   python3 "$root/bench/form_terminal.py" "$build/qvl" "$root/data/zips.db"
+  echo
+  echo "== waiting for a key: wake-ups and CPU"
+  python3 "$root/bench/idle_terminal.py" "$build/qvl" "$root/data/zips.db"
 fi

@@ -84,13 +84,15 @@ std::string UsageText() {
   return text;
 }
 
+// Problems quote settings, file names and arguments: cleaned as the run-time error cleans them,
+// so no control byte of theirs reaches the terminal.
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "qvl: %s\nTry 'qvl --help'.\n", problem.c_str());
+  std::fprintf(stderr, "qvl: %s\nTry 'qvl --help'.\n", PrintableText(problem).c_str());
   return 2;
 }
 
 int FileProblem(const std::string& message) {
-  std::fprintf(stderr, "qvl: %s\n", message.c_str());
+  std::fprintf(stderr, "qvl: %s\n", PrintableText(message).c_str());
   return 1;
 }
 

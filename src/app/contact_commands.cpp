@@ -139,9 +139,10 @@ ContactFormat FormatOf(const Options& options, const std::string& file) {
 // start-up, also under the lock, so a command that only reads takes it for that. Returns 0,
 // or the exit code of the problem it reported.
 int PrepareBook(const Options& options, bool changes_folder, std::string& book) {
-  if (!FileReadable(kZipDatabaseName))
-    return FileProblem(std::string(kNoZipDatabaseMessage) +
-                       "\nqvl: this is no qvl folder: run 'qvl init' to make it one, or give -C FOLDER");
+  if (!FileReadable(kZipDatabaseName)) {
+    FileProblem(kNoZipDatabaseMessage);
+    return FileProblem("this is no qvl folder: run 'qvl init' to make it one, or give -C FOLDER");
+  }
   if ((changes_folder || !FileExists(kIniFileName)) && !TakeFolderLock()) return FileProblem(kAlreadyRunning);
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
@@ -236,7 +237,7 @@ int RunExportCommand(const std::vector<std::string>& words) {
   const int64_t count = ExportBook(book, FormatOf(options, file), out, ShowProgress, !without_uids);
   FileClose(out);
   EndProgress();
-  std::fprintf(stderr, "exported %s from %s%s\n", Contacts(count).c_str(), book.c_str(),
+  std::fprintf(stderr, "exported %s from %s%s\n", Contacts(count).c_str(), PrintableText(book).c_str(),
                without_uids ? ", without UIDs: Quorvel runs in this folder, which has no id for them yet" : "");
   return 0;
 }
@@ -284,7 +285,10 @@ int RunImportCommand(const std::vector<std::string>& words) {
   EndProgress();
   if (!ok) {
     DropReport(report, options.report);
-    return FileProblem(name + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.reason);
+    // Appended piece by piece: ":" + a temporary draws GCC 12's false -Wrestrict.
+    std::string where = name;
+    if (error.line > 0) where.append(":").append(std::to_string(error.line));
+    return FileProblem(where + ": " + error.reason);
   }
   if (!options.report.empty()) {
     TextWrite(report, summary.report);
@@ -292,7 +296,8 @@ int RunImportCommand(const std::vector<std::string>& words) {
   }
 
   const ImportTally& t = summary.tally;
-  std::string line = "imported " + Contacts(summary.imported + summary.replaced + summary.unchanged) + " into " + book;
+  std::string line = "imported " + Contacts(summary.imported + summary.replaced + summary.unchanged) + " into " +
+                     PrintableText(book);
   if (summary.replaced + summary.unchanged > 0)
     line += " (" + std::to_string(summary.imported) + " added, " + std::to_string(summary.replaced) + " replaced, " +
             std::to_string(summary.unchanged) + " unchanged)";
@@ -339,7 +344,7 @@ int RunSearchCommand(const std::vector<std::string>& words) {
   // A character the book cannot hold matches no record.
   const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, options.all, out);
   FileClose(out);
-  std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), book.c_str());
+  std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), PrintableText(book).c_str());
   // No match is exit 1, as grep has it: scripts test for it.
   return matches > 0 ? 0 : 1;
 }

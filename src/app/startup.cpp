@@ -76,12 +76,19 @@ void RunQuorvel() {
   WriteSettingsIfMissing();
   // A book setting that names another of the folder's files stops before any write.
   if (const std::string bad = BadBookSetting(); !bad.empty()) StopAtStart(PrintableText(bad));
-  CurrentBookFile = IniReadString("qvlfile", kIniFileName);
+  const std::string keys[] = {"qvlfile", "currentfile"};
+  const std::vector<std::string> books = IniReadStrings(keys, kIniFileName);
+  CurrentBookFile = books[0];
   CurrentBookTitle = kPersonalTitle;
-  // Every run begins in the personal book.
-  IniWriteString("currentfile", CurrentBookFile, kIniFileName);
+  // Every run begins in the personal book. Where the file says so already it is not rewritten
+  // (two flushes to the disk before the first paint), but a read-only one still stops the run.
+  if (books[1] != CurrentBookFile)
+    IniWriteString("currentfile", CurrentBookFile, kIniFileName);
+  else
+    FileCheckReplaceable(kIniFileName);
   StartupChecks();
-  // The serial-port table as the machine has it at start; the dialer's entries last the run.
+  // The serial-port table from the machine's devices, looked at when a dial first needs them
+  // rather than before the first paint; the dialer's entries last the run.
   LoadComPortTable();
   ScreenOn();
   SetScreenMode(ModeText | ModeProgramPalette);

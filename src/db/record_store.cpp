@@ -219,6 +219,6 @@ void BuildRecordList(const std::string& list_file) {
   BuildRecordList(
       list_file, [](const ContactRecord&) { return true; },
       [](int64_t i, int64_t) {
-        if (i == 0) ShowHelpBar("Formatting...");
+        if (i == 0) ShowProgressBar("Formatting...");
       });
 }

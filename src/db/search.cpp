@@ -25,12 +25,12 @@ int32_t SearchRecords(const std::string& list_file, const std::string& search_te
       [&](const ContactRecord& record) { return MatchesSearchText(record, upper_text); },
       [&](int64_t i, int64_t count) {
         if (i == 0) {
-          ShowHelpBar("Searching...");
+          ShowProgressBar("Searching...");
           return;
         }
         // Ten messages at most, however long the book.
         const int percent = SearchProgress(i, count, shown);
-        if (percent >= 0) ShowHelpBar("Searching... (" + NumberText(percent) + "% complete)");
+        if (percent >= 0) ShowProgressBar("Searching... (" + NumberText(percent) + "% complete)");
       });
 }
 
@@ -59,6 +59,6 @@ void SearchCommand() {
   }
   FileErase(kListFileName);
   if (result <= 0) return;
-  ShowHelpBar("Retrieving...");
+  ShowProgressBar("Retrieving...");
   EditListedRecord(line);
 }

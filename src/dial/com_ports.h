@@ -8,7 +8,8 @@
 
 // The device path of COMk, 1 to 4, as the settings have it now.
 std::string ComDevicePath(int port);
-// The serial-port table as the kernel reports it for those devices; done once, at start.
+// The serial-port table as the kernel reports it for those devices: set up once, at start, and
+// filled from the devices when a dial first needs it.
 void LoadComPortTable();
 // What stands guard over the device paths: for a path that is one of the folder's own files
 // it answers what that file is, else the empty text. The files are known above this layer.

@@ -38,7 +38,13 @@ std::string RunInputBox(uint8_t x, uint8_t y, int field_width, uint8_t band,
   const std::string line(static_cast<size_t>(field_width), static_cast<char>(196));
   const std::string gap(static_cast<size_t>(field_width), ' ');
   const auto framed = [](char left, const std::string& middle, char right) {
-    return " " + std::string(1, left) + middle + std::string(1, right) + " ";
+    // Built by appending: GCC 12 takes "literal" + temporary for an overlapping copy (-Wrestrict).
+    std::string row = " ";
+    row += left;
+    row += middle;
+    row += right;
+    row += ' ';
+    return row;
   };
 
   SaveScreen();

@@ -20,10 +20,12 @@ DosDate DosGetDate() {
   return {c.year, c.month, c.day, c.weekday};
 }
 
-DosTime DosGetTime() {
+DosTime DosGetTime() { return DosTimeAtTicks(BiosTicks()); }
+
+DosTime DosTimeAtTicks(int64_t ticks) {
   // As DOS does: the time of day is derived from the tick count, so it moves in steps of
   // about 5.5 hundredths.
-  int64_t centis = BiosTicks() * kCountsPerTick * 100 / kTimerHz;
+  int64_t centis = ticks * kCountsPerTick * 100 / kTimerHz;
   DosTime t;
   t.hundredths = static_cast<int>(centis % 100);
   int64_t seconds = centis / 100;
@@ -35,8 +37,10 @@ DosTime DosGetTime() {
 
 int64_t BiosTicks() { return TicksAt(CurrentPresenter().Now().micros_since_midnight); }
 
-int64_t MicrosToNextTick() {
+int64_t MicrosToNextTick() { return MicrosToTicksAhead(1); }
+
+int64_t MicrosToTicksAhead(int n) {
   int64_t now = CurrentPresenter().Now().micros_since_midnight;
-  int64_t wait = TickStart(TicksAt(now) + 1) - now;
+  int64_t wait = TickStart(TicksAt(now) + n) - now;
   return wait > 0 ? wait : 1;
 }

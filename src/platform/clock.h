@@ -14,5 +14,11 @@ DosDate DosGetDate();
 DosTime DosGetTime();
 // Ticks since midnight.
 int64_t BiosTicks();
+// Ticks in a day as this clock counts them: 0 at midnight to 1573040 just before the next.
+constexpr int64_t kTicksPerDay = 1573041;
+// The time of day at a tick count since midnight; a count past the day runs into the next.
+DosTime DosTimeAtTicks(int64_t ticks);
 // Microseconds from now until the next tick begins.
 int64_t MicrosToNextTick();
+// Microseconds from now until the n-th tick from now begins (n >= 1).
+int64_t MicrosToTicksAhead(int n);

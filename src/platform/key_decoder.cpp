@@ -215,8 +215,10 @@ DecodedKey DecodeEscape(std::string_view in, bool esc_delay_over) {
   if (in.size() == 1) return EscOrNeedMore(esc_delay_over);
   if (in[1] == '[') return DecodeCsi(in, esc_delay_over);
   if (in[1] == 'O') return DecodeSs3(in, esc_delay_over);
-  // Esc and then another key. Alt keys that terminals send this way come out as Esc and the
-  // key, which is what a user pressing Esc quickly before typing expects.
+  // Terminals send Alt with a letter or digit as Esc and the character, in one write; no one
+  // types Esc and a letter within the Esc delay, so the two together are the Alt key. Esc
+  // before anything else is Esc, and the rest decodes as typed.
+  if (const uint8_t scan = AltScan(static_cast<uint8_t>(in[1]))) return Extended(2, scan);
   return Key(1, 27);
 }
 

@@ -28,12 +28,14 @@ uint8_t BiosReadKeyByte() {
   return byte;
 }
 
-void BiosIdleUntilNextTick() {
+void BiosIdleUntilNextTick() { BiosIdleForTicks(1); }
+
+void BiosIdleForTicks(int n) {
   // Keys already waiting must not cut the sleep short, or a tick wait with a key pending
   // would spin (and the virtual clock would never move). New keys still end it early.
   PresentScreen();
   std::deque<uint8_t> arrived;
-  CurrentPresenter().WaitKeys(MicrosToNextTick(), arrived);
+  CurrentPresenter().WaitKeys(MicrosToTicksAhead(n < 1 ? 1 : n), arrived);
   pending.insert(pending.end(), arrived.begin(), arrived.end());
 }
 

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/posix_io.h"
 #include "platform/run_time_error.h"
@@ -101,7 +103,9 @@ void SendPending(PrintOutput& out) {
   out.pending.clear();
 }
 
-void StartCommand(PrintOutput& out) {
+// Starts program (looked for on PATH, or at its path) with args, reading the text from a pipe.
+void StartCommand(PrintOutput& out, const char* program, bool search_path,
+                  std::vector<std::string> args) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) Refused(out, std::string("no pipe: ") + std::strerror(errno));
   out.capture_fd = memfd_create("qvl-print-errors", MFD_CLOEXEC);
@@ -129,11 +133,12 @@ void StartCommand(PrintOutput& out) {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  char sh[] = "/bin/sh", dash_c[] = "-c";
-  std::string command = out.command;
-  char* argv[] = {sh, dash_c, command.data(), nullptr};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, sh, &actions, &attributes, argv, environ);
+  const int spawned = (search_path ? posix_spawnp : posix_spawn)(&pid, program, &actions,
+                                                                 &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(fds[0]);
@@ -141,7 +146,7 @@ void StartCommand(PrintOutput& out) {
     close(fds[1]);
     close(out.capture_fd);
     out.capture_fd = -1;
-    Refused(out, std::string("cannot start /bin/sh: ") + std::strerror(spawned));
+    Refused(out, std::string("cannot start ") + program + ": " + std::strerror(spawned));
   }
   out.pid = pid;
   out.pipe_fd = fds[1];
@@ -151,13 +156,31 @@ void StartCommand(PrintOutput& out) {
 
 }  // namespace
 
-void PrinterOpen(PrintOutput& out, const std::string& name, const std::string& route) {
+std::optional<PrintCharset> PrintCharsetNamed(const std::string& name) {
+  auto same = [&name](const char* known) { return strcasecmp(name.c_str(), known) == 0; };
+  if (same("utf-8")) return PrintCharset::Utf8;
+  if (same("cp437")) return PrintCharset::Cp437;
+  return std::nullopt;
+}
+
+void PrinterOpen(PrintOutput& out, const std::string& name, const std::string& route,
+                 const std::string& title, std::optional<PrintCharset> charset) {
   out = PrintOutput{};
   out.name = name;
-  if (!route.empty() && route[0] == '|') {
+  if (route.empty()) {
+    // The title is one word of lp's own arguments, in the UTF-8 a job's name is: no shell
+    // reads it, and no control code of it reaches the queue.
+    std::string job_title;
+    AppendGlyphsUtf8(job_title, reinterpret_cast<const uint8_t*>(title.data()), title.size());
+    out.command = "lp";
+    out.charset = charset.value_or(PrintCharset::Utf8);
+    StartCommand(out, "lp", true, {"lp", "-t", job_title});
+  } else if (route[0] == '|') {
     out.command = route.substr(1);
-    StartCommand(out);
+    out.charset = charset.value_or(PrintCharset::Utf8);
+    StartCommand(out, "/bin/sh", false, {"/bin/sh", "-c", out.command});
   } else {
+    out.charset = charset.value_or(PrintCharset::Cp437);
     TextCreate(out.file, route);
   }
 }

@@ -19,6 +19,11 @@ constexpr int kDefaultWriteTimeoutMs = 10'000;
 constexpr uint16_t kStandardAddresses[kSerialPorts] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 std::array<uint16_t, kSerialPorts> table{};
+// The devices the table is to be filled from, looked at on the table's first use: a start that
+// never dials reads nothing of them, and the first paint waits for none of it.
+std::array<std::string, kSerialPorts> pending_paths;
+std::string pending_sys_class_tty;
+bool pending = false;
 int write_timeout_ms = kDefaultWriteTimeoutMs;
 
 bool ValidPort(int port) { return port >= 1 && port <= kSerialPorts; }
@@ -76,13 +81,27 @@ uint16_t StandardSerialPortAddress(int port) {
 
 void LoadSerialPortTable(const std::array<std::string, kSerialPorts>& device_paths,
                          const std::string& sys_class_tty) {
-  for (int k = 1; k <= kSerialPorts; ++k)
-    table[k - 1] = TableEntryFor(k, device_paths[k - 1], sys_class_tty);
+  pending_paths = device_paths;
+  pending_sys_class_tty = sys_class_tty;
+  pending = true;
 }
 
-uint16_t SerialPortEntry(int port) { return ValidPort(port) ? table[port - 1] : 0; }
+namespace {
+void FillPendingTable() {
+  if (!pending) return;
+  pending = false;
+  for (int k = 1; k <= kSerialPorts; ++k)
+    table[k - 1] = TableEntryFor(k, pending_paths[k - 1], pending_sys_class_tty);
+}
+}  // namespace
+
+uint16_t SerialPortEntry(int port) {
+  FillPendingTable();
+  return ValidPort(port) ? table[port - 1] : 0;
+}
 
 void SetSerialPortEntry(int port, uint16_t address) {
+  FillPendingTable();
   if (ValidPort(port)) table[port - 1] = address;
 }
 
@@ -134,6 +153,7 @@ void SerialClose(SerialDevice& device) {
 
 void ResetSerialPortsForTest() {
   table.fill(0);
+  pending = false;
   write_timeout_ms = kDefaultWriteTimeoutMs;
 }
 

@@ -17,7 +17,8 @@ uint16_t StandardSerialPortAddress(int port);
 
 // Fills the table from the kernel: entry k is the I/O port of the device at device_paths[k-1]
 // (sys_class_tty/NAME/port), the standard address of COMk when that device exists but has no
-// I/O port (USB serial, a pseudo-terminal), 0 when it does not exist.
+// I/O port (USB serial, a pseudo-terminal), 0 when it does not exist. The devices are looked at
+// when the table is first used.
 void LoadSerialPortTable(const std::array<std::string, kSerialPorts>& device_paths,
                          const std::string& sys_class_tty = "/sys/class/tty");
 // Entry of COMk, 1 to 4; any other port reads 0 and is never written.

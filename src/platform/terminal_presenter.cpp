@@ -1,6 +1,7 @@
 #include "platform/terminal_presenter.h"
 
 #include <curses.h>
+#include <term.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,15 +22,17 @@
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/left_rows.h"
+#include "platform/run_time_error.h"
 #include "platform/screen_diff.h"
 #include "platform/terminal_colour.h"
 #include "platform/terminal_signals.h"
+#include "platform/terminal_type.h"
 
 namespace {
 constexpr char kTooSmall[] = "Please make the terminal at least 80 columns by 25 rows";
 // So that Ctrl+Enter is told from Enter: xterm's modifyOtherKeys, then the kitty keyboard
-// protocol's "disambiguate" flags pushed on its stack. A terminal that knows neither ignores
-// them; switching off goes in the reverse order.
+// protocol's "disambiguate" flags pushed on its stack, sent only to the terminal types that
+// take them; switching off goes in the reverse order.
 constexpr char kModifiedKeysOn[] = "\x1b[>4;1m\x1b[>1u";
 constexpr char kModifiedKeysOff[] = "\x1b[<u\x1b[>4;0m";
 
@@ -131,10 +134,28 @@ bool TerminalPresenter::Start() {
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
+  // The type is looked at before ncurses takes the terminal, which already sends to it: one
+  // that cannot place the cursor (dumb, a printing terminal) is refused as an unknown one is.
+  const char* term = std::getenv("TERM");
+  int setup_error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) {
+    std::fprintf(stderr, "qvl: cannot use the terminal type \"%s\"\n",
+                 PrintableText(term ? term : "").c_str());
+    return false;
+  }
+  const bool addressable = !Capability("cup").empty() && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  if (!addressable) {
+    std::fprintf(stderr,
+                 "qvl: cannot use the terminal type \"%s\": it cannot place the cursor\n",
+                 PrintableText(term ? term : "").c_str());
+    return false;
+  }
+
   SaveTerminalModes(STDOUT_FILENO);
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "qvl: cannot use the terminal type \"%s\"\n", term ? term : "");
+    std::fprintf(stderr, "qvl: cannot use the terminal type \"%s\"\n",
+                 PrintableText(term ? term : "").c_str());
     return false;
   }
   active_ = true;
@@ -157,8 +178,7 @@ bool TerminalPresenter::Start() {
     leave_depth_ = truecolour ? ColourDepth::kDirect : ColourDepth::kIndexed256;
   if (depth_ == ColourDepth::kIndexed256 && truecolour) leave_depth_ = ColourDepth::kDirect;
 
-  const char* term = std::getenv("TERM");
-  modified_keys_ = term == nullptr || std::strncmp(term, "linux", 5) != 0;
+  modified_keys_ = term != nullptr && TakesKeyReportingSwitches(term);
   resize_fd_ = InstallTerminalSignals();
   UpdateRestoreBytes();
   if (modified_keys_) {
@@ -302,6 +322,13 @@ void TerminalPresenter::Paint() {
 
 void TerminalPresenter::Show(const ScreenView& view) {
   if (!active_) return;
+  // Nothing changed since the last paint: an idle wake-up costs no refresh (and none of
+  // ncurses' signal juggling around it). A resize still comes through the key wait's poll.
+  if (have_view_ && shown_valid_ && !too_small_ && resize_fd_ >= 0 && view.cursor_column == cursor_column_ &&
+      view.cursor_row == cursor_row_ && view.cursor_hidden == cursor_hidden_ &&
+      std::equal(view.cells, view.cells + kScreenBytes, shown_.begin()) &&
+      std::equal(std::begin(view.colours), std::end(view.colours), std::begin(shown_colours_)))
+    return;
   std::copy(view.cells, view.cells + kScreenBytes, view_cells_.begin());
   cursor_column_ = view.cursor_column;
   cursor_row_ = view.cursor_row;
@@ -341,6 +368,10 @@ void TerminalPresenter::WaitKeys(int64_t timeout_us, std::deque<uint8_t>& keys) 
   for (bool polled = false;; polled = true) {
     const int64_t now = MonotonicMicros();
     DecodePending(keys, now);
+    // While the terminal is too small for the screen, the request to enlarge it is all the
+    // user sees: keys would act on a screen nobody can see, so they go nowhere.
+    if (too_small_ || LINES < kScreenRows || COLS < kScreenColumns)
+      keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(had), keys.end());
     if (keys.size() > had) return;
     if (polled && deadline >= 0 && now >= deadline) return;
 

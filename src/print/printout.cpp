@@ -1,8 +1,10 @@
 #include "print/printout.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "config/ini_file.h"
+#include "db/book_state.h"
 #include "db/own_files.h"
 #include "db/record_store.h"
 #include "forms/prompts.h"
@@ -12,9 +14,13 @@
 
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kBlocksPerPage = 3;
-constexpr const char* kSystemQueue = "|lp";
+constexpr std::string_view kNoteBlank =
+    "____________________________________________________________";
+static_assert(kNoteBlank.size() == 60);
+// More than the labels, line ends and blanks of a block take.
+constexpr size_t kLayoutRoom = 512;
 
 // The printout reads the book and the settings while it writes; a destination that is one of
 // them would be emptied before a line of it was read, and one of the folder's other files
@@ -34,11 +40,21 @@ void RefuseFileInUse(const std::string& destination) {
   RunTimeError(kDosAccessDenied, "create " + destination + " (" + what + ")");
 }
 
+// The job's name in the queue, so that a user can tell the three books' printouts apart.
+std::string JobTitle() {
+  if (CurrentBookTitle == kPersonalTitle) return "Quorvel: Personal Records";
+  const size_t start = CurrentBookTitle.find_first_not_of(' ');
+  return "Quorvel: " + (start == std::string::npos ? "" : CurrentBookTitle.substr(start));
+}
+
 void OpenPrinter(PrintOutput& out, int printer) {
   const std::string name = printer == 1 ? "LPT1." : "LPT2.";
   const std::string route = PrinterRoute(printer);
-  if (route[0] != '|') RefuseFileInUse(route);
-  PrinterOpen(out, name, route);
+  if (!route.empty() && route[0] != '|') RefuseFileInUse(route);
+  // An unknown charset leaves the route's own: the text still prints, at worst misspelt.
+  const std::string charset =
+      IniReadString(printer == 1 ? "LPT1CHARSET" : "LPT2CHARSET", kIniFileName);
+  PrinterOpen(out, name, route, JobTitle(), PrintCharsetNamed(charset));
 }
 
 // Writes every record of the book, a rule between two blocks and a new page after every third.
@@ -47,7 +63,7 @@ void WriteBook(PrintOutput& out) {
   ScanBook(CurrentBookName(), [&](const ContactRecord& record, int64_t index, int64_t total) {
     const int64_t i = index + 1;
     text.clear();
-    AppendPrintBlock(text, record);
+    AppendPrintBlock(text, record, out.charset);
     if (i < total) {
       text.append(71, '-');
       text += kLineEnd;
@@ -61,27 +77,42 @@ void WriteBook(PrintOutput& out) {
 }  // namespace
 
 std::string PrinterRoute(int printer) {
-  const std::string route = IniReadString(printer == 1 ? "LPT1" : "LPT2", kIniFileName);
-  return route.empty() ? kSystemQueue : route;
+  return IniReadString(printer == 1 ? "LPT1" : "LPT2", kIniFileName);
 }
 
-void AppendPrintBlock(std::string& out, const ContactRecord& r) {
-  auto line = [&out](const char* label, const auto& field) {
-    out += label;
-    out.append(reinterpret_cast<const char*>(field.bytes.data() + 1), ShortLength(field));
-    out += kLineEnd;
+void AppendPrintBlock(std::string& out, const ContactRecord& r, PrintCharset charset) {
+  // A block is written through a cursor into room made for it at once, as every record of a
+  // book passes here: the layout's text, and each field byte as up to kGlyphBytes.
+  auto lengths = [](const auto&... field) { return (ShortLength(field) + ...); };
+  const size_t start = out.size();
+  out.resize(start + kLayoutRoom +
+             kGlyphBytes * lengths(r.First, r.Last, r.Company, r.Address1, r.Address2, r.City,
+                                   r.State, r.Zip, r.Country, r.Phone1, r.Phone2, r.Fax, r.Note1,
+                                   r.Note2, r.Note3, r.Note4, r.BirthDate, r.OtherDate));
+  char* at = out.data() + start;
+  auto put = [&at](std::string_view layout) {
+    std::memcpy(at, layout.data(), layout.size());
+    at += layout.size();
   };
-  constexpr const char* kIndent = "          ";
-  out += "Name:     ";
-  out.append(reinterpret_cast<const char*>(r.First.bytes.data() + 1), ShortLength(r.First));
+  auto text = [&at, charset](const auto& field) {
+    at = PutPrintText(at, field.bytes.data() + 1, ShortLength(field), charset);
+  };
+  auto line = [&put, &text](std::string_view label, const auto& field) {
+    put(label);
+    text(field);
+    put(kLineEnd);
+  };
+  constexpr std::string_view kIndent = "          ";
+  put("Name:     ");
+  text(r.First);
   line(" ", r.Last);
   line("Company:  ", r.Company);
   line("Address:  ", r.Address1);
   if (ShortLength(r.Address2) > 0) line(kIndent, r.Address2);
-  out += kIndent;
-  out.append(reinterpret_cast<const char*>(r.City.bytes.data() + 1), ShortLength(r.City));
-  out += ", ";
-  out.append(reinterpret_cast<const char*>(r.State.bytes.data() + 1), ShortLength(r.State));
+  put(kIndent);
+  text(r.City);
+  put(", ");
+  text(r.State);
   line("  ", r.Zip);
   const size_t country = ShortLength(r.Country);
   if (country > 0 && !(country == 3 && std::memcmp(r.Country.bytes.data() + 1, "USA", 3) == 0))
@@ -90,20 +121,21 @@ void AppendPrintBlock(std::string& out, const ContactRecord& r) {
   line("Phone #2: ", r.Phone2);
   line("Fax:      ", r.Fax);
   // An empty note is a line to write on by hand, an empty birthday a date to fill in.
-  const char* labels[] = {"Notes: ", "       ", "       ", "       "};
+  constexpr std::string_view labels[] = {"Notes: ", "       ", "       ", "       "};
   const ShortString<60>* notes[] = {&r.Note1, &r.Note2, &r.Note3, &r.Note4};
   for (int i = 0; i < 4; ++i) {
     if (ShortLength(*notes[i]) > 0) {
       line(labels[i], *notes[i]);
     } else {
-      out += labels[i];
-      out.append(60, '_');
-      out += kLineEnd;
+      put(labels[i]);
+      put(kNoteBlank);
+      put(kLineEnd);
     }
   }
   if (ShortLength(r.BirthDate) > 0) line("Birthday: ", r.BirthDate);
-  else out += "Birthday:     /    \r\n";
+  else put("Birthday:     /    \r\n");
   if (ShortLength(r.OtherDate) > 0) line("Important Date: ", r.OtherDate);
+  out.resize(static_cast<size_t>(at - out.data()));
 }
 
 void PrintAddressBook() {

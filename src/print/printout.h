@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/contact_record.h"
+#include "platform/printer_device.h"
 
 // The main menu's "Print an Address Book".
 void PrintAddressBook();
@@ -16,8 +17,10 @@ char PrinterChoiceBox(uint8_t x, uint8_t y, const std::string& prompt, const std
                       const std::string& caption1, const std::string& caption2,
                       const std::string& caption3);
 
-// The block of one record, every line ended by CR LF, appended to out.
-void AppendPrintBlock(std::string& out, const ContactRecord& record);
+// The block of one record, every line ended by CR LF, appended to out; the fields' text in
+// charset, the layout's the same in both.
+void AppendPrintBlock(std::string& out, const ContactRecord& record,
+                      PrintCharset charset = PrintCharset::Cp437);
 
-// How printer 1 or 2 is reached: its setting LPT1 or LPT2, else the system's print queue.
+// How printer 1 or 2 is reached: its setting LPT1 or LPT2; empty for the system's print queue.
 std::string PrinterRoute(int printer);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/presenter.h"
 #include "screen/console.h"
 
 namespace {
@@ -46,6 +47,14 @@ void ShowHelpBar(const std::string& text) {
   MoveCursor(1, 25);
   CurrentAttribute = kHelpAttribute;
   ClearToLineEnd();
-  WriteText(" " + text.substr(0, kHelpMax));
+  // Appended rather than " " + substr: GCC 12 warns of an overlapping copy there (-Wrestrict).
+  std::string shown = " ";
+  shown.append(text, 0, kHelpMax);
+  WriteText(shown);
   CurrentAttribute = saved;
+}
+
+void ShowProgressBar(const std::string& text) {
+  ShowHelpBar(text);
+  PresentScreen();
 }

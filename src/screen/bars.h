@@ -6,3 +6,6 @@
 void FillBackground();
 void ShowTitleBar(const std::string& title);
 void ShowHelpBar(const std::string& text);
+// The help bar's text for work that waits for no key (a list being built, a search): sent to
+// the terminal at once, not at the next key wait, so a slow disk shows it while it works.
+void ShowProgressBar(const std::string& text);

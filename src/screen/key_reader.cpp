@@ -1,5 +1,6 @@
 #include "screen/key_reader.h"
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "screen/console.h"
 #include "screen/message_boxes.h"
@@ -21,9 +22,18 @@ void ShowNotice() {
   CurrentAttribute = 0x27;
   NoticeBox(47, 15, 30, kNotice);
   // A key ends the notice after the tick in which it came; it stays waiting for the caller.
-  for (int tick = 1; tick <= kNoticeTicks; ++tick) {
-    WaitTicks(1);
-    if (tick < kNoticeTicks && KeyWaiting()) break;
+  // Between keys the wait sleeps to the notice's end in one piece.
+  const int64_t start = BiosTicks();
+  for (;;) {
+    const int64_t elapsed = (BiosTicks() - start + kTicksPerDay) % kTicksPerDay;
+    if (elapsed >= kNoticeTicks) break;
+    if (KeyWaiting()) {
+      if (elapsed < kNoticeTicks - 1) {
+        WaitTicks(1);
+        break;
+      }
+    }
+    BiosIdleForTicks(static_cast<int>(kNoticeTicks - elapsed));
   }
   RestoreScreen();
   CurrentAttribute = caller_attribute;
@@ -44,7 +54,8 @@ void RunClock() {
       CurrentAttribute = saved;
     }
     if (KeyWaiting()) return;
-    BiosIdleUntilNextTick();
+    // Asleep until the text would next change, not woken every tick to find it the same.
+    BiosIdleForTicks(TicksToClockChange());
   }
 }
 
@@ -71,9 +82,8 @@ void WaitTicks(int n) {
   }
 }
 
-std::string ClockText() {
-  const DosTime time = ReadTime();
-  const DosDate date = ReadDate();
+namespace {
+std::string ClockTextAt(const DosDate& date, const DosTime& time) {
   const char* suffix = time.hour >= 12 ? "pm" : "am";
   int hour = time.hour > 12 ? time.hour - 12 : time.hour;
   if (hour == 0) hour = 12;
@@ -81,6 +91,20 @@ std::string ClockText() {
   const char separator = time.hundredths > 50 ? ':' : ' ';
   return NumberText(date.month) + "/" + NumberText(date.day) + "  " + (hour < 10 ? " " : "") +
          NumberText(hour) + separator + TwoDigits(time.minute) + " " + suffix;
+}
+}  // namespace
+
+std::string ClockText() { return ClockTextAt(ReadDate(), ReadTime()); }
+
+int TicksToClockChange() {
+  // The time's text changes at least twice a second (the colon), so the search is short; the
+  // date changes only where the time's text does too, at midnight.
+  const DosDate date = ReadDate();
+  const int64_t now = BiosTicks();
+  const std::string text = ClockTextAt(date, DosTimeAtTicks(now));
+  int n = 1;
+  while (n < 40 && ClockTextAt(date, DosTimeAtTicks(now + n)) == text) ++n;
+  return n;
 }
 
 void ResetKeyReaderForTest() {

@@ -32,5 +32,7 @@ extern bool ClockEnabled;
 uint16_t ReadKeyCode();
 void WaitTicks(int n);
 std::string ClockText();
+// Ticks from now until ClockText would give another text.
+int TicksToClockChange();
 
 void ResetKeyReaderForTest();

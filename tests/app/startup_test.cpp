@@ -46,6 +46,15 @@ TEST_F(StartupTest, EveryStartBeginsInThePersonalBook) {
   WriteFile("qvl.ini", "CURRENTFILE=qvlbus.db\r\n");
   EXPECT_EQ(Run("\x1b").exit_code, 0);
   EXPECT_EQ(IniReadString("currentfile", "qvl.ini"), "");
+
+  // Already in the personal book: the file stays the very same file, not a rewritten copy.
+  WriteFile("qvl.ini", kDefaults);
+  struct stat before {}, after {};
+  stat("qvl.ini", &before);
+  EXPECT_EQ(Run("\x1b").exit_code, 0);
+  stat("qvl.ini", &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile("qvl.ini"), kDefaults);
 }
 
 TEST_F(StartupTest, MissingZipDatabaseIsReportedAfterTheSettingsAreMade) {

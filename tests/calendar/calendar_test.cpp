@@ -132,7 +132,7 @@ TEST_F(CalendarTest, MonthScreen) {
   today.replace(22, 2, "tt");  // the 17th at columns 24 and 25
   const std::string expected_map[] = {
       std::string(47, 'g') + "bb",
-      "g" + std::string(11, 'h') + std::string(35, 'g') + "ss",
+      std::string("g") + std::string(11, 'h') + std::string(35, 'g') + "ss",
       grid,
       "gg" + std::string(8, 'w') + std::string(27, 'g') + std::string(6, 'w') + "ggggss",
       grid, grid, grid, grid, grid, today, grid, grid, grid, grid, grid, grid,

@@ -26,10 +26,11 @@ grep -q "^qvl: Runtime error 101 at flush \. (Input/output error; the change is 
 ls | grep -q '\$' && fail "work file left: $(ls)"
 
 # The screen: New takes a number (qvl.ini: its work file, the folder), then stores the record
-# (the book's work file, the folder), after start-up wrote currentfile: the sixth fsync.
+# (the book's work file, the folder); start-up leaves qvl.ini alone, as it already names the
+# personal book as the current one: the fourth fsync.
 cat > qvl-faulty <<EOS
 #!/bin/sh
-exec strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=6 "$REAL_QVL"
+exec strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=4 "$REAL_QVL"
 EOS
 chmod +x qvl-faulty
 QVL="$WORK/qvl-faulty"

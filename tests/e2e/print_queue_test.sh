@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # P and 1 print a four-record book through lp to a private print scheduler, whose queue hands
-# the job to a file: the bytes that reach the queue are the printout's. With the scheduler
-# gone, the same print stops with the run-time error and lp's own reason.
+# the job to a file: the bytes that reach the queue are the printout's, in UTF-8, and the job
+# is titled by the book. F writes the book's own code page 437 bytes. With the scheduler gone,
+# the same print stops with the run-time error and lp's own reason.
 source "$(dirname "$0")/lib.sh"
 # The scheduler and lpadmin live in sbin, which an ordinary user's PATH may leave out.
 export PATH="$PATH:/usr/sbin:/sbin"
@@ -58,6 +59,7 @@ EOF
 #!/bin/sh
 [ $# -eq 0 ] && { echo 'direct qvlfile "Unknown" "Quorvel test queue"'; exit 0; }
 out=${DEVICE_URI#qvlfile:}
+printf '%s\n' "$3" >> "$out.titles"
 if [ $# -ge 6 ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
 EOF
   chmod 700 "$CUPS/bin/backend/qvlfile"
@@ -68,11 +70,14 @@ EOF
   export CUPS_SERVER="$CUPS/cups.sock"
   lpadmin -p qvltest -E -v "qvlfile:$CUPS/printed.prn" -m raw 2>/dev/null ||
     fail "lpadmin: $(cat "$CUPS/log/error_log")"
-  lpadmin -d qvltest
+  # No default queue: lp finds this one by PRINTER, as a user's would.
+  unset LPDEST
+  export PRINTER=qvltest
 }
 
-# One field: the length byte, the text, zeros to the capacity.
+# One field: the length byte, the text, zeros to the capacity. Lengths count bytes.
 field() {
+  local LC_ALL=C
   printf "\\$(printf '%03o' "${#2}")"
   printf '%s' "$2"
   head -c $(($1 - ${#2})) /dev/zero
@@ -93,18 +98,21 @@ block() {  # last, first, company, country line
 }
 separator() { printf '%071d\r\n' 0 | tr 0 -; }
 
+# The second record holds code page 437 letters and a control code of its own (14, shown ♫).
 {
   record 00001 Adams Ann "Acme" USA
-  record 00002 Baker Bob "" Canada
+  record 00002 $'B\x84ker' $'Ren\x82e' $'K\x94ln \x0e' Canada
   record 00003 Clark Cy "Clark & Co" ""
   record 00004 Dunn Di "" "usa"
 } > "$WORK/qvl.db"
-{
+book() {  # the second record's last name, first name and company as the output has them
   block Adams Ann "Acme" ""; separator
-  block Baker Bob "" Canada; separator
+  block "$1" "$2" "$3" Canada; separator
   block Clark Cy "Clark & Co" ""; separator; printf '\f\r\n'
   block Dunn Di "" usa
-} > "$WORK/expected.prn"
+}
+book "Bäker" "Renée" "Köln ♫" > "$WORK/expected.prn"
+book $'B\x84ker' $'Ren\x82e' $'K\x94ln \x0e' > "$WORK/expected-cp437.prn"
 printf 'QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\n' > "$WORK/qvl.ini"
 : > "$WORK/zips.db"
 cp "$WORK/qvl.db" "$WORK/book.before"
@@ -128,8 +136,10 @@ for _ in $(seq 1 200); do [ -z "$(lpstat -o 2>/dev/null)" ] && break; sleep 0.05
 [ -z "$(lpstat -o)" ] || fail "the job is still queued: $(lpstat -o)"
 cmp "$WORK/expected.prn" "$CUPS/printed.prn" ||
   fail "printed bytes differ: $(cmp -l "$WORK/expected.prn" "$CUPS/printed.prn" | head -3)"
+[ "$(cat "$CUPS/printed.prn.titles")" = "Quorvel: Personal Records" ] ||
+  fail "job title: $(cat "$CUPS/printed.prn.titles")"
 
-# F writes the same bytes to the file named, replacing what it held; the name is no command.
+# F writes the book's bytes to the file named, replacing what it held; the name is no command.
 printf 'old text' > "$WORK/printed; rm qvl.db"
 keys p
 wait_for "Print to Printer #1, #2, or to a file?"
@@ -138,7 +148,7 @@ wait_for "Filename to print to:"
 expect_row 25 2 "Type a filename and hit enter."
 keys "printed; rm qvl.db" Enter
 wait_for "Hit the highlighted key of your choice, or Esc to quit."
-cmp "$WORK/expected.prn" "$WORK/printed; rm qvl.db" || fail "the file's bytes differ"
+cmp "$WORK/expected-cp437.prn" "$WORK/printed; rm qvl.db" || fail "the file's bytes differ"
 cmp -s "$WORK/qvl.db" "$WORK/book.before" || fail "the book changed"
 
 # No scheduler: lp refuses the job, and says why after the terminal is given back.

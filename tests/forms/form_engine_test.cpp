@@ -32,7 +32,7 @@ class FormEngineTest : public QvlTest {
     FormRecord.title = "Form";
     FormRecord.instructions = "Fill it in.";
     for (int k = 1; k <= n; ++k)
-      DefineField(k, "F" + std::to_string(k), k <= static_cast<int>(values.size()) ? values[k - 1] : "",
+      DefineField(k, std::string("F") + std::to_string(k), k <= static_cast<int>(values.size()) ? values[k - 1] : "",
                   5, 4, 3, static_cast<uint8_t>(k + 1), 0x4F, 0x47);
   }
 
@@ -132,6 +132,12 @@ void ProbeProcedure() {
   if (probe.move_to != 0) FormContext.field_number = probe.move_to;
 }
 
+// GCC 12 at -O3 takes the string in the last case's designated initialiser for one the
+// array's destructor may find unset (-Wmaybe-uninitialized); every member is initialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST_F(FormEngineTest, EntryProcedures) {
   struct Case {
     const char* what;
@@ -180,6 +186,9 @@ TEST_F(FormEngineTest, EntryProcedures) {
     EXPECT_EQ(Values(), c.values) << c.what;
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST_F(FormEngineTest, LongValuesAreCutToTheirPlaces) {
   DefineField(1, std::string(40, 'L'), std::string(90, 'v'), 5, 4, 3, 2, 0x4F, 0x47);

@@ -77,7 +77,7 @@ class PickListTest : public QvlTest {
       std::string item = Shown(cell, row, width);
       item.erase(item.find_last_not_of(' ') + 1);
       const bool lit = ShownAttribute(cell, row) == 0x74;
-      view += (row > first_row ? "|" : "") + (lit ? "[" + item + "]" : item);
+      view += std::string(row > first_row ? "|" : "") + (lit ? std::string("[") + item + "]" : item);
     }
     return view;
   }
@@ -101,7 +101,7 @@ TEST_F(PickListTest, CountryListDropsDownUnderItsField) {
   EXPECT_EQ(Shown(15, 9, 17), "\xDA" + line + "\xBF");
   const char* items[] = {"(none)", "USA", "Canada", "England", "Mexico"};
   for (int k = 0; k < 5; ++k)
-    EXPECT_EQ(Shown(15, 10 + k, 17), "\xB3" + PadRight(items[k], 15) + "\xB3");
+    EXPECT_EQ(Shown(15, 10 + k, 17), std::string("\xB3") + PadRight(items[k], 15) + "\xB3");
   EXPECT_EQ(Shown(15, 15, 17), "\xC0" + line + "\xD9");
   EXPECT_EQ(ShownAttribute(15, 9), 0x47);
   EXPECT_EQ(ShownAttribute(16, 10), 0x74);

@@ -186,7 +186,7 @@ TEST_F(PromptsTest, InputBoxResults) {
 TEST_F(PromptsTest, FortyFirstCharacterFillsTheLastCellInsideTheFrame) {
   Keys(std::string(41, 'x'), "\r");
   InputBox(3, 13, "File name:");
-  EXPECT_EQ(ShownText(4, 17, 43), "\xB3" + std::string(41, 'x') + "\xB3");
+  EXPECT_EQ(ShownText(4, 17, 43), std::string("\xB3") + std::string(41, 'x') + "\xB3");
 }
 
 TEST_F(PromptsTest, InputBoxWide) {

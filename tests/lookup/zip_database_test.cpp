@@ -168,7 +168,8 @@ TEST_F(ZipDatabaseTest, DamagedDatabasesNeverStopTheProgram) {
   WriteFile("zips.db", seven);
   int failed = 0;
   for (int nth = 1; nth <= 12; ++nth) {
-    city = state = "?";
+    city.assign(1, '?');  // not = "?": GCC 12 sees an overlapping copy there (-Wrestrict)
+    state.assign(1, '?');
     InjectFileFault(nth, EIO);
     const bool found = LookupZip(1001, city, state);
     ClearFileFaults();

@@ -33,3 +33,30 @@ TEST(Cp437, GlyphsTheSystemDrawsWith) {
     EXPECT_EQ(s, c.utf8) << int{c.byte};
   }
 }
+
+TEST(Cp437, TextAsGlyphsIsTheScreensGlyphs) {
+  // Every byte, alone and between runs of ASCII, comes out as the glyph the screen shows.
+  std::string all, expected;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+    AppendUtf8(expected, Cp437Glyph(static_cast<uint8_t>(b)));
+  }
+  const std::string mixed = "ab" + all + "cd";
+  std::string out = "kept ";
+  AppendGlyphsUtf8(out, reinterpret_cast<const uint8_t*>(mixed.data()), mixed.size());
+  EXPECT_EQ(out, "kept ab" + expected + "cd");
+
+  // One byte that is not printable ASCII, anywhere among plain ones, is never taken as plain.
+  for (const int b : {0, 13, 31, 127, 128, 255})
+    for (size_t length : {1, 7, 8, 9, 17})
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, ' ');
+        text[at] = static_cast<char>(b);
+        std::string glyphs;
+        AppendGlyphsUtf8(glyphs, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        std::string glyph;
+        AppendUtf8(glyph, Cp437Glyph(static_cast<uint8_t>(b)));
+        EXPECT_EQ(glyphs, std::string(at, ' ') + glyph + std::string(length - at - 1, ' '))
+            << b << " at " << at << " of " << length;
+      }
+}

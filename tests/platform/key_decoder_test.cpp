@@ -34,8 +34,14 @@ const Case kCases[] = {
     // A lone Esc waits for the delay.
     {"\x1b", false, kNeedMore, "", 0},
     {"\x1b", true, kKey, Ch(27), 1},
-    {"\x1bx", false, kKey, Ch(27), 1},
+    // Esc and a letter or digit together: the Alt key. Before anything else, Esc.
+    {"\x1bx", false, kKey, Ext(45), 2},
+    {"\x1bX", false, kKey, Ext(45), 2},
+    {"\x1bq", true, kKey, Ext(16), 2},
+    {"\x1b" "1", false, kKey, Ext(120), 2},
     {"\x1b\x1b", false, kKey, Ch(27), 1},
+    {"\x1b!", false, kKey, Ch(27), 1},
+    {"\x1b\r", false, kKey, Ch(27), 1},
     // F1 to F3, SS3 and CSI forms and the Linux console's.
     {"\x1bOP", false, kKey, Ext(59), 3},
     {"\x1bOQ", false, kKey, Ext(60), 3},

@@ -36,6 +36,13 @@ TEST_F(SerialPortsTest, TableTakesTheKernelsPortsAndStandsInForPortlessDevices) 
   EXPECT_EQ(SerialPortEntry(4), 0x2E8);
   EXPECT_EQ(StandardSerialDevicePath(1), "/dev/ttyS0");
   EXPECT_EQ(StandardSerialDevicePath(4), "/dev/ttyS3");
+
+  // The devices are looked at on first use: an entry set first leaves the others the kernel's.
+  LoadSerialPortTable({"by-id-modem", "ttyACM0", pty.path(), "missing"}, "sys");
+  SetSerialPortEntry(4, 0x2E8);
+  EXPECT_EQ(SerialPortEntry(1), 0x2F8);
+  EXPECT_EQ(SerialPortEntry(3), 0x3E8);
+  EXPECT_EQ(SerialPortEntry(4), 0x2E8);
 }
 
 TEST_F(SerialPortsTest, LinesLeaveRawAndWholeOnARawEightBitLine) {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
+#include "db/book_state.h"
 #include "db/contact_fixture.h"
 #include "platform/dos_file.h"
 #include "platform/headless_presenter.h"
@@ -14,6 +16,7 @@
 #include "screen/key_reader.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "support/fake_print_queue.h"
 #include "support/qvl_test.h"
 #include "support/screen_text.h"
 
@@ -49,7 +52,7 @@ ContactRecord FullContact() {
 std::vector<ContactRecord> NumberedBook(int n) {
   std::vector<ContactRecord> book;
   for (int i = 1; i <= n; ++i)
-    book.push_back(Contact("0000" + std::to_string(i), "A" + std::to_string(i), "F"));
+    book.push_back(Contact(std::string("0000") + std::to_string(i), std::string("A") + std::to_string(i), "F"));
   return book;
 }
 
@@ -322,8 +325,102 @@ TEST_F(PrintoutTest, PrinterRoutes) {
   EXPECT_EQ(ReadFile("old.txt"), expected);
 
   WriteFile("qvl.ini", "LPT2=\r\n");
-  EXPECT_EQ(PrinterRoute(1), "|lp");
-  EXPECT_EQ(PrinterRoute(2), "|lp");
+  EXPECT_EQ(PrinterRoute(1), "");
+  EXPECT_EQ(PrinterRoute(2), "");
+}
+
+// A record as a user may hold one: accented letters, a box character, and control codes typed
+// as their glyphs (a note is byte 13, the same as a carriage return) or brought in by import.
+ContactRecord AccentedContact() {
+  ContactRecord r = Contact("00004", "M\x81ller", "Ren\x82" "e", "\rA\nB\fC\x01\x1b");
+  SetShortText(r.City, "K\x94ln");
+  SetShortText(r.Note1, "\xab \xe1 \xb0 \x7f");
+  SetShortText(r.Note2, std::string("a\0b\xff", 4));
+  return r;
+}
+
+const std::string kAccentedUtf8 =
+    "Name:     Renée Müller\r\n"
+    "Company:  ♪A◙B♀C☺←\r\n"
+    "Address:  \r\n"
+    "          Köln, IL  \r\n"
+    "Phone #1: \r\nPhone #2: \r\nFax:      \r\n"
+    "Notes: ½ ß ░ ⌂\r\n"
+    "       a b \r\n"
+    "       " + kUnderscores + "\r\n"
+    "       " + kUnderscores + "\r\n"
+    "Birthday:     /    \r\n";
+
+TEST_F(PrintoutTest, EachRouteGetsItsCharset) {
+  // Three plain blocks first, so that the layout's own line ends and form feed are there too.
+  std::vector<ContactRecord> book = NumberedBook(3);
+  book.push_back(AccentedContact());
+  std::string layout;
+  for (int i = 0; i < 3; ++i) layout += PrintBlock(book[static_cast<size_t>(i)]) + kSeparator;
+  layout += kFormFeed;
+  const std::string stored = layout + PrintBlock(book[3]), utf8 = layout + kAccentedUtf8;
+  ASSERT_NE(stored, utf8);
+
+  struct Case {
+    const char* settings;
+    const char* keys;
+    const char* printed;  // the file the text reaches
+    const std::string& expected;
+  } cases[] = {
+      {"", "1", "lp.job", utf8},  // the system's queue
+      {"LPT2=|cat > piped.prn\r\n", "2", "piped.prn", utf8},
+      {"LPT1=device.prn\r\n", "1", "device.prn", stored},
+      {"LPT1CHARSET=utf-8\r\n", "Ffile.prn\r", "file.prn", stored},
+      {"LPT1=|cat > piped.prn\r\nLPT1CHARSET=CP437\r\n", "1", "piped.prn", stored},
+      {"LPT2=device.prn\r\nLPT2CHARSET=UTF-8\r\n", "2", "device.prn", utf8},
+      {"LPT1=device.prn\r\nLPT2CHARSET=utf-8\r\n", "1", "device.prn", stored},
+      // A charset not known keeps the route's own.
+      {"LPT1CHARSET=latin1\r\n", "1", "lp.job", utf8},
+      {"LPT1=device.prn\r\nLPT1CHARSET=utf8\r\n", "1", "device.prn", stored},
+  };
+  FakePrintQueue queue(dir);
+  for (const Case& c : cases) {
+    UseBookWith(book, std::string("NEXTNUMBER=5\r\n") + c.settings);
+    screen->QueueKeys(c.keys);
+    PrintAddressBook();
+    EXPECT_EQ(ReadFile(c.printed), c.expected) << c.settings << c.keys;
+    std::remove(c.printed);
+  }
+}
+
+TEST_F(PrintoutTest, FullRecordInThreeByteGlyphs) {
+  // Every field at its capacity in a glyph three bytes long: the most a block can grow.
+  ContactRecord r = ClearedRecord();
+  auto fill = [](auto& field) {
+    field.bytes.fill(0xB0);
+    field.bytes[0] = static_cast<uint8_t>(field.bytes.size() - 1);
+  };
+  fill(r.First), fill(r.Last), fill(r.Company), fill(r.Address1), fill(r.Address2);
+  fill(r.City), fill(r.State), fill(r.Zip), fill(r.Country), fill(r.Phone1), fill(r.Phone2);
+  fill(r.Fax), fill(r.Note1), fill(r.Note2), fill(r.Note3), fill(r.Note4), fill(r.BirthDate);
+  fill(r.OtherDate);
+  std::string expected;
+  for (const char c : PrintBlock(r)) expected += c == '\xb0' ? std::string("░") : std::string(1, c);
+  std::string block = "kept";
+  AppendPrintBlock(block, r, PrintCharset::Utf8);
+  EXPECT_EQ(block, "kept" + expected);
+}
+
+TEST_F(PrintoutTest, SystemQueueJobIsTitledByBook) {
+  UseBookWith(NumberedBook(1), "NEXTNUMBER=2\r\n");
+  FakePrintQueue queue(dir);
+  const struct {
+    const char* book;
+    const char* title;
+  } cases[] = {{kPersonalTitle, "Quorvel: Personal Records"},
+               {kBusinessTitle, "Quorvel: Business Records"},
+               {kMiscTitle, "Quorvel: Misc Records"}};
+  for (const auto& c : cases) {
+    CurrentBookTitle = c.book;
+    screen->QueueKeys("2");
+    PrintAddressBook();
+    EXPECT_EQ(ReadFile("lp.args"), std::string("2\n-t\n") + c.title + "\n");
+  }
 }
 
 TEST_F(PrintoutTest, LargeBookThroughACommand) {

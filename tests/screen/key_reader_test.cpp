@@ -70,8 +70,10 @@ TEST_F(KeyReaderTest, NoticeLasts49TicksOrEndsAfterTheTickOfAKey) {
     const std::string before = ScreenSnapshot();
     const int64_t t0 = BiosTicks();
     int64_t first_seen = -1, last_seen = -1, gone = -1;
+    int shows = 0;
     std::string notice;
     watched.on_show = [&] {
+      ++shows;
       const int64_t tick = BiosTicks() - t0;
       if (NoticeVisible()) {
         if (first_seen < 0) notice = ScreenTextAt(47, 17, 30) + ScreenTextAt(47, 18, 30);
@@ -89,8 +91,10 @@ TEST_F(KeyReaderTest, NoticeLasts49TicksOrEndsAfterTheTickOfAKey) {
     if (gone < 0) gone = BiosTicks() - t0;
     EXPECT_EQ(ScreenSnapshot(), before);
     EXPECT_EQ(first_seen, 0) << c.key_after_us;
-    EXPECT_EQ(last_seen, c.gone_at_tick - 1) << c.key_after_us;
+    EXPECT_LT(last_seen, c.gone_at_tick) << c.key_after_us;
     EXPECT_EQ(gone, c.gone_at_tick) << c.key_after_us;
+    // The notice sleeps to its end, or to the key and the end of its tick: no wake-up a tick.
+    EXPECT_LE(shows, 6) << c.key_after_us;
     EXPECT_TRUE(NoticeShown);
     EXPECT_EQ(SavedScreenCount(), 0);
     // Two lines of at most 28 characters inside the 30 columns.
@@ -187,7 +191,48 @@ TEST_F(KeyReaderTest, ClockIsRedrawnOnlyWhenItsTextChanges) {
   // Three seconds from 9:05:00.2: the first text and six turns of the colon.
   ASSERT_EQ(drawn.size(), 7u);
   for (size_t i = 1; i < drawn.size(); ++i) EXPECT_NE(drawn[i], drawn[i - 1]);
-  EXPECT_GT(shows, 50);
+  // Woken to draw, not every tick (54 in three seconds) to find the text the same.
+  EXPECT_LE(shows, 2 * static_cast<int>(drawn.size()) + 2);
+}
+
+// The sleeping clock against a reference read at every tick: across a minute and an hour, at
+// noon and at midnight, each change is on the screen from the tick it happens, never later.
+TEST_F(KeyReaderTest, SleepingClockShowsEachTextFromItsTick) {
+  struct Case {
+    int month, day, hour, minute, second;
+  };
+  for (const Case& c : {Case{7, 3, 10, 59, 58}, Case{7, 3, 11, 59, 58}, Case{12, 31, 23, 59, 58}}) {
+    ResetSystemForTest();
+    SetPresenter(&watched);
+    NoticeShown = true;
+    ClockEnabled = true;
+    FillBackground();
+    ShowTitleBar("Quorvel");
+    watched.SetClock(2026, c.month, c.day, c.hour, c.minute, c.second);
+    const int64_t t0 = BiosTicks();
+    constexpr int kTicks = 80;  // about four seconds
+    std::vector<std::string> reference;
+    for (int t = 0; t <= kTicks; ++t) {
+      reference.push_back(ClockText());
+      watched.AdvanceClock(MicrosToNextTick());
+    }
+    watched.SetClock(2026, c.month, c.day, c.hour, c.minute, c.second);
+    std::vector<bool> shown(kTicks + 1, false);
+    watched.on_show = [&] {
+      const int64_t t = (BiosTicks() - t0 + kTicksPerDay) % kTicksPerDay;
+      if (t > kTicks) return;
+      shown[t] = true;
+      EXPECT_EQ(ScreenTextAt(65, 1, static_cast<int>(reference[t].size())), reference[t]) << c.hour << " +" << t;
+    };
+    watched.QueueKeysAfter(MicrosToTicksAhead(kTicks), "x");
+    ReadKeyCode();
+    for (int t = 1; t <= kTicks; ++t) {
+      if (reference[t] != reference[t - 1]) {
+        EXPECT_TRUE(shown[t]) << c.hour << " +" << t;
+      }
+    }
+    watched.on_show = nullptr;
+  }
 }
 
 TEST_F(KeyReaderTest, ShorterNewDateLeavesTheOldTail) {
