@@ -6,6 +6,7 @@
 
 #include "app/contact_commands.h"
 #include "app/init_command.h"
+#include "app/sync_command.h"
 #include "platform/plain_files.h"
 #include "platform/presenter.h"
 #include "platform/run_time_error.h"
@@ -17,7 +18,8 @@ struct Subcommand {
   const char* name;
   const char* usage;  // the words after "qvl"
   const char* purpose;
-  const char* options;  // what --help tells beside the usage: one option a line
+  const char* options;  // what --help tells beside the usage, one option a line; nullptr: the
+                        // command answers --help itself
   SubcommandFunction run;
 };
 
@@ -44,6 +46,9 @@ constexpr Subcommand kSubcommands[] = {
      "  --all              look in every field (phones, city, notes, ...)\n"
      "Exits 1 when no contact matches.\n",
      RunSearchCommand},
+    // sync tells its own options.
+    {"sync", "sync [--book B] [--dry-run] [--conflict book|folder] [--force] DIR",
+     "keep a book and a vCard folder (one .vcf file a contact) in step both ways", nullptr, RunSyncCommand},
     {"init", "init [FOLDER]", "make a folder ready for qvl: a zips.db and a qvl.ini", "", RunInitCommand},
 };
 
@@ -136,7 +141,7 @@ int RunCommandLine(int argc, char** argv) {
   }
   for (const Subcommand& s : kSubcommands) {
     if (first != s.name) continue;
-    if (AsksForHelp(argv + at + 1, argc - at - 1)) {
+    if (s.options != nullptr && AsksForHelp(argv + at + 1, argc - at - 1)) {
       std::fputs(CommandHelp(s).c_str(), stdout);
       return 0;
     }
