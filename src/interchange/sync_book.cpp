@@ -170,6 +170,7 @@ class Sync {
   std::vector<size_t> new_records_;  // in records_, waiting for their numbers
   std::vector<PairRef> new_record_pair_;
   int this_year_ = 0;
+  std::string folder_id_;  // the folder's id, which the UIDs carry
 };
 
 bool Sync::ReadCards() {
@@ -330,7 +331,7 @@ void Sync::NewCard(size_t record) {
   LoadRecords();
   record_paired_[record] = true;
   SyncPair& pair = added_.emplace_back();
-  pair.uid = RecordUid(records_[record]);
+  pair.uid = RecordUid(records_[record], folder_id_);
   pair.file = FreeFileName(pair.uid);
   pair.record_no = ShortText(records_[record].RecordNo);
   pair.base = SyncedFieldsText(records_[record]);
@@ -420,6 +421,9 @@ void Sync::LoadRecords() {
 bool Sync::Run() {
   folder_label_ = PrintableText(rq_.folder);
   this_year_ = DosGetDate().year;
+  // A dry run writes nothing, not even the folder's first id: it shows where the cards would go.
+  folder_id_ = rq_.dry_run ? StoredFolderId() : FolderId();
+  if (folder_id_.empty()) folder_id_ = "0000000000000000";
   const std::string state_name = SyncStateFileName(rq_.book);
   int64_t line = 0;
   std::string reason;
@@ -523,7 +527,7 @@ bool Sync::Run() {
         if (record_paired_[i]) continue;
         int64_t card = -1;
         if (round == 0) {
-          const auto found = by_uid.find(RecordUid(records_[i]));
+          const auto found = by_uid.find(RecordUid(records_[i], folder_id_));
           if (found != by_uid.end() && !cards_[found->second].paired) card = static_cast<int64_t>(found->second);
         } else if (round == 1) {
           card = take(by_fields, SyncedFieldsText(records_[i]));
@@ -535,7 +539,7 @@ bool Sync::Run() {
   // A record whose own card is there but could not be read waits for it, not doubled.
   for (size_t i = 0; i < book_count_; ++i) {
     if (record_paired_[i]) continue;
-    const std::string own = RecordUid(records_[i]) + kCardSuffix;
+    const std::string own = RecordUid(records_[i], folder_id_) + kCardSuffix;
     if (std::find(unread_.begin(), unread_.end(), own) == unread_.end()) NewCard(i);
   }
   for (size_t i = 0; i < cards_.size(); ++i)
@@ -582,7 +586,7 @@ void Sync::Apply() {
         RunTimeError(kDosReadError, "read " + PrintableText(path) + " (" + reason + ")");
       RewriteVCard(original, records_[w.record], w.changed, this_year_, text);
     } else {
-      AppendVCard(records_[w.record], this_year_, text);
+      AppendVCard(records_[w.record], this_year_, folder_id_, text);
     }
     CardFileStamp stamp;
     if (!WriteCardFile(path, kCardWorkSuffix, text, stamp, reason))

@@ -102,3 +102,9 @@ std::string ProgramFilePath() {
   path.resize(static_cast<size_t>(n));
   return path;
 }
+
+bool EnterFolder(const std::string& path, std::string& reason) {
+  if (::chdir(path.c_str()) == 0) return true;
+  reason = std::strerror(errno);
+  return false;
+}

@@ -29,5 +29,8 @@ bool MakeFolder(const std::string& path, std::string& reason);
 void RemoveFileQuietly(const std::string& path);
 void RemoveFolderQuietly(const std::string& path);
 
+// Makes path the folder every later file name is taken in (qvl -C FOLDER).
+bool EnterFolder(const std::string& path, std::string& reason);
+
 // The running program's own file, links resolved; empty when the system does not say.
 std::string ProgramFilePath();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "config/ini_file.h"
 #include "db/book_state.h"
 #include "db/contact_fixture.h"
 #include "db/own_files.h"
@@ -313,7 +314,7 @@ TEST_F(SyncTest, RewrittenFieldsReadBackAsTheBookHoldsThem) {
       SetShortText(r.Fax, "555-9");
       SetShortText(r.Note1, "line one");
       SetShortText(r.Note3, "line = three");
-      SetShortText(r.BirthDate, "04/15/96");
+      SetShortText(r.BirthDate, "04/15/1996");  // a card's date comes back with its century
       SetShortText(r.OtherDate, "someday");
     });
     const auto book = BookContacts();
@@ -326,10 +327,10 @@ TEST_F(SyncTest, RewrittenFieldsReadBackAsTheBookHoldsThem) {
 
 TEST_F(SyncTest, FirstSyncPairsByUidThenByNameAndPhone) {
   WriteBook({Person("00001", "Lee", "Ann", "111"), Person("00002", "Moss", "Bob", "222")});
-  WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nNEXTNUMBER=3\r\n");
+  WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nNEXTNUMBER=3\r\nFOLDERID=0123456789abcdef\r\n");
   // Bob by his UID, with a city the book lacks; Ann by name and phone from a phone's card;
   // Cy is new.
-  WriteFile("dir/bob.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:quorvel-record-00002\r\nN:Moss;Robert;;;\r\n"
+  WriteFile("dir/bob.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:quorvel-0123456789abcdef-00002\r\nN:Moss;Robert;;;\r\n"
                            "TEL:222\r\nADR:;;;Springfield;IL;;\r\nEND:VCARD\r\n");
   WriteFile("dir/a1.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a1\r\nN:Lee;Ann;;;\r\nTEL:111\r\n"
                           "ADR:;;;Springfield;IL;;\r\nEMAIL:ann@example.org\r\nEND:VCARD\r\n");
@@ -375,8 +376,9 @@ TEST_F(SyncTest, DryRunChangesNothing) {
   const std::string book = ReadFile("qvl.db"), state = ReadFile("qvl.syn"), card = ReadFile(CardHolding("Ann"));
   SyncOutcome o;
   ASSERT_TRUE(RunSync(o, ConflictRule::Leave, false, true));
+  const std::string ann_card = "quorvel-" + IniReadString("folderid", kIniFileName) + "-00001.vcf";
   EXPECT_EQ(o.planned, (std::vector<std::string>{"changed in the book: Ann Lee: City",
-                                                 "changed in dir: Ann Lee (quorvel-record-00001.vcf): Phone1"}));
+                                                 "changed in dir: Ann Lee (" + ann_card + "): Phone1"}));
   EXPECT_EQ(ReadFile("qvl.db"), book);
   EXPECT_EQ(ReadFile("qvl.syn"), state);
   EXPECT_EQ(ReadFile(CardHolding("Ann")), card);
