@@ -96,6 +96,13 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
+void SplitOptionWord(const std::string& word, std::string& name, std::string& value, bool& has_value) {
+  const size_t eq = word.find('=');
+  has_value = eq != std::string::npos;
+  name = has_value ? word.substr(0, eq) : word;
+  value = has_value ? word.substr(eq + 1) : std::string();
+}
+
 int FileProblem(const std::string& message) {
   std::fprintf(stderr, "qvl: %s\n", PrintableText(message).c_str());
   return 1;

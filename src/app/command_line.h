@@ -20,3 +20,7 @@ int UsageError(const std::string& problem);
 int FileProblem(const std::string& message);
 // The usage text that --help prints.
 std::string UsageText();
+
+// An option word of a subcommand, "--name" or "--name=value": its name, and its value when
+// the word holds one (has_value).
+void SplitOptionWord(const std::string& word, std::string& name, std::string& value, bool& has_value);

@@ -51,13 +51,9 @@ bool ParseOptions(const std::vector<std::string>& words, unsigned allowed, Optio
       options_end = true;
       continue;
     }
-    std::string name = w, value;
+    std::string name, value;
     bool has_value = false;
-    if (const size_t eq = w.find('='); eq != std::string::npos) {
-      name = w.substr(0, eq);
-      value = w.substr(eq + 1);
-      has_value = true;
-    }
+    SplitOptionWord(w, name, value, has_value);
     struct Known {
       const char* name;
       unsigned set;  // 0: every command's

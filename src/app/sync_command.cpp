@@ -56,13 +56,9 @@ int RunSyncCommand(const std::vector<std::string>& words) {
       std::fputs(kSyncHelp, stdout);
       return 0;
     }
-    std::string name = w, value;
+    std::string name, value;
     bool has_value = false;
-    if (const size_t eq = w.find('='); eq != std::string::npos) {
-      name = w.substr(0, eq);
-      value = w.substr(eq + 1);
-      has_value = true;
-    }
+    SplitOptionWord(w, name, value, has_value);
     if (name == "--dry-run" || name == "--force") {
       if (has_value) return UsageError(name + " takes no value");
       (name == "--dry-run" ? request.dry_run : request.force) = true;

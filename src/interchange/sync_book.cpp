@@ -16,6 +16,7 @@
 #include "interchange/vcard_rewrite.h"
 #include "interchange/vcard_writer.h"
 #include "platform/card_folder.h"
+#include "platform/plain_files.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/run_time_error.h"
@@ -212,7 +213,7 @@ bool Sync::ReadCards() {
     if (card.pair >= 0 && old_.pairs[static_cast<size_t>(card.pair)].stamp == card.stamp) continue;
     const std::string path = Path(rq_.folder, card.file);
     std::string problem;
-    if (!ReadCardFile(path, kMostCardBytes, text, reason)) {
+    if (!ReadWholeFile(path, kMostCardBytes, text, reason)) {
       problem = PrintableText(path) + ": " + reason;
     } else {
       read.clear();
@@ -582,7 +583,7 @@ void Sync::Apply() {
     const std::string path = Path(rq_.folder, w.file);
     text.clear();
     if (w.rewrite) {
-      if (!ReadCardFile(path, kMostCardBytes, original, reason))
+      if (!ReadWholeFile(path, kMostCardBytes, original, reason))
         RunTimeError(kDosReadError, "read " + PrintableText(path) + " (" + reason + ")");
       RewriteVCard(original, records_[w.record], w.changed, this_year_, text);
     } else {

@@ -102,25 +102,6 @@ bool RemoveCardFile(const std::string& path, std::string& reason) {
   return true;
 }
 
-bool ReadCardFile(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason) {
-  bytes.clear();
-  const int fd = SysOpen(path, O_RDONLY);
-  if (fd < 0) return Failed(reason);
-  struct stat st {};
-  int err = 0;
-  if (SysFstat(fd, &st) != 0) err = errno;
-  else if (!S_ISREG(st.st_mode)) err = EINVAL;
-  else if (static_cast<uint64_t>(st.st_size) > max_bytes) err = EFBIG;
-  else bytes.resize(static_cast<size_t>(st.st_size));
-  if (err == 0 && !ReadAll(fd, bytes.data(), bytes.size())) err = errno;
-  ::close(fd);
-  if (err != 0) {
-    bytes.clear();
-    return Failed(reason, err);
-  }
-  return true;
-}
-
 std::string CardFolderIdentity(const std::string& folder) {
   char resolved[PATH_MAX];
   if (::realpath(folder.c_str(), resolved) == nullptr) return {};

@@ -43,9 +43,6 @@ bool WriteCardFile(const std::string& path, const std::string& work_suffix, cons
 // Removes path and flushes its folder; a path already gone counts as removed.
 bool RemoveCardFile(const std::string& path, std::string& reason);
 
-// The whole of a regular file of at most max_bytes.
-bool ReadCardFile(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason);
-
 // The folder's path with links resolved, which names it whatever way it is reached; empty
 // when it cannot be told.
 std::string CardFolderIdentity(const std::string& folder);
