@@ -116,7 +116,7 @@ void Search(const char* book) {
   DosFile out;
   std::string reason;
   if (!FileTryCreateOutput(out, "found.txt", reason)) Die("found.txt");
-  SearchBook(book, "company 42", out);
+  SearchBook(book, "company 42", false, out);
   FileClose(out);
 }
 

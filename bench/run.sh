@@ -22,6 +22,10 @@ echo "== export, import and search"
 "$build/bench/interchange_bench" "$work/interchange"
 
 echo
+echo "== qvl sync with a vCard folder"
+"$build/bench/sync_bench" "$work/sync"
+
+echo
 echo "== the folder lock at start-up"
 "$build/bench/lock_bench" "$work/lock"
 

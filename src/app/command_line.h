@@ -7,13 +7,20 @@
 
 // Runs the subcommand that argv names and returns the exit code: 0 on success, 1 when a file
 // stands in the way, 2 for a command line that makes no sense (the usage then goes to stderr).
+// "-C FOLDER" first (or QVL_FOLDER in the environment) makes FOLDER the current folder; with
+// no command after it, kRunScreenProgram says the screen program is to run there.
 int RunCommandLine(int argc, char** argv);
+inline constexpr int kRunScreenProgram = -1;
 
 // For the subcommands' modules. The words after the subcommand's name are handed to it.
 using SubcommandFunction = int (*)(const std::vector<std::string>& words);
-// Says "qvl: problem" and the usage on stderr; returns 2, the exit code of a usage error.
+// Says "qvl: problem" and where the usage is on stderr; returns 2, the exit code of a usage error.
 int UsageError(const std::string& problem);
 // Says "qvl: " and the message on stderr; returns 1, the exit code of a file problem.
 int FileProblem(const std::string& message);
-// The usage text, the same for --help and for every usage error.
+// The usage text that --help prints.
 std::string UsageText();
+
+// An option word of a subcommand, "--name" or "--name=value": its name, and its value when
+// the word holds one (has_value).
+void SplitOptionWord(const std::string& word, std::string& name, std::string& value, bool& has_value);

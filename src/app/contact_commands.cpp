@@ -11,10 +11,12 @@
 #include "config/ini_file.h"
 #include "interchange/export_book.h"
 #include "interchange/import_book.h"
+#include "interchange/record_uid.h"
 #include "interchange/search_book.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"
+#include "platform/plain_files.h"
 #include "platform/run_time_error.h"
 #include "platform/shell_presenter.h"
 
@@ -26,11 +28,18 @@ constexpr const char* kStandardOutput = "(standard output)";
 struct Options {
   std::string book = "personal";
   std::string format;  // empty: from the file's name
+  bool add = false;    // import: every contact under a new number
+  bool all = false;    // search: every field
+  std::string charset, columns, report;
   std::vector<std::string> operands;
 };
 
-// --book and --format, as "--book business" or "--book=business", anywhere before "--".
-bool ParseOptions(const std::vector<std::string>& words, Options& options, std::string& problem) {
+// What options a command takes, besides --book.
+enum OptionSet : unsigned { kFormat = 1, kAdd = 2, kAll = 4, kCharset = 8, kColumns = 16, kReport = 32 };
+
+// The options, as "--book business" or "--book=business", anywhere before "--".
+bool ParseOptions(const std::vector<std::string>& words, unsigned allowed, Options& options,
+                  std::string& problem) {
   bool options_end = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
@@ -42,16 +51,32 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
       options_end = true;
       continue;
     }
-    std::string name = w, value;
+    std::string name, value;
     bool has_value = false;
-    if (const size_t eq = w.find('='); eq != std::string::npos) {
-      name = w.substr(0, eq);
-      value = w.substr(eq + 1);
-      has_value = true;
-    }
-    if (name != "--book" && name != "--format") {
+    SplitOptionWord(w, name, value, has_value);
+    struct Known {
+      const char* name;
+      unsigned set;  // 0: every command's
+      bool takes_value;
+    };
+    static constexpr Known kKnown[] = {{"--book", 0, true},       {"--format", kFormat, true},
+                                       {"--add", kAdd, false},    {"--all", kAll, false},
+                                       {"--charset", kCharset, true}, {"--columns", kColumns, true},
+                                       {"--report", kReport, true}};
+    const Known* known = nullptr;
+    for (const Known& k : kKnown)
+      if (name == k.name && (k.set == 0 || (allowed & k.set) != 0)) known = &k;
+    if (known == nullptr) {
       problem = "unknown option " + name;
       return false;
+    }
+    if (!known->takes_value) {
+      if (has_value) {
+        problem = name + " takes no value";
+        return false;
+      }
+      (name == "--add" ? options.add : options.all) = true;
+      continue;
     }
     if (!has_value) {
       if (i + 1 == words.size()) {
@@ -66,12 +91,31 @@ bool ParseOptions(const std::vector<std::string>& words, Options& options, std::
         return false;
       }
       options.book = value;
-    } else {
+    } else if (name == "--format") {
       if (value != "vcard" && value != "csv") {
         problem = "--format is vcard or csv, not " + value;
         return false;
       }
       options.format = value;
+    } else if (name == "--charset") {
+      Charset charset;
+      if (!CharsetNamed(value, charset) || charset == Charset::Cp437) {
+        problem = "--charset is utf-8, cp1252 or latin1, not " + value;
+        return false;
+      }
+      options.charset = value;
+    } else if (name == "--columns") {
+      if (value.empty()) {
+        problem = "--columns needs the columns' names";
+        return false;
+      }
+      options.columns = value;
+    } else {
+      if (value.empty()) {
+        problem = "--report needs a file";
+        return false;
+      }
+      options.report = value;
     }
   }
   return true;
@@ -91,7 +135,10 @@ ContactFormat FormatOf(const Options& options, const std::string& file) {
 // start-up, also under the lock, so a command that only reads takes it for that. Returns 0,
 // or the exit code of the problem it reported.
 int PrepareBook(const Options& options, bool changes_folder, std::string& book) {
-  if (!FileReadable(kZipDatabaseName)) return FileProblem(kNoZipDatabaseMessage);
+  if (!FileReadable(kZipDatabaseName)) {
+    FileProblem(kNoZipDatabaseMessage);
+    return FileProblem("this is no qvl folder: run 'qvl init' to make it one, or give -C FOLDER");
+  }
   if ((changes_folder || !FileExists(kIniFileName)) && !TakeFolderLock()) return FileProblem(kAlreadyRunning);
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
@@ -143,6 +190,13 @@ void EndProgress() {
   progress.shown.clear();
 }
 
+// A report begun for an import that failed goes again: the failure wrote nothing.
+void DropReport(DosFile& report, const std::string& name) {
+  if (name.empty()) return;
+  FileTryClose(report);
+  RemoveFileQuietly(name);
+}
+
 std::string Contacts(int64_t n) { return std::to_string(n) + (n == 1 ? " contact" : " contacts"); }
 
 std::string Counted(int64_t n, const char* one, const char* many) {
@@ -154,11 +208,16 @@ std::string Counted(int64_t n, const char* one, const char* many) {
 int RunExportCommand(const std::vector<std::string>& words) {
   Options options;
   std::string problem;
-  if (!ParseOptions(words, options, problem)) return UsageError(problem);
+  if (!ParseOptions(words, kFormat, options, problem)) return UsageError(problem);
   if (options.operands.size() > 1) return UsageError("export writes one file");
   const std::string file = options.operands.empty() ? "-" : options.operands[0];
   std::string book;
-  if (const int code = PrepareBook(options, false, book)) return code;
+  // A vCard export gives the folder its id the first time, which writes qvl.ini under the
+  // lock; beside a running copy, which holds the lock, it writes no UIDs instead and says so.
+  bool makes_id = FormatOf(options, file) == ContactFormat::VCard && !HasFolderId();
+  const bool without_uids = makes_id && FileReadable(kZipDatabaseName) && FileExists(kIniFileName) && !TakeFolderLock();
+  if (without_uids) makes_id = false;
+  if (const int code = PrepareBook(options, makes_id, book)) return code;
 
   DosFile out;
   if (file == "-") {
@@ -171,47 +230,76 @@ int RunExportCommand(const std::vector<std::string>& words) {
     if (!FileTryCreateOutput(out, file, problem)) return FileProblem(file + ": " + problem);
   }
   StartProgress("exporting");
-  const int64_t count = ExportBook(book, FormatOf(options, file), out, ShowProgress);
+  const int64_t count = ExportBook(book, FormatOf(options, file), out, ShowProgress, !without_uids);
   FileClose(out);
   EndProgress();
-  std::fprintf(stderr, "exported %s from %s\n", Contacts(count).c_str(), PrintableText(book).c_str());
+  std::fprintf(stderr, "exported %s from %s%s\n", Contacts(count).c_str(), PrintableText(book).c_str(),
+               without_uids ? ", without UIDs: Quorvel runs in this folder, which has no id for them yet" : "");
   return 0;
 }
 
 int RunImportCommand(const std::vector<std::string>& words) {
   Options options;
   std::string problem;
-  if (!ParseOptions(words, options, problem)) return UsageError(problem);
+  if (!ParseOptions(words, kFormat | kAdd | kCharset | kColumns | kReport, options, problem)) return UsageError(problem);
   if (options.operands.size() != 1) return UsageError("import reads one file (- for standard input)");
   const std::string file = options.operands[0];
   // An import rewrites a book and the record counter.
   std::string book;
   if (const int code = PrepareBook(options, true, book)) return code;
 
+  // The report is made before the book changes, so that a report that cannot be written
+  // stops the import; it is filled once the import has succeeded.
+  DosFile report;
+  if (!options.report.empty()) {
+    if (const OwnFileMatch own = OwnFileAt(options.report, book); own.kind != OwnFile::None)
+      return FileProblem(options.report + ": is " + own.name + ", which the report would overwrite");
+    if (!FileTryCreateOutput(report, options.report, problem)) return FileProblem(options.report + ": " + problem);
+  }
   DosFile in;
   const std::string name = file == "-" ? kStandardInput : file;
   if (file == "-")
     FileAttachStandardInput(in, kStandardInput);
   else if (!FileTryOpenInput(in, file, problem))
-    return FileProblem(file + ": " + problem);
+    return DropReport(report, options.report), FileProblem(file + ": " + problem);
   StartProgress("importing");
   LineInput lines = LinesOfFile(in, ShowProgress);
   ImportSummary summary;
   ReadError error;
-  const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error);
+  ImportOptions import;
+  import.by_uid = !options.add;
+  import.report = !options.report.empty();
+  if (!options.charset.empty()) CharsetNamed(options.charset, import.csv.charset);
+  for (size_t at = 0; !options.columns.empty();) {
+    const size_t comma = options.columns.find(',', at);
+    import.csv.columns.push_back(options.columns.substr(at, comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error, import);
   FileTryClose(in);
   EndProgress();
   if (!ok) {
+    DropReport(report, options.report);
     // Appended piece by piece: ":" + a temporary draws GCC 12's false -Wrestrict.
     std::string where = name;
     if (error.line > 0) where.append(":").append(std::to_string(error.line));
     return FileProblem(where + ": " + error.reason);
   }
+  if (!options.report.empty()) {
+    TextWrite(report, summary.report);
+    FileClose(report);
+  }
 
   const ImportTally& t = summary.tally;
-  std::string line = "imported " + Contacts(summary.imported) + " into " + PrintableText(book);
+  std::string line = "imported " + Contacts(summary.imported + summary.replaced + summary.unchanged) + " into " +
+                     PrintableText(book);
+  if (summary.replaced + summary.unchanged > 0)
+    line += " (" + std::to_string(summary.imported) + " added, " + std::to_string(summary.replaced) + " replaced, " +
+            std::to_string(summary.unchanged) + " unchanged)";
   if (t.cut_fields > 0)
     line += ", " + Counted(t.cut_fields, "field cut to its length", "fields cut to their length");
+  if (t.cut_regions > 0) line += ", " + Counted(t.cut_regions, "region cut", "regions cut");
   if (t.replaced > 0)
     line += ", " + Counted(t.replaced, "character", "characters") + " without a code page 437 form as \"?\"";
   if (t.skipped_empty > 0) line += ", " + Counted(t.skipped_empty, "empty contact", "empty contacts") + " left out";
@@ -237,8 +325,7 @@ int RunImportCommand(const std::vector<std::string>& words) {
 int RunSearchCommand(const std::vector<std::string>& words) {
   Options options;
   std::string problem;
-  if (!ParseOptions(words, options, problem)) return UsageError(problem);
-  if (!options.format.empty()) return UsageError("search takes no --format");
+  if (!ParseOptions(words, kAll, options, problem)) return UsageError(problem);
   if (options.operands.size() != 1) return UsageError("search takes one text");
   if (options.operands[0].empty()) return UsageError("the search text is empty");
   std::string text;
@@ -251,8 +338,9 @@ int RunSearchCommand(const std::vector<std::string>& words) {
   DosFile out;
   FileAttachStandardOutput(out, kStandardOutput);
   // A character the book cannot hold matches no record.
-  const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, out);
+  const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, options.all, out);
   FileClose(out);
   std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), PrintableText(book).c_str());
-  return 0;
+  // No match is exit 1, as grep has it: scripts test for it.
+  return matches > 0 ? 0 : 1;
 }

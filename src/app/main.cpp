@@ -4,8 +4,8 @@
 #include "platform/terminal_presenter.h"
 
 int main(int argc, char** argv) {
-  // Without arguments qvl is the screen program; with them, one of its subcommands.
-  if (argc > 1) return RunCommandLine(argc, argv);
+  // Without a command qvl is the screen program; with one, that subcommand.
+  if (const int code = RunCommandLine(argc, argv); code != kRunScreenProgram) return code;
   // Before the terminal is touched: a second copy leaves the screen as it found it.
   TakeFolderLockOrStop();
   SetPresenter(StartTerminalPresenter());

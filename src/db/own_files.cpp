@@ -52,8 +52,12 @@ std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
       {OwnFile::WorkFile, kListFileName, "the record list's work file"},
       {OwnFile::WorkFile, kDeletionWorkFileName, "the deletion's work file"},
   };
-  for (const std::string& book : books)
-    if (!book.empty()) rows.push_back({OwnFile::WorkFile, InsertionWorkFileName(book), "an insertion's work file", book});
+  for (const std::string& book : books) {
+    if (book.empty()) continue;
+    rows.push_back({OwnFile::WorkFile, InsertionWorkFileName(book), "an insertion's work file", book});
+    rows.push_back({OwnFile::SyncState, SyncStateFileName(book), "a book's sync state"});
+    rows.push_back({OwnFile::WorkFile, SyncStateFileName(book) + "$", "a sync state's work file"});
+  }
   return rows;
 }
 
@@ -86,4 +90,12 @@ std::string BadBookSetting() {
         return start + "the book " + kBookKeys[other] + " names";
   }
   return "";
+}
+
+std::string SyncStateFileName(const std::string& book) {
+  const size_t slash = book.rfind('/');
+  const size_t dot = book.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string name = (has_extension ? book.substr(0, dot) : book) + ".syn";
+  return name == book ? book + ".syn" : name;  // a book that ends in .syn keeps it
 }

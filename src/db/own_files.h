@@ -6,7 +6,7 @@
 // a file the program comes to keep is one more row there.
 #include <string>
 
-enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile };
+enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState };
 
 struct OwnFileMatch {
   OwnFile kind = OwnFile::None;
@@ -17,6 +17,10 @@ struct OwnFileMatch {
 // Which own file the output file would be: the same file by any name (a link, "./qvl.db"),
 // or one not yet made under its own name. book_read is the book the command reads from.
 OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read);
+
+// The file in which qvl sync keeps what it knows of a book's pairing with a card folder: the
+// book's name with the extension ".syn" (qvl.db: qvl.syn). Its work file adds "$".
+std::string SyncStateFileName(const std::string& book);
 
 // The first setting of qvlfile, businessfile, miscfile and currentfile that names one of the
 // folder's files other than a book, or (for the three books) another key's book: a message

@@ -66,6 +66,7 @@ struct Rewrite {
   const ContactRecord* const* insert = nullptr;
   size_t insert_count = 0;
   bool deletion_work_file = false;
+  const std::function<bool(const ContactRecord&)>* drop = nullptr;  // every record it accepts
 };
 
 void RewriteBook(const std::string& book, const Rewrite& change) {
@@ -95,6 +96,7 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
       removed = true;
       continue;
     }
+    if (change.drop != nullptr && (*change.drop)(record)) continue;
     if (next < change.insert_count) {
       SetOrderKey(record, business, key);
       while (next < change.insert_count && key.View() > next_key.View()) {
@@ -142,6 +144,15 @@ void InsertRecordsInto(const std::string& book, const ContactRecord* const* reco
   Rewrite change;
   change.insert = records;
   change.insert_count = count;
+  RewriteBook(book, change);
+}
+
+void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count,
+                       const std::function<bool(const ContactRecord&)>& drop) {
+  Rewrite change;
+  change.insert = records;
+  change.insert_count = count;
+  change.drop = &drop;
   RewriteBook(book, change);
 }
 

@@ -24,6 +24,10 @@ void ReplaceRecord(const ContactRecord& record);
 // that order would leave it. A missing book is created. The records stay where they are, so
 // a big import never holds them twice.
 void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count);
+// The same, leaving out every record of the book that drop accepts, in the same rewrite: what
+// a re-import puts in place of the records it brings anew.
+void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count,
+                       const std::function<bool(const ContactRecord&)>& drop);
 
 // Calls visit for every record of the book file book, in book order, with its index from 0
 // and the number of records; the record is valid during the call only. A missing book has no

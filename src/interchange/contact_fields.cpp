@@ -61,6 +61,7 @@ void SetFieldValue(ContactRecord& record, const ContactField& field, std::string
   if (length > field.capacity) {
     length = field.capacity;
     ++tally.cut_fields;
+    if (tally.keep_losses) tally.Lose(std::string(field.name) + " cut", cp437, true);
   }
   bytes[0] = static_cast<uint8_t>(length);
   // An absent part of a value is an empty view with no data, which memcpy may not be given.

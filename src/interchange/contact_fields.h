@@ -43,6 +43,7 @@ struct ImportTally {
   int64_t cut_fields = 0;         // values cut to their field's capacity
   int64_t replaced = 0;           // characters with no code page 437 byte, stored as "?"
   int64_t skipped_empty = 0;      // contacts that gave no field at all
+  int64_t cut_regions = 0;        // regions that are no state's or province's name, cut to two
   // Properties (vCard) or columns (CSV) that no field takes, with how often each was met, in
   // the order first met.
   std::vector<std::pair<std::string, int64_t>> ignored;
@@ -55,6 +56,30 @@ struct ImportTally {
   std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> ignored_at;
   // Columns (CSV) that name no field, as the header spells them.
   std::vector<std::string> ignored_columns;
+  // This folder's id (FolderId()), set by the caller: a card whose UID carries it names the
+  // record it came from. The reader lists those records here, by index, their RecordNo the
+  // UID's.
+  std::string folder_id;
+  std::vector<size_t> own_uid_records;
+
+  // With keep_losses, every loss of the record being read (the current'th) is noted: what
+  // was lost and the value as the file had it (code page 437 where cp437 says so).
+  struct Loss {
+    size_t record;
+    std::string what;
+    std::string value;
+    bool cp437;
+  };
+  bool keep_losses = false;
+  size_t current = 0;
+  std::vector<Loss> losses;
+  void Lose(std::string_view what, std::string_view value, bool cp437) {
+    if (keep_losses) losses.push_back({current, std::string(what), std::string(value), cp437});
+  }
+  // A record taken back out of the records (one without text) lost nothing.
+  void DropLosses(size_t record) {
+    while (!losses.empty() && losses.back().record == record) losses.pop_back();
+  }
 };
 
 // Sets a field to a code page 437 text, cut to the capacity (and counted so).

@@ -4,9 +4,28 @@
 #include <string>
 #include <string_view>
 
+#include "interchange/csv_columns.h"
+#include "interchange/field_fitting.h"
 #include "interchange/text_codec.h"
 
 namespace {
+
+// The separator of a file is the one of comma, semicolon and tab its first line holds most
+// of outside quotes; a comma when it holds none.
+char SeparatorOf(std::string_view line) {
+  size_t counts[3] = {0, 0, 0};
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    counts[0] += c == ',';
+    counts[1] += c == ';';
+    counts[2] += c == '\t';
+  }
+  if (counts[1] > counts[0] && counts[1] >= counts[2]) return ';';
+  if (counts[2] > counts[0] && counts[2] > counts[1]) return '\t';
+  return ',';
+}
 
 class Reader {
  public:
@@ -27,6 +46,7 @@ class Reader {
  private:
   LineInput& in_;
   ReadError& error_;
+  char sep_ = 0;  // the separator, found on the first line
   std::string_view line_;  // valid until the next line is read
   bool SimpleRow();
   // The row's values: where they lie in its line when the row is simple, as most are, else
@@ -47,11 +67,11 @@ bool Reader::SimpleRow() {
   while (true) {
     if (i < line.size() && line[i] == '"') {
       const size_t quote = line.find('"', i + 1);
-      if (quote == std::string_view::npos || (quote + 1 < line.size() && line[quote + 1] != ',')) return false;
+      if (quote == std::string_view::npos || (quote + 1 < line.size() && line[quote + 1] != sep_)) return false;
       views_.push_back(line.substr(i + 1, quote - i - 1));
       i = quote + 1;
     } else {
-      const size_t comma = std::min(line.find(',', i), line.size());
+      const size_t comma = std::min(line.find(sep_, i), line.size());
       views_.push_back(line.substr(i, comma - i));
       i = comma;
     }
@@ -71,6 +91,7 @@ bool Reader::NextRow(int64_t& row_line) {
   if (!ReadInputLine(in_, line_)) return false;
   row_line = in_.line_number;
   if (row_line == 1 && StartsAsUtf16(line_)) return Fail(1, "text is UTF-16; save the file as UTF-8");
+  if (sep_ == 0) sep_ = SeparatorOf(line_);
   simple_ = SimpleRow();
   if (simple_) {
     count = views_.size();
@@ -102,7 +123,7 @@ bool Reader::NextRow(int64_t& row_line) {
         continue;
       }
       const char c = line[i];
-      if (c == ',') {
+      if (c == sep_) {
         next_value();
         after_quote = false;
         ++i;
@@ -113,7 +134,7 @@ bool Reader::NextRow(int64_t& row_line) {
         ++i;
       } else {
         // An unquoted run up to the next comma; a quote inside it is taken as it stands.
-        size_t stop = line.find(',', i);
+        size_t stop = line.find(sep_, i);
         if (stop == std::string_view::npos) stop = line.size();
         value.append(line, i, stop - i);
         i = stop;
@@ -129,8 +150,47 @@ bool Reader::NextRow(int64_t& row_line) {
 
 }  // namespace
 
-bool ReadCsv(LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally,
-             ReadError& error) {
+namespace {
+
+// The roles of the columns; false (with the fault) for a field named twice.
+bool PlanColumns(const std::vector<std::string>& names, std::vector<ColumnRole>& roles, bool& plain,
+                 ImportTally& tally, std::string& problem) {
+  std::vector<std::string> address_groups;
+  plain = true;
+  bool any = false;
+  for (const std::string& name : names) {
+    std::string_view trimmed = name;
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+    const ColumnRole role = RoleOfColumn(trimmed, address_groups);
+    if (role.kind == ColumnKind::Field)
+      for (const ColumnRole& seen : roles)
+        if (seen.kind == ColumnKind::Field && seen.field == role.field) {
+          problem = "column " + std::string(role.field->name) + " appears twice";
+          return false;
+        }
+    if (role.kind == ColumnKind::None && !trimmed.empty()) tally.ignored_columns.emplace_back(trimmed);
+    plain = plain && (role.kind == ColumnKind::Field || role.kind == ColumnKind::None);
+    any = any || role.kind != ColumnKind::None;
+    roles.push_back(role);
+  }
+  if (!any) problem = "no column of the header names a field (RecordNo, First, Last, Company, ...)";
+  return any;
+}
+
+bool HasNameCompanyOrPhone(const ContactRecord& r) {
+  return ShortLength(r.First) + ShortLength(r.Last) + ShortLength(r.Company) + ShortLength(r.Phone1) +
+             ShortLength(r.Phone2) + ShortLength(r.Fax) > 0;
+}
+
+}  // namespace
+
+bool ReadCsv(LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally, ReadError& error) {
+  return ReadCsvWith(in, records, tally, error, CsvOptions());
+}
+
+bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally,
+                 ReadError& error, const CsvOptions& options) {
   Reader reader(in, error);
   int64_t line = 0;
   error.reason.clear();
@@ -138,25 +198,32 @@ bool ReadCsv(LineInput& in, std::vector<ContactRecord>& records, ImportTally& ta
     if (!reader.NextRow(line)) return error.reason.empty();  // an empty file holds no contacts
   } while (reader.BlankRow());
 
-  std::vector<const ContactField*> columns;
-  bool any_field = false;
-  for (size_t c = 0; c < reader.Count(); ++c) {
-    std::string_view trimmed = reader.Value(c);
-    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
-    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
-    const ContactField* field = ContactFieldNamed(trimmed);
-    for (const ContactField* seen : columns)
-      if (field != nullptr && seen == field)
-        return reader.Fail(line, "column " + std::string(field->name) + " appears twice");
-    if (field == nullptr && !trimmed.empty()) tally.ignored_columns.emplace_back(trimmed);
-    any_field = any_field || field != nullptr;
-    columns.push_back(field);
+  std::vector<std::string> names;
+  for (size_t c = 0; c < reader.Count(); ++c) names.emplace_back(reader.Value(c));
+  // Named columns: the first row is their header when it names columns only.
+  bool first_row_is_data = false;
+  if (!options.columns.empty()) {
+    std::vector<std::string> groups;
+    for (const std::string& name : names)
+      first_row_is_data = first_row_is_data || (!name.empty() && RoleOfColumn(name, groups).kind == ColumnKind::None);
+    names = options.columns;
   }
-  if (!any_field)
-    return reader.Fail(line, "no column of the header names a field (RecordNo, First, Last, Company, ...)");
+  std::vector<ColumnRole> columns;
+  bool plain = true;
+  std::string problem;
+  ImportTally header_tally;
+  if (!PlanColumns(names, columns, plain, header_tally, problem))
+    return reader.Fail(line, problem);
+  tally.ignored_columns = std::move(header_tally.ignored_columns);
 
   std::string cp437;
-  while (reader.NextRow(line)) {
+  RowParts parts;
+  const ContactField* const state_field = ContactFieldNamed("State");
+  const int64_t header_line = line;
+  int64_t rows = 0, named = 0;
+  bool row_ready = first_row_is_data;
+  while (row_ready || reader.NextRow(line)) {
+    row_ready = false;
     if (reader.BlankRow()) continue;
     if (reader.Count() > columns.size())
       return reader.Fail(line, "the row has " + std::to_string(reader.Count()) + " values, the header " +
@@ -164,24 +231,66 @@ bool ReadCsv(LineInput& in, std::vector<ContactRecord>& records, ImportTally& ta
     // The record is built in place at the end of the records, and taken back out when the
     // row gives it no text or cannot be read.
     ContactRecord& record = records.emplace_back();
+    tally.current = records.size() - 1;
+    parts.Clear();
     for (size_t i = 0; i < reader.Count(); ++i) {
-      if (columns[i] == nullptr) continue;
-      const std::string_view value = reader.Value(i);
-      if (PlainAscii(value)) {  // its own code page 437, as most values are
-        SetFieldValue(record, *columns[i], value, tally);
+      const ColumnRole& role = columns[i];
+      std::string_view value = reader.Value(i);
+      if (role.kind == ColumnKind::None) {
+        if (tally.keep_losses && !value.empty() && !names[i].empty()) {
+          // The report is UTF-8: a value of another character set goes through code page 437.
+          const bool other = options.charset != Charset::Utf8;
+          int64_t unused = 0;
+          cp437.clear();
+          if (other) AppendAsCp437(cp437, value, options.charset, unused);
+          tally.Lose(names[i], other ? std::string_view(cp437) : value, other);
+        }
         continue;
       }
-      cp437.clear();
-      if (!AppendAsCp437(cp437, value, Charset::Utf8, tally.replaced)) {
-        records.pop_back();
-        return reader.Fail(line, "text is not UTF-8");
+      const int64_t replaced = tally.replaced;
+      if (!PlainAscii(value) || options.charset == Charset::Cp437) {  // else its own code page 437
+        cp437.clear();
+        // A note keeps its line breaks, which the conversion would make blanks.
+        const bool lines = role.kind == ColumnKind::Note;
+        std::string_view rest = value;
+        bool converted = true;
+        while (converted) {
+          const size_t end = lines ? rest.find('\n') : std::string_view::npos;
+          std::string_view piece = rest.substr(0, end);
+          if (lines && !piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+          converted = AppendAsCp437(cp437, piece, options.charset, tally.replaced);
+          if (end == std::string_view::npos) break;
+          cp437 += '\n';
+          rest.remove_prefix(end + 1);
+        }
+        if (!converted) {
+          records.pop_back();
+          return reader.Fail(line, "text is not UTF-8 (--charset may say what it is)");
+        }
+        if (tally.replaced != replaced) tally.Lose("characters without a code page 437 byte", reader.Value(i), false);
+        value = cp437;
       }
-      SetFieldValue(record, *columns[i], cp437, tally);
+      if (role.field == state_field)
+        SetRegion(record, value, tally);
+      else if (role.kind == ColumnKind::Field)
+        SetFieldValue(record, *role.field, value, tally);
+      else
+        parts.Take(role, value, tally, record);
     }
+    if (!plain) RowEnd(parts, record, tally);
+    ++rows;
     if (!RecordHasText(record)) {
+      tally.DropLosses(records.size() - 1);
       records.pop_back();
       ++tally.skipped_empty;
+    } else if (HasNameCompanyOrPhone(record)) {
+      ++named;
     }
   }
-  return error.reason.empty();
+  if (!error.reason.empty()) return false;
+  // Contacts without a name, a company and a phone come from columns read as something else.
+  if (rows > 0 && named == 0)
+    return reader.Fail(header_line, "no contact of the file gets a name, a company or a phone: do the "
+                                    "columns say what they hold? (--columns can name them)");
+  return true;
 }

@@ -2,6 +2,7 @@
 
 #include "db/record_store.h"
 #include "interchange/csv_writer.h"
+#include "interchange/record_uid.h"
 #include "interchange/vcard_writer.h"
 #include "platform/clock.h"
 
@@ -11,16 +12,19 @@ constexpr int64_t kReportEvery = 1000;
 }  // namespace
 
 int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
-                   ProgressReport progress) {
+                   ProgressReport progress, bool with_uids) {
   std::string text;
   if (format == ContactFormat::Csv) AppendCsvHeader(text);
   int64_t count = 0;
   const int this_year = DosGetDate().year;
+  // A folder that cannot be given its id now (another copy holds it) exports no UIDs.
+  const std::string folder_id =
+      format != ContactFormat::VCard ? std::string() : with_uids ? FolderId() : StoredFolderId();
   ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
     if (format == ContactFormat::Csv)
       AppendCsvRow(record, text);
     else
-      AppendVCard(record, this_year, text);
+      AppendVCard(record, this_year, folder_id, text);
     if (text.size() >= kFlushAt) {
       TextWrite(out, text);
       text.clear();

@@ -9,6 +9,8 @@
 #include "platform/dos_file.h"
 
 // Writes every record of the book file book, in book order, to out (open for writing; the
-// caller closes it). A missing book has no records. Returns how many were written.
+// caller closes it). A missing book has no records. Returns how many were written. The cards
+// carry UIDs of the folder's id, made when the folder has none; without with_uids, none is
+// made and a folder without one exports cards without UIDs.
 int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
-                   ProgressReport progress = nullptr);
+                   ProgressReport progress = nullptr, bool with_uids = true);

@@ -8,6 +8,9 @@
 #include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/csv_reader.h"
+#include "interchange/import_replace.h"
+#include "interchange/record_uid.h"
+#include "interchange/text_codec.h"
 #include "interchange/vcard_reader.h"
 #include "platform/dos_file.h"
 #include "platform/run_time_error.h"
@@ -129,10 +132,40 @@ std::vector<const ContactRecord*> InBookOrder(const std::vector<ContactRecord>& 
   return in_order;
 }
 
+// The losses of the contacts, a line each, before the import moves the records. Tabs and line
+// breaks of a value are blanks, so each loss stays one line.
+std::string LossReport(const std::vector<ContactRecord>& records, const ImportTally& tally) {
+  std::string report, name;
+  for (const ImportTally::Loss& loss : tally.losses) {
+    const ContactRecord& r = records[loss.record];
+    name.clear();
+    if (ShortLength(r.First) + ShortLength(r.Last) > 0) {
+      name = ShortText(r.First);
+      if (!name.empty() && ShortLength(r.Last) > 0) name += ' ';
+      name += ShortText(r.Last);
+    } else {
+      name = ShortText(r.Company);
+    }
+    AppendCp437AsUtf8(report, name);
+    report += '\t';
+    report += loss.what;
+    report += '\t';
+    const size_t start = report.size();
+    if (loss.cp437)
+      AppendCp437AsUtf8(report, loss.value);
+    else
+      report += loss.value;
+    for (size_t i = start; i < report.size(); ++i)
+      if (report[i] == '\t' || report[i] == '\n' || report[i] == '\r') report[i] = ' ';
+    report += '\n';
+  }
+  return report;
+}
+
 }  // namespace
 
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
-                    ImportSummary& summary, ReadError& error) {
+                    ImportSummary& summary, ReadError& error, const ImportOptions& options) {
   // A read-only book refuses before the record counter moves or a work file is written.
   FileCheckReplaceable(book);
   std::vector<ContactRecord> records;
@@ -143,7 +176,9 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
     records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
   }
-  const bool read = format == ContactFormat::Csv ? ReadCsv(in, records, summary.tally, error)
+  if (options.by_uid && format == ContactFormat::VCard) summary.tally.folder_id = StoredFolderId();
+  summary.tally.keep_losses = options.report;
+  const bool read = format == ContactFormat::Csv ? ReadCsvWith(in, records, summary.tally, error, options.csv)
                                                  : ReadVCards(in, records, summary.tally, error);
   // A line cut to the cap is a fault at that line, before anything it caused further on.
   if (in.overlong_line != 0) {
@@ -151,8 +186,13 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     return false;
   }
   if (!read) return false;
+  if (options.report) summary.report = LossReport(records, summary.tally);
+  Replacements replacing;
+  SetAsideReplacements(records, summary.tally.own_uid_records, book, replacing);
   summary.imported = static_cast<int64_t>(records.size());
-  if (records.empty()) return true;
+  summary.replaced = replacing.replaced;
+  summary.unchanged = replacing.unchanged;
+  if (records.empty() && replacing.records.empty()) return true;
 
   std::vector<const ContactRecord*> in_order;
   int32_t counter = 0;
@@ -166,7 +206,24 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     in_order = InBookOrder(records, gathered);
   }
   const int32_t before = IniReadInteger("nextnumber", kIniFileName);
-  InsertRecordsInto(book, in_order.data(), in_order.size());
+  if (replacing.records.empty()) {
+    InsertRecordsInto(book, in_order.data(), in_order.size());
+  } else {
+    const std::string today = TodayText();
+    for (ContactRecord& r : replacing.records)
+      if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, today);
+    in_order = MergeInBookOrder(in_order, replacing);
+    // Only the first stored record of each number is replaced: a second one of a damaged book
+    // stays.
+    const std::vector<std::string>& numbers = replacing.numbers;
+    std::vector<bool> dropped(numbers.size(), false);
+    InsertRecordsInto(book, in_order.data(), in_order.size(), [&](const ContactRecord& stored) {
+      const auto at = std::lower_bound(numbers.begin(), numbers.end(), ShortText(stored.RecordNo));
+      if (at == numbers.end() || *at != ShortText(stored.RecordNo) || dropped[at - numbers.begin()]) return false;
+      dropped[at - numbers.begin()] = true;
+      return true;
+    });
+  }
   // The counter moves only with the book: a failed rewrite stops before this.
   // Its failure leaves the counter behind, which costs nothing: numbers are checked against
   // the books.

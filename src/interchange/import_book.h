@@ -6,18 +6,32 @@
 #include <string>
 
 #include "interchange/contact_fields.h"
+#include "interchange/csv_reader.h"
 #include "interchange/line_input.h"
 
+struct ImportOptions {
+  bool by_uid = true;  // a card with this folder's UID replaces its record
+  bool report = false;  // gather ImportSummary::report
+  CsvOptions csv;
+};
+
 struct ImportSummary {
-  int64_t imported = 0;
+  int64_t imported = 0;  // added under a number of their own
+  int64_t replaced = 0;  // put in place of the stored record their UID names
+  int64_t unchanged = 0;  // equal to the stored record their UID names
   ImportTally tally;
+  // With options.report, a line for every loss of a contact, UTF-8: the contact's name (or
+  // company), a tab, what was lost, a tab, the value as the file had it.
+  std::string report;
 };
 
 // Reads every contact from in, gives each its number and contact date and puts them into the
 // book file book (in the current book's order rule). A contact keeps the record number it
 // carries when the book and the contacts before it do not hold it already; the others take
 // the counter's next numbers that no record of the book or the file holds, and the counter
-// afterwards stands past every one of them. An empty contact date becomes today's. False when the input has a fault: then nothing at
-// all is written and error says where.
+// afterwards stands past every one of them. An empty contact date becomes today's. With
+// options.by_uid, a card carrying this folder's UID of a record the book holds replaces that record
+// (or leaves it, when they are equal) instead. False when the input has a fault: then nothing
+// at all is written and error says where.
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
-                    ImportSummary& summary, ReadError& error);
+                    ImportSummary& summary, ReadError& error, const ImportOptions& options = {});

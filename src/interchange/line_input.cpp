@@ -60,6 +60,63 @@ void Carry(LineInput& in, std::string_view piece) {
   in.carry.append(piece.substr(0, room));
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Reads the rest of a UTF-16 input, its byte order mark first, and makes the input its UTF-8
+// text. A lone surrogate becomes U+FFFD, which no code page holds; an odd last byte is dropped.
+void DecodeUtf16(LineInput& in) {
+  std::string bytes(Data(in) + in.pos, in.end - in.pos);
+  if (in.file != nullptr) {
+    std::vector<char> block(kBlockSize);
+    while (const size_t n = FileReadBlock(*in.file, block.data(), block.size())) bytes.append(block.data(), n);
+  }
+  const bool little = static_cast<uint8_t>(bytes[0]) == 0xFF;
+  std::string& out = in.decoded;
+  out.clear();
+  out.reserve(bytes.size());
+  char32_t high = 0;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const uint8_t a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
+    const char32_t unit = little ? char32_t(b) << 8 | a : char32_t(a) << 8 | b;
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      if (high != 0) AppendUtf8(out, 0xFFFD);
+      high = unit;
+      continue;
+    }
+    if (unit >= 0xDC00 && unit < 0xE000) {
+      AppendUtf8(out, high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD);
+      high = 0;
+      continue;
+    }
+    if (high != 0) AppendUtf8(out, 0xFFFD);
+    high = 0;
+    AppendUtf8(out, unit);
+  }
+  if (high != 0) AppendUtf8(out, 0xFFFD);
+  in.done += static_cast<int64_t>(bytes.size());
+  in.file = nullptr;
+  in.text = out;
+  in.pos = 0;
+  in.end = out.size();
+  FirstLineEnds(in);
+}
+
 }  // namespace
 
 LineInput LinesOfFile(DosFile& file, ProgressReport progress) {
@@ -80,6 +137,11 @@ LineInput LinesOfText(std::string_view text) {
 
 bool ReadInputLine(LineInput& in, std::string_view& line) {
   if (!Buffered(in)) return false;
+  if (!in.started && in.end - in.pos >= 2 &&
+      StartsAsUtf16(std::string_view(Data(in) + in.pos, in.end - in.pos))) {
+    DecodeUtf16(in);
+    if (!Buffered(in)) return false;
+  }
   ++in.line_number;
   bool carried = false;  // the line runs over the end of a block and is put together in carry
   while (true) {

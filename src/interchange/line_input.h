@@ -34,6 +34,7 @@ struct LineInput {
   size_t pos = 0, end = 0;  // unread bytes of that half (or of text)
   size_t next_cr = 0, next_lf = 0;  // the first of each from pos on, or end: see LineEndsFound
   std::string carry;        // a line that runs over the end of a block, put together
+  std::string decoded;      // a UTF-16 input as UTF-8, which text then views
   bool at_end = false;
   bool started = false;
   int64_t line_number = 0;  // of the line read last
@@ -49,6 +50,9 @@ LineInput LinesOfText(std::string_view text);
 // The next line without its line end, valid until the next ReadInputLine; false when the
 // input has ended. Most lines are handed out where they lie in the block, uncopied.
 bool ReadInputLine(LineInput& in, std::string_view& line);
+
+// An input that begins with a UTF-16 byte order mark (as Windows programs write) is read
+// whole and handed out as UTF-8: the readers see UTF-8 lines either way.
 
 // The first byte of the next line, or -1 when the input has ended. The line read last stays
 // valid.

@@ -7,5 +7,6 @@
 
 // Writes a line for every record of the book file book that matches text (code page 437),
 // in book order: name, company, phone 1, phone 2 and city, separated by tabs, in UTF-8, ended
-// by a line feed. A missing book has no records. Returns the number of matches.
-int64_t SearchBook(const std::string& book, const std::string& text, DosFile& out);
+// by a line feed. With all, text is looked for in every field instead of the screen's four.
+// A missing book has no records. Returns the number of matches.
+int64_t SearchBook(const std::string& book, const std::string& text, bool all, DosFile& out);

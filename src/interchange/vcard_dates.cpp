@@ -1,5 +1,7 @@
 #include "interchange/vcard_dates.h"
 
+#include <algorithm>
+
 #include "screen/video.h"
 
 namespace {
@@ -29,19 +31,35 @@ bool ValidDay(int month, int day, int year) {
 }  // namespace
 
 VCardBirthDay BirthDateToVCard(std::string_view text, int this_year) {
-  int month, day, yy;
-  const bool month_day = text.size() >= 5 && Digits(text, 0, 2, month) && text[2] == '/' &&
-                         Digits(text, 3, 2, day);
-  if (month_day && text.size() == 5 && ValidDay(month, day, -1))
-    return {false, "--" + TwoDigits(month) + TwoDigits(day)};
-  if (month_day && text.size() == 8 && text[5] == '/' && Digits(text, 6, 2, yy)) {
-    const int century = this_year / 100 * 100;
-    int year = century + yy;
-    if (year > this_year) year -= 100;
-    if (ValidDay(month, day, year))
-      return {false, std::to_string(year) + TwoDigits(month) + TwoDigits(day)};
+  int month = 0, day = 0, year = -1;
+  bool date = false;
+  if (text.size() >= 5 && Digits(text, 0, 2, month) && text[2] == '/' && Digits(text, 3, 2, day)) {
+    if (text.size() == 5) {
+      date = true;
+    } else if (text.size() == 10 && text[5] == '/' && Digits(text, 6, 4, year)) {
+      date = true;
+    } else if (text.size() == 8 && text[5] == '/' && Digits(text, 6, 2, year)) {
+      // Two digits only: the year not after this one.
+      year += this_year / 100 * 100;
+      if (year > this_year) year -= 100;
+      date = true;
+    }
+  } else if (text.size() == 10 && Digits(text, 0, 4, year) && text[4] == '-' && Digits(text, 5, 2, month) &&
+             text[7] == '-' && Digits(text, 8, 2, day)) {
+    date = true;
+  } else if (text.size() == 8 && Digits(text, 0, 4, year) && Digits(text, 4, 2, month) && Digits(text, 6, 2, day)) {
+    date = true;
+  } else if (text.size() == 7 && text.substr(0, 2) == "--" && Digits(text, 2, 2, month) && text[4] == '-' &&
+             Digits(text, 5, 2, day)) {
+    date = true;
+  } else if (text.size() == 6 && text.substr(0, 2) == "--" && Digits(text, 2, 2, month) && Digits(text, 4, 2, day)) {
+    date = true;
   }
-  return {true, std::string(text)};
+  if (!date || !ValidDay(month, day, year)) return {true, std::string(text)};
+  if (year < 0) return {false, "--" + TwoDigits(month) + TwoDigits(day)};
+  std::string value = std::to_string(year);
+  value.insert(0, 4 - std::min<size_t>(4, value.size()), '0');
+  return {false, value + TwoDigits(month) + TwoDigits(day)};
 }
 
 std::string BirthDateFromVCard(std::string_view value, int omit_year) {
@@ -67,6 +85,7 @@ std::string BirthDateFromVCard(std::string_view value, int omit_year) {
   date += TwoDigits(day);
   if (year >= 0 && year != omit_year) {
     date += '/';
+    date += TwoDigits(year / 100);
     date += TwoDigits(year % 100);
   }
   return date;

@@ -1,8 +1,11 @@
 #include "interchange/vcard_reader.h"
 
+#include <iterator>
 #include <string_view>
 #include <utility>
 
+#include "interchange/field_fitting.h"
+#include "interchange/record_uid.h"
 #include "interchange/vcard_dates.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_property.h"
@@ -13,7 +16,6 @@
 namespace {
 
 constexpr size_t kNoteWidth = 60;
-constexpr size_t kNoteLines = 4;
 
 bool Blank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
@@ -33,18 +35,27 @@ struct Card {
   bool names_given = false;
   std::string fn, organisation;
   bool has_adr = false, has_bday = false;
-  int voice = 0;
+  bool organisation_card = false;  // KIND:org, X-ABShowAs:COMPANY
+  // The card's numbers in file order, code page 437; placed at the card's end, when the
+  // preferred one is known.
+  struct Phone {
+    std::string number;
+    bool pref;
+  };
+  std::vector<Phone> phones;
+  size_t phone_count = 0;  // of phones, the ones of this card
   bool fax = false;
+  bool own_uid = false;  // the card's UID is this folder's and gave the record number
   std::string notes;                  // the note's lines, code page 437, one after another
   std::vector<size_t> note_line_ends;  // where each ends in notes
   ContactRecord* record = nullptr;     // the last of the records while the card is open
 
   void Begin(int64_t line, ContactRecord& into) {
     begin_line = line;
-    old_escapes = names_given = has_adr = has_bday = fax = false;
+    old_escapes = names_given = has_adr = has_bday = fax = own_uid = organisation_card = false;
     fn.clear();
     organisation.clear();
-    voice = 0;
+    phone_count = 0;
     notes.clear();
     note_line_ends.clear();
     record = &into;
@@ -89,6 +100,9 @@ class Reader {
   bool TakeName(const Property& p);
   bool TakeAddress(const Property& p);
   bool TakeNote(const Property& p, std::string_view text);
+  bool TakeUid(const Property& p, std::string_view text);
+  bool TakePhone(const Property& p, std::string_view text, bool empty);
+  void PlacePhones();
   void Set(const ContactField& field, std::string_view cp437) {
     SetFieldValue(*card_.record, field, cp437, tally_);
   }
@@ -162,7 +176,11 @@ bool Reader::Convert(const Property& p, std::string_view raw, std::string& out) 
   Charset charset = Charset::Utf8;
   const std::string_view named = p.Param("CHARSET");
   const bool known = named.empty() || CharsetNamed(named, charset);
-  if (AppendAsCp437(out, raw, charset, tally_.replaced)) return true;
+  const int64_t replaced = tally_.replaced;
+  if (AppendAsCp437(out, raw, charset, tally_.replaced)) {
+    if (tally_.replaced != replaced) tally_.Lose("characters without a code page 437 byte", raw, false);
+    return true;
+  }
   return Fail(p.line, known ? "text is not UTF-8 (a CHARSET parameter may say what it is)"
                             : "text is not UTF-8, and CHARSET " + PrintableText(named, kShownNameMost) + " is not one known here");
 }
@@ -201,8 +219,12 @@ bool Reader::TakeAddress(const Property& p) {
   }
   const std::string_view texts[] = {street.empty() ? std::string_view() : street[0], second, parts.Part(3),
                                     parts.Part(4), parts.Part(5), parts.Part(6)};
-  for (size_t i = 0; i < 6; ++i)
+  for (size_t i = 0; i < 6; ++i) {
+    if (i == 3) continue;
     if (!SetConverted(p, *kAddressFields[i], texts[i])) return false;
+  }
+  if (!Convert(p, texts[3], cp437_)) return false;
+  SetRegion(*card_.record, cp437_, tally_);
   return true;
 }
 
@@ -218,7 +240,10 @@ bool Reader::TakeNote(const Property& p, std::string_view text) {
 
 // The properties read here. A card has a dozen lines or so, and each is sorted by its name
 // once, by its length and then its text.
-enum class Kind { Other, Version, ProdId, Rev, N, Fn, Org, Adr, Tel, Note, BDay, RecordNo, ContactDate, OtherDate, Uid };
+enum class Kind {
+  Other, Version, ProdId, Rev, N, Fn, Org, Adr, Tel, Note, BDay, RecordNo, ContactDate, OtherDate, Uid,
+  Anniversary, CardKind, ShowAs
+};
 
 Kind KindOf(std::string_view name) {
   switch (name.size()) {
@@ -234,11 +259,18 @@ Kind KindOf(std::string_view name) {
       return name == "REV" ? Kind::Rev : Kind::Other;
     case 4:
       if (name == "NOTE") return Kind::Note;
+      if (name == "KIND") return Kind::CardKind;
       return name == "BDAY" ? Kind::BDay : Kind::Other;
     case 6:
       return name == "PRODID" ? Kind::ProdId : Kind::Other;
     case 7:
       return name == "VERSION" ? Kind::Version : Kind::Other;
+    case 11:
+      return name == "ANNIVERSARY" ? Kind::Anniversary : Kind::Other;
+    case 13:
+      return name == "X-ANNIVERSARY" ? Kind::Anniversary : Kind::Other;
+    case 10:
+      return name == "X-ABSHOWAS" ? Kind::ShowAs : Kind::Other;
     default:
       if (name == kRecordNoProperty) return Kind::RecordNo;
       if (name == kContactDateProperty) return Kind::ContactDate;
@@ -285,24 +317,7 @@ bool Reader::Take(const Property& p) {
     card_.has_adr = true;
     return TakeAddress(p);
   }
-  if (kind == Kind::Tel) {
-    std::string_view number = text;
-    if (SameText(number.substr(0, 4), "tel:")) number.remove_prefix(4);
-    const bool fax = p.HasType("FAX");
-    const bool voice = !fax && !p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS");
-    const ContactField* field = nullptr;
-    if (fax && !card_.fax) {
-      card_.fax = true;
-      field = kPhoneFields[2];
-    } else if (voice && card_.voice < 2) {
-      field = kPhoneFields[card_.voice++];
-    }
-    if (field == nullptr) {
-      if (!empty) tally_.Ignore("TEL");
-      return true;
-    }
-    return SetConverted(p, *field, number);
-  }
+  if (kind == Kind::Tel) return TakePhone(p, text, empty);
   if (kind == Kind::Note) return TakeNote(p, text);
   if (kind == Kind::BDay && !card_.has_bday) {
     card_.has_bday = true;
@@ -314,50 +329,134 @@ bool Reader::Take(const Property& p) {
     if (SameText(p.Param("VALUE"), "text")) return SetConverted(p, kBirthDateField, text);
     return SetConverted(p, kBirthDateField, BirthDateFromVCard(text, omit_year));
   }
-  if (kind == Kind::RecordNo) return SetConverted(p, kRecordNoField, text);
+  if (kind == Kind::Anniversary) {
+    if (ShortLength(card_.record->OtherDate) > 0) return true;
+    if (SameText(p.Param("VALUE"), "text")) return SetConverted(p, kOtherDateField, text);
+    return SetConverted(p, kOtherDateField, BirthDateFromVCard(text, 0));
+  }
+  if (kind == Kind::CardKind || kind == Kind::ShowAs) {
+    card_.organisation_card = card_.organisation_card || SameText(text, kind == Kind::CardKind ? "org" : "COMPANY");
+    return true;
+  }
+  if (kind == Kind::RecordNo) return card_.own_uid || SetConverted(p, kRecordNoField, text);
   if (kind == Kind::ContactDate) return SetConverted(p, kContactDateField, text);
   if (kind == Kind::OtherDate) return SetConverted(p, kOtherDateField, text);
-  // Our own UID carries the record number for a card that lost its other properties.
-  const std::string_view uid_prefix = kUidPrefix;
-  if (kind == Kind::Uid && text.substr(0, uid_prefix.size()) == uid_prefix && ShortLength(card_.record->RecordNo) == 0) {
-    if (!Convert(p, text.substr(uid_prefix.size()), cp437_)) return false;
+  if (kind == Kind::Uid) return TakeUid(p, text);
+  tally_.Ignore(name);
+  tally_.Lose(name, p.value, false);
+  return true;
+}
+
+// This folder's UID names the record the card came from, and the import replaces that record
+// with it. The UID of earlier exports carries a number that may belong to any folder: it is
+// only a number to keep when it is free, as X-QUORVEL-RECORDNO is.
+// A fax goes to Fax, the first one only; a voice number (cell, work, home and the like) is
+// kept for the card's end, which puts the preferred one first. An empty one keeps its place.
+bool Reader::TakePhone(const Property& p, std::string_view text, bool empty) {
+  std::string_view number = text;
+  if (SameText(number.substr(0, 4), "tel:")) number.remove_prefix(4);
+  const bool fax = p.HasType("FAX");
+  const bool voice = !fax && !p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS");
+  if (fax && !card_.fax) {
+    card_.fax = true;
+    return SetConverted(p, *kPhoneFields[2], number);
+  }
+  if (!voice) {
+    if (!empty) {
+      tally_.Ignore("TEL");
+      tally_.Lose("TEL", number, false);
+    }
+    return true;
+  }
+  if (card_.phone_count == card_.phones.size()) card_.phones.emplace_back();
+  Card::Phone& phone = card_.phones[card_.phone_count++];
+  phone.pref = p.HasType("PREF") || p.Param("PREF") == "1";
+  if (PlainAscii(number) && p.Param("CHARSET").empty()) {
+    phone.number.assign(number);
+    return true;
+  }
+  return Convert(p, number, phone.number);
+}
+
+void Reader::PlacePhones() {
+  size_t first = 0;
+  for (size_t i = 0; i < card_.phone_count; ++i)
+    if (card_.phones[i].pref) {
+      first = i;
+      break;
+    }
+  size_t placed = 0;
+  if (card_.phone_count > 0) {
+    Set(*kPhoneFields[0], card_.phones[first].number);
+    ++placed;
+  }
+  for (size_t i = 0; i < card_.phone_count; ++i) {
+    if (i == first) continue;
+    if (placed < 2)
+      Set(*kPhoneFields[placed++], card_.phones[i].number);
+    else if (!card_.phones[i].number.empty()) {
+      tally_.Ignore("TEL");
+      tally_.Lose("TEL", card_.phones[i].number, true);
+    }
+  }
+}
+
+bool Reader::TakeUid(const Property& p, std::string_view text) {
+  if (const std::string number = RecordNumberOfUid(text, tally_.folder_id); !number.empty()) {
+    Set(kRecordNoField, number);
+    card_.own_uid = true;
+    return true;
+  }
+  const std::string_view old_prefix = kOldUidPrefix;
+  if (text.substr(0, old_prefix.size()) == old_prefix && ShortLength(card_.record->RecordNo) == 0) {
+    if (!Convert(p, text.substr(old_prefix.size()), cp437_)) return false;
     if (cp437_.size() <= 5) Set(kRecordNoField, cp437_);
     return true;
   }
-  tally_.Ignore(name);
+  // Another folder's or program's UID pairs the card with nothing here.
+  tally_.Ignore("UID");
   return true;
 }
 
 void Reader::Finish() {
   ContactRecord& r = *card_.record;
-  // Without N the formatted name stands in, unless it only repeats the company.
-  if (!card_.names_given && !card_.fn.empty() && card_.fn != card_.organisation) {
-    const size_t space = card_.fn.rfind(' ');
-    std::string_view fn = card_.fn;
-    SetFieldValue(r, kLastField, space == std::string::npos ? fn : fn.substr(space + 1), tally_);
-    if (space != std::string::npos) SetFieldValue(r, kFirstField, fn.substr(0, space), tally_);
+  PlacePhones();
+  // Without N the formatted name stands in: as the company on an organisation's card (or one
+  // whose name only repeats its company), else split as people write names.
+  if (!card_.names_given && !card_.fn.empty()) {
+    if (card_.organisation_card || card_.fn == card_.organisation) {
+      if (card_.organisation.empty()) SetFieldValue(r, kCompanyField, card_.fn, tally_);
+    } else {
+      std::string_view first, last;
+      SplitPersonName(card_.fn, first, last);
+      SetFieldValue(r, kLastField, last, tally_);
+      SetFieldValue(r, kFirstField, first, tally_);
+    }
   }
-  // The note's lines, each cut into pieces of 60 characters, fill the four note fields.
-  size_t piece = 0, line_start = 0;
-  bool cut = false;  // the note is cut: what the fourth line leaves has no place
-  for (const size_t line_end : card_.note_line_ends) {
-    std::string_view rest = std::string_view(card_.notes).substr(line_start, line_end - line_start);
-    line_start = line_end;
-    do {
-      const std::string_view text = rest.substr(0, kNoteWidth);
-      rest.remove_prefix(text.size());
-      if (piece < kNoteLines)
-        SetFieldValue(r, *kNoteFields[piece], text, tally_);
-      else
-        cut = cut || !text.empty();
-      ++piece;
-    } while (!rest.empty());
+  // The note's lines, wrapped at words, fill the four note fields.
+  if (!card_.note_line_ends.empty()) {
+    lines_.clear();
+    size_t line_start = 0;
+    for (const size_t line_end : card_.note_line_ends) {
+      lines_.push_back(std::string_view(card_.notes).substr(line_start, line_end - line_start));
+      line_start = line_end;
+    }
+    // Most notes are a few short lines, which go in as they are.
+    bool fits = lines_.size() <= std::size(kNoteFields);
+    for (const std::string_view line : lines_) fits = fits && line.size() <= kNoteWidth;
+    if (fits) {
+      for (size_t i = 0; i < lines_.size(); ++i) Set(*kNoteFields[i], lines_[i]);
+    } else if (SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_)) {
+      ++tally_.cut_fields;
+    }
   }
-  if (cut) ++tally_.cut_fields;
   card_.record = nullptr;
   if (!RecordHasText(r)) {
+    tally_.DropLosses(records_.size() - 1);
     records_.pop_back();
     ++tally_.skipped_empty;
+  } else if (card_.own_uid) {
+    tally_.own_uid_records.push_back(records_.size() - 1);
   }
 }
 
@@ -376,6 +475,7 @@ bool Reader::Run() {
       if (!is_begin) return Fail(number, "BEGIN:VCARD expected");
       depth = 1;
       card_.Begin(number, records_.emplace_back());
+      tally_.current = records_.size() - 1;
       continue;
     }
     if (is_begin) {

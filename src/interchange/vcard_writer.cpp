@@ -104,9 +104,9 @@ void Structured(std::string& out, const char* name, std::initializer_list<std::s
 
 }  // namespace
 
-void AppendVCard(const ContactRecord& r, int this_year, std::string& out) {
+void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_id, std::string& out) {
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-  if (ShortLength(r.RecordNo) > 0) Property(out, "UID;VALUE=text", RecordUid(r));
+  if (ShortLength(r.RecordNo) > 0 && !folder_id.empty()) Property(out, "UID;VALUE=text", RecordUid(r, folder_id));
   // FN is the one property every card must have: the name as it is read, else the company.
   if (ShortLength(r.First) > 0 && ShortLength(r.Last) > 0)
     Joined(out, "FN", {Text(r.First), Text(r.Last)}, " ");
@@ -118,9 +118,10 @@ void AppendVCard(const ContactRecord& r, int this_year, std::string& out) {
           ShortLength(r.Zip) + ShortLength(r.Country) > 0)
     Structured(out, "ADR", {"", Text(r.Address2), Text(r.Address1), Text(r.City), Text(r.State),
                             Text(r.Zip), Text(r.Country)});
-  // The second phone keeps its place behind an empty first one.
+  // The first phone is the preferred one, which other address books show first; the second
+  // keeps its place behind an empty first one.
   if (ShortLength(r.Phone1) + ShortLength(r.Phone2) > 0)
-    Property(out, "TEL;VALUE=text;TYPE=voice", Text(r.Phone1));
+    Property(out, "TEL;VALUE=text;TYPE=voice;PREF=1", Text(r.Phone1));
   if (ShortLength(r.Phone2) > 0) Property(out, "TEL;VALUE=text;TYPE=voice", Text(r.Phone2));
   if (ShortLength(r.Fax) > 0) Property(out, "TEL;VALUE=text;TYPE=fax", Text(r.Fax));
   // The note lines as one note, line by line; empty lines at its end say nothing.

@@ -2,15 +2,17 @@
 // Contact records as vCard 4.0: UTF-8, CR LF line ends, lines folded at 75 octets, values
 // escaped. Every field goes out so that reading the card back gives it again.
 #include <string>
+#include <string_view>
 
 #include "db/contact_record.h"
 
-// Appends the card of one record. this_year places two-digit birth years in a century.
-void AppendVCard(const ContactRecord& record, int this_year, std::string& out);
+// Appends the card of one record. this_year places two-digit birth years in a century;
+// folder_id is the folder's (FolderId()), which the card's UID carries; empty, no UID.
+void AppendVCard(const ContactRecord& record, int this_year, std::string_view folder_id, std::string& out);
 
 // The property names of the fields no standard property holds.
 inline constexpr const char* kRecordNoProperty = "X-QUORVEL-RECORDNO";
 inline constexpr const char* kContactDateProperty = "X-QUORVEL-CONTACTDATE";
 inline constexpr const char* kOtherDateProperty = "X-QUORVEL-OTHERDATE";
-// The UID a record number gives: this, then the number.
-inline constexpr const char* kUidPrefix = "quorvel-record-";
+// The UID earlier exports gave a record: this, then the number, the same in every folder.
+inline constexpr const char* kOldUidPrefix = "quorvel-record-";

@@ -47,8 +47,11 @@ bool KindOfPath(const std::string& path, PathKind& kind, int64_t& size, std::str
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
-                   std::string& reason) {
+namespace {
+
+// Bytes of a vector or a string alike.
+template <typename Bytes>
+bool ReadWholeFileInto(const std::string& path, size_t max_bytes, Bytes& bytes, std::string& reason) {
   bytes.clear();
   const int fd = SysOpen(path, O_RDONLY);
   if (fd < 0) return Failed(reason);
@@ -67,6 +70,17 @@ bool ReadWholeFile(const std::string& path, size_t max_bytes, std::vector<uint8_
     return Failed(reason, err);
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
+                   std::string& reason) {
+  return ReadWholeFileInto(path, max_bytes, bytes, reason);
+}
+
+bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason) {
+  return ReadWholeFileInto(path, max_bytes, bytes, reason);
 }
 
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
@@ -101,4 +115,10 @@ std::string ProgramFilePath() {
   if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
   path.resize(static_cast<size_t>(n));
   return path;
+}
+
+bool EnterFolder(const std::string& path, std::string& reason) {
+  if (::chdir(path.c_str()) == 0) return true;
+  reason = std::strerror(errno);
+  return false;
 }

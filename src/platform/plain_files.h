@@ -17,6 +17,7 @@ bool KindOfPath(const std::string& path, PathKind& kind, int64_t& size, std::str
 // The whole file, which must be a regular file of at most max_bytes.
 bool ReadWholeFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
                    std::string& reason);
+bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes, std::string& reason);
 
 // Writes a file that must not exist yet, so that path holds either nothing or all of bytes:
 // they go to a work file beside it, which is flushed and then given the name only if the name
@@ -28,6 +29,9 @@ bool MakeFolder(const std::string& path, std::string& reason);
 // Clean-up after a failure: no report, since the first failure is the one to tell.
 void RemoveFileQuietly(const std::string& path);
 void RemoveFolderQuietly(const std::string& path);
+
+// Makes path the folder every later file name is taken in (qvl -C FOLDER).
+bool EnterFolder(const std::string& path, std::string& reason);
 
 // The running program's own file, links resolved; empty when the system does not say.
 std::string ProgramFilePath();

@@ -36,6 +36,7 @@ void RefuseFileInUse(const std::string& destination) {
     case OwnFile::ZipDatabase: what = "the ZIP code database"; break;
     case OwnFile::FolderLock: what = "the lock file"; break;
     case OwnFile::WorkFile: what = "a work file"; break;
+    case OwnFile::SyncState: what = "a sync state"; break;
   }
   RunTimeError(kDosAccessDenied, "create " + destination + " (" + what + ")");
 }

@@ -3,7 +3,7 @@
 folder's data survives each of them.
 
 How it works: the command runs once on the real binary under `strace -f -y`, on a small
-folder. The calls on the folder's files (opens that create or truncate, writes, truncates,
+folder (made ready first by untraced steps where the command needs them, as the sync does). The calls on the folder's files (opens that create or truncate, writes, truncates,
 flushes, creates, links, renames, unlinks) become a list of events. For every cut point (before
 the first event, after each one) the explorer computes the states the disk may hold, checks
 each of them in memory, then puts one state of each kind into a scratch folder and runs the
@@ -31,7 +31,7 @@ materialised and the command run on it again: the start and the command must suc
 Usage: crash_states.py QVL [COMMAND...]  (default: every command in COMMANDS). With
 CRASH_PRELOAD=lib.so the traced run has that library preloaded (the self-check of the test).
 """
-import itertools, os, random, re, shutil, subprocess, sys, tempfile, time
+import fnmatch, itertools, os, random, re, shutil, subprocess, sys, tempfile, time
 from collections import namedtuple
 
 MAX_PER_CUT = 256
@@ -40,8 +40,11 @@ MAX_RECOVERIES = 12
 # A command: the folder's files it must keep whole, and either screen steps (keys, then the
 # text that shows they were taken) in a tmux pane or a subcommand's arguments. Another
 # command is one more line; the fixture's files are there for it to use.
-Command = namedtuple("Command", "checked steps argv", defaults=(None, None))
+# A command may first prepare the folder untraced: setup is a list of subcommands' arguments,
+# or of ("write", name, bytes), run in order before the traced run.
+Command = namedtuple("Command", "checked steps argv setup", defaults=(None, None, ()))
 BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
+CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
 COMMANDS = {
     "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0100a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "edit": Command(BOOKS, steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"), (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
@@ -49,6 +52,11 @@ COMMANDS = {
     "settings": Command(BOOKS, steps=[("D", " Business Records")]),
     "print-to-file": Command(BOOKS, steps=[("P", "Print to Printer #1, #2, or to a file?"), ("F", "Filename to print to:"), (["out.prn", "Enter"], "Hit the highlighted key")]),
     "import": Command(BOOKS, argv=["import", "--book", "personal", "in.vcf"]),
+    # A sync after a first one, in which the folder changed one card and added one and the
+    # book gained a contact.
+    "sync": Command(BOOKS + ("qvl.syn", "cards/*.vcf"), argv=["sync", "cards"],
+                    setup=[["sync", "cards"], ("write", "cards/quorvel-record-00002.vcf", CARD % b"Changed"),
+                           ("write", "cards/new.vcf", CARD % b"Added"), ["import", "in.vcf"]]),
 }
 
 TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,ftruncate,truncate,fsync,fdatasync,"
@@ -79,20 +87,42 @@ def make_fixture(folder):
             f.write(data)
 
 
+    os.mkdir(os.path.join(folder, "cards"))
+
+
 def read_folder(folder):
+    """Every plain file below folder, by its path from there."""
     out = {}
-    for name in os.listdir(folder):
-        path = os.path.join(folder, name)
-        if os.path.isfile(path) and not os.path.islink(path):
-            with open(path, "rb") as f:
-                out[name] = f.read()
+    for where, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(where, name)
+            if not os.path.islink(path):
+                with open(path, "rb") as f:
+                    out[os.path.relpath(path, folder)] = f.read()
     return out
+
+
+def subfolders(folder):
+    return [os.path.relpath(os.path.join(w, d), folder) for w, ds, _ in os.walk(folder) for d in ds]
+
+
+def write_state(folder, state, dirs):
+    """The folder emptied and filled with state (path -> bytes), its subfolders kept."""
+    for where, ds, files in os.walk(folder):
+        for name in files:
+            os.unlink(os.path.join(where, name))
+    for d in dirs:
+        os.makedirs(os.path.join(folder, d), exist_ok=True)
+    for name, data in state.items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
 
 
 # --- running the command -------------------------------------------------------------------
 
 class Run:
     """The command on the real binary in folder; prefix runs before it (strace)."""
+    started = 0
 
     def __init__(self, qvl, cmd, folder, prefix=(), env=None):
         self.qvl, self.cmd, self.folder, self.prefix = qvl, cmd, folder, list(prefix)
@@ -105,7 +135,10 @@ class Run:
                                env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
                                timeout=60)
             return None if p.returncode == 0 else "exit %d: %s" % (p.returncode, p.stderr[-300:])
-        sock = "qvl-crash-%d-%s" % (os.getpid(), os.path.basename(self.folder))
+        # A server of its own for every run: one on the name of a server just killed can meet
+        # it on its way out.
+        Run.started += 1
+        sock = "qvl-crash-%d-%d" % (os.getpid(), Run.started)
         tmux = ["tmux", "-L", sock]
         line = " ".join(shquote(a) for a in self.prefix + [self.qvl])
         # The environment reaches the pane through env(1): the server may be older than us.
@@ -193,14 +226,14 @@ def read_trace(path):
 class Model:
     """Turns calls into events on inodes and folder entries within root."""
 
-    def __init__(self, root, initial):
+    def __init__(self, root, initial, dirs=()):
         self.root = os.path.realpath(root)
         self.names = {}      # path -> inode, as the running program sees them
         self.base = {}       # inode -> bytes before the command
         self.events = []     # ("data", ino, op, path) ("fsync", ino) ("dir", dirs, op) ("dirsync", dir) ("sync",)
         self.fds = {}        # (pid, fd) -> [inode, offset, append]
         self.cwd = {}
-        self.dirs = {self.root}
+        self.dirs = {self.root} | {os.path.join(self.root, d) for d in dirs}
         for name, data in initial.items():
             self.new_inode(os.path.join(self.root, name), data)
 
@@ -395,6 +428,12 @@ def states_at(model, initial_names, k, rng):
                for p, ino in names.items()}
 
 
+def checked_names(patterns, *versions):
+    """The files that patterns name (a pattern may hold * for any name in one folder)."""
+    names = set().union(*versions)
+    return [n for p in patterns for n in (sorted(fnmatch.filter(names, p)) if "*" in p else [p])]
+
+
 def describe(event):
     if event[0] == "dir":
         return "%s %s" % (event[2][0], " -> ".join(os.path.basename(x) for x in event[2][1:] if isinstance(x, str)))
@@ -410,7 +449,16 @@ def explore(qvl, name, cmd, preload=None):
         folder = os.path.join(scratch, "run")
         os.mkdir(folder)
         make_fixture(folder)
+        for step in cmd.setup:
+            if step[0] == "write":
+                with open(os.path.join(folder, step[1]), "wb") as f:
+                    f.write(step[2])
+            else:
+                err = Run(qvl, Command((), argv=step), folder).go()
+                if err:
+                    return ["%s: the setup %s failed: %s" % (name, " ".join(step), err)], 0
         old = read_folder(folder)
+        dirs = subfolders(folder)
         log = os.path.join(scratch, "trace")
         env = {"LD_PRELOAD": preload} if preload else None
         err = Run(qvl, cmd, folder, ["strace", "-f", "-y", "-xx", "-qq", "-s", "16777216",
@@ -418,7 +466,7 @@ def explore(qvl, name, cmd, preload=None):
         if err:
             return ["%s: the traced run failed: %s" % (name, err)], 0
         new = read_folder(folder)
-        model = Model(folder, old)
+        model = Model(folder, old, dirs)
         model.feed(read_trace(log))
         initial_names = {os.path.join(model.root, n): i for i, n in enumerate(old)}
         rng = random.Random(name)
@@ -427,7 +475,7 @@ def explore(qvl, name, cmd, preload=None):
             for state in states_at(model, initial_names, k, rng):
                 checked += 1
                 kind = []
-                for f in cmd.checked:
+                for f in checked_names(cmd.checked, old, new, state):
                     got, versions = state.get(f), {"old": old.get(f), "new": new.get(f)}
                     which = [v for v, data in versions.items() if data == got]
                     if not which:
@@ -438,17 +486,15 @@ def explore(qvl, name, cmd, preload=None):
                         break
                     kind.append(which[0])
                 else:
-                    kind = (tuple(kind), tuple(sorted(set(state) - set(cmd.checked))))
+                    kind = (tuple(kind), tuple(sorted(set(state) - set(checked_names(cmd.checked, old, new, state)))))
                     kinds.setdefault(kind, state)
         failures = ["%s: %s (%s)" % (name, what, ", ".join(sorted(sizes))) for what, sizes in bad.items()]
         recovered = 0
+        # Each state is put where the command ran: what a state names by its path (the sync's
+        # folder) then means what it meant.
         for i, state in enumerate(list(kinds.values())[:MAX_RECOVERIES]):
-            where = os.path.join(scratch, "state%d" % i)
-            os.mkdir(where)
-            for f, data in state.items():
-                with open(os.path.join(where, f), "wb") as out:
-                    out.write(data)
-            err = Run(qvl, cmd, where).go()
+            write_state(folder, state, dirs)
+            err = Run(qvl, cmd, folder).go()
             if err:
                 failures.append("%s: after a cut leaving %s the next run failed: %s" % (name, sorted(state), err))
             recovered += 1
@@ -456,7 +502,7 @@ def explore(qvl, name, cmd, preload=None):
               % (name, len(model.events), checked, len(kinds), recovered, time.monotonic() - started))
         if not any(e[0] in ("fsync", "dirsync", "sync") for e in model.events) and not failures:
             # A command that changes files must flush them; one that flushes nothing proves nothing.
-            if any(old.get(f) != new.get(f) for f in cmd.checked):
+            if any(old.get(f) != new.get(f) for f in checked_names(cmd.checked, old, new)):
                 failures.append("%s: the trace holds no flush at all" % name)
         return failures, checked
     finally:

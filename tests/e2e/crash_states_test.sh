@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Power cuts at every point of New, View/Edit, Delete, the settings write, import and the
+# Power cuts at every point of New, View/Edit, Delete, the settings write, import, the sync and the
 # printout to a file: every state the disk may hold is old-or-new for the books and qvl.ini,
 # and the next start runs the command (the model is told in crash_states.py). Then the same
 # explorer on a program whose flushes do nothing must find lost files, or it proves nothing.

@@ -9,7 +9,8 @@ command -v strace >/dev/null || exit 77
 strace -o /dev/null -e inject=fsync:error=EIO:when=1000 true 2>/dev/null || exit 77
 cp "$SRC/data/zips.db" "$WORK/zips.db"
 cd "$WORK"
-"$QVL" search x 2>/dev/null
+# A search without a match (exit 1) makes the settings with their defaults.
+"$QVL" search x 2>/dev/null || [ $? = 1 ]
 REAL_QVL=$QVL
 # qvl with the nth fsync failing.
 faulty() { strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when="$1" "$REAL_QVL" "${@:2}"; }

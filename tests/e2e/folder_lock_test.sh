@@ -6,8 +6,13 @@ SECOND="$SOCK-second"
 trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; tmux -L "$SECOND" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 : > "$WORK/zips.db"
 
+SECONDS_STARTED=0
 second_copy() {
   rm -f "$WORK/.second-before" "$WORK/.second-after"
+  # A server of its own each time: a new one on the name of one just killed can race its exit.
+  tmux -L "$SECOND" kill-server 2>/dev/null || true
+  SECONDS_STARTED=$((SECONDS_STARTED + 1))
+  SECOND="$SOCK-second-$SECONDS_STARTED"
   tmux -L "$SECOND" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
     "stty -g > .second-before; \"$QVL\"; echo \"EXIT=\$?\"; stty -g > .second-after; sleep 120"
 }

@@ -14,13 +14,18 @@ expect_err() { [ "$(cat err)" = "$1" ] || { echo "FAIL: stderr was:"; cat err; e
 
 # Usage and help.
 run 0 --help
-grep -q "^usage: qvl$" out && grep -q "qvl import \[--book personal|business|misc\]" out || { echo "FAIL: help"; exit 1; }
+grep -q "^usage: qvl \[-C FOLDER\]$" out && grep -q "qvl \[-C FOLDER\] import \[--book B\]" out || { echo "FAIL: help"; exit 1; }
+# Every command's own usage, on stdout.
+for command in export import search init; do
+  run 0 "$command" --help
+  head -n 1 out | grep -q "^usage: qvl \[-C FOLDER\] $command" || { echo "FAIL: $command --help"; cat out; exit 1; }
+done
 run 0 --version
 grep -q "^qvl (Quorvel) 1.0$" out || { echo "FAIL: version"; exit 1; }
 for args in "frobnicate" "import" "export a b" "search" "export --book work" "import --format" "search --colour x"; do
   # shellcheck disable=SC2086
   run 2 $args
-  grep -q "^usage: qvl$" err || { echo "FAIL: no usage for: $args"; exit 1; }
+  [ "$(wc -l < err)" = 2 ] && [ "$(tail -n 1 err)" = "Try 'qvl --help'." ] || { echo "FAIL: usage error for: $args"; cat err; exit 1; }
 done
 [ ! -e qvl.ini ] || { echo "FAIL: a usage error wrote qvl.ini"; exit 1; }
 
@@ -29,12 +34,13 @@ done
 for args in "export" "search x" "import -"; do
   # shellcheck disable=SC2086
   run 1 $args </dev/null
-  expect_err "qvl: Cannot find Zip Code database: ZIPS.DB"
+  expect_err "qvl: Cannot find Zip Code database: ZIPS.DB
+qvl: this is no qvl folder: run 'qvl init' to make it one, or give -C FOLDER"
 done
 [ "$(ls | tr "\n" " ")" = "err out " ] || { echo "FAIL: files written beside no zips.db:"; ls; exit 1; }
 cp "$SRC/data/zips.db" zips.db
 # A search makes the missing qvl.ini with its defaults, and reads the personal book.
-run 0 search x
+run 1 search x
 expect_err "0 contacts found in qvl.db"
 grep -q "^BUSINESSFILE=qvlbus.db" qvl.ini || { echo "FAIL: qvl.ini not created"; exit 1; }
 rm qvl.ini
@@ -46,7 +52,7 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;;;\r\nFN:John Smith\r\nORG:Bl
 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zo\xc3\xab \xe6\x9d\x8e\r\nEND:VCARD\r\n' > phone.vcf
 run 0 import phone.vcf
 [ ! -s out ] || { echo "FAIL: import wrote to stdout"; exit 1; }
-expect_err 'imported 2 contacts into qvl.db, 1 field cut to its length, 1 character without a code page 437 form as "?", 1 property with no field ignored (EMAIL 1)'
+expect_err 'imported 2 contacts into qvl.db, 1 character without a code page 437 form as "?", 1 property with no field ignored (EMAIL 1)'
 [ "$(stat -c %s qvl.db)" = 1340 ] || { echo "FAIL: qvl.db is not two records"; exit 1; }
 grep -q "^NEXTNUMBER=3" qvl.ini || { echo "FAIL: counter not advanced"; exit 1; }
 
@@ -57,6 +63,17 @@ expect_err "1 contact found in qvl.db"
 run 0 search "zoë"
 [ "$(cut -f1 out)" = "Zoë ?" ] || { echo "FAIL: search of zoë gave:"; cat out; exit 1; }
 
+# -C and QVL_FOLDER run a command in another folder; -C alone would start the screen there.
+mkdir elsewhere
+(cd elsewhere && run 0 -C .. search SMI && run 0 -C.. search smi && QVL_FOLDER=.. run 0 search SMI)
+grep -q "^John Smith" elsewhere/out || { echo "FAIL: -C"; exit 1; }
+run 1 -C nowhere search x
+expect_err "qvl: nowhere: No such file or directory"
+# --all looks beyond the four fields.
+run 1 search Springfield
+run 0 search --all springfield
+[ "$(wc -l < out)" = 1 ] || { echo "FAIL: search --all"; cat out; exit 1; }
+
 # Export, import into the empty misc book of another folder, export that: the same cards,
 # byte for byte. Into this folder's misc book the contacts come with numbers of their own,
 # since the personal book holds theirs.
@@ -65,16 +82,43 @@ expect_err "exported 2 contacts from qvl.db"
 head -c 25 personal.vcf | od -c | grep -q '\\r  \\n' || { echo "FAIL: no CR LF"; exit 1; }
 mkdir other && cp zips.db other/
 (cd other && run 0 import --book misc ../personal.vcf && run 0 export --book=misc)
-cmp -s other/out personal.vcf || { echo "FAIL: the misc book's export differs"; diff other/out personal.vcf; exit 1; }
+# The other folder's UIDs carry its own id; every other byte is the same.
+cmp -s <(grep -av '^UID' other/out) <(grep -av '^UID' personal.vcf) ||
+  { echo "FAIL: the misc book's export differs"; diff other/out personal.vcf; exit 1; }
+[ "$(grep -a '^UID' other/out | head -n 1)" != "$(grep -a '^UID' personal.vcf | head -n 1)" ] ||
+  { echo "FAIL: two folders gave the same UID"; exit 1; }
 run 0 import --book misc personal.vcf
 run 0 export --book=misc
 [ "$(grep -a '^X-QUORVEL-RECORDNO' out | tr -d '\r' | tr '\n' ' ')" = "X-QUORVEL-RECORDNO:00003 X-QUORVEL-RECORDNO:00004 " ] ||
   { echo "FAIL: the misc book took the personal book's numbers:"; grep -a RECORDNO out; exit 1; }
+# The UIDs carry the folder's id; the same file again replaces nothing and adds nothing.
+grep -q "^UID;VALUE=text:quorvel-[0-9a-f]\{16\}-00001"$'\r'"$" personal.vcf || { echo "FAIL: UID"; grep UID personal.vcf; exit 1; }
+run 0 import personal.vcf
+expect_err "imported 2 contacts into qvl.db (0 added, 0 replaced, 2 unchanged)"
+[ "$(stat -c %s qvl.db)" = 1340 ] || { echo "FAIL: the second import added records"; exit 1; }
 run 0 export --format csv -- -
 head -n 1 out | grep -q "^RecordNo,First,Last,Company,Address1" || { echo "FAIL: csv header"; exit 1; }
 cp out all.csv
 printf 'Last,First\r\nDoe,Jane\r\n' | "$QVL" import --book business --format csv - 2>err || { echo "FAIL: stdin import"; exit 1; }
 expect_err "imported 1 contact into qvlbus.db"
+
+# Other programs' CSV: their headers, their character set, a file without a header.
+data="$SRC/tests/interchange/data"
+run 0 import --book misc "$data/google.csv"
+grep -q "^imported 2 contacts into qvlmisc.db" err || { echo "FAIL: google.csv"; cat err; exit 1; }
+run 0 import --book misc --charset cp1252 "$data/outlook-cp1252.csv"
+run 0 search --book misc --all montr
+[ "$(cut -f1 out)" = "Renée Dubois" ] || { echo "FAIL: outlook cp1252"; cat out; exit 1; }
+run 0 import --book misc --columns "name,email,home phone,work phone,mobile phone" "$data/headless.csv"
+run 0 search --book misc Kim
+[ "$(wc -l < out)" = 2 ] || { echo "FAIL: --columns"; cat out; exit 1; }
+# The report: a line for each loss of each contact.
+run 0 import --book misc --report lost.txt "$data/thunderbird.csv"
+grep -q "^Cy Ortiz	Primary Email	cy@example.com$" lost.txt && grep -q "^Cy Ortiz	phone	555-0402$" lost.txt ||
+  { echo "FAIL: report"; cat lost.txt; exit 1; }
+printf 'City,Zip\r\nSpringfield,62701\r\n' > nameless.csv
+run 1 import --report lost2.txt nameless.csv
+[ ! -e lost2.txt ] || { echo "FAIL: a failed import left its report"; exit 1; }
 
 # A faulty file: where it is wrong, exit 1, and not one byte written.
 cp qvl.db book.before; cp qvl.ini ini.before
@@ -84,6 +128,9 @@ expect_err 'qvl: bad.vcf:5: no ":" after the property name'
 printf 'Last,First\r\n"Open,quote\r\n' > bad.csv
 run 1 import bad.csv
 expect_err "qvl: bad.csv:2: the quoted value begun on this line is not closed"
+printf 'City,Zip\r\nSpringfield,62701\r\n' > nameless.csv
+run 1 import nameless.csv
+grep -q "^qvl: nameless.csv:1: no contact of the file gets a name, a company or a phone" err || { echo "FAIL: nameless"; cat err; exit 1; }
 run 1 import nope.vcf
 expect_err "qvl: nope.vcf: No such file or directory"
 run 1 export qvl.db

@@ -19,6 +19,22 @@ start_qvl() {
   tmux -L "$SOCK" set -g status off >/dev/null
 }
 
+# Starts a pane whose output is recorded in the file $1 from its first byte: the pane runs the
+# shell text $2 once the recording has begun, then reports its exit code and waits.
+start_recorded() {
+  rm -f "$WORK/.piping"
+  tmux -L "$SOCK" kill-server 2>/dev/null || true
+  # A server just told to stop may still be shutting down: the new pane gets a socket of its own.
+  STARTS=$((${STARTS:-0} + 1))
+  SOCK="qvl-e2e-$$-$STARTS"
+  tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
+    "while [ ! -e .piping ]; do sleep 0.02; done; $2; echo \"EXIT=\$?\"; sleep 120"
+  tmux -L "$SOCK" set -g escape-time 0 >/dev/null
+  tmux -L "$SOCK" set -g status off >/dev/null
+  tmux -L "$SOCK" pipe-pane -O -t 0 "cat > '$1'"
+  touch "$WORK/.piping"
+}
+
 screen_text() { tmux -L "$SOCK" capture-pane -p -t 0 2>/dev/null || true; }
 screen_colours() { tmux -L "$SOCK" capture-pane -p -e -t 0; }
 row() { screen_text | sed -n "$1p"; }

@@ -16,7 +16,7 @@ victim_ok() {  # the outside file as planted
 fresh() {  # a folder with zips.db, qvl.ini and one contact
   rm -rf "$F" && mkdir "$F" && cp "$SRC/data/zips.db" "$F/zips.db"
   printf SECRET > "$OUT/victim" && chmod 600 "$OUT/victim"
-  (cd "$F" && "$QVL" search x >/dev/null 2>&1 && printf 'Last\r\nAdams\r\n' | "$QVL" import --format csv - 2>/dev/null)
+  (cd "$F" && { "$QVL" search x >/dev/null 2>&1 || [ $? = 1 ]; } && printf 'Last\r\nAdams\r\n' | "$QVL" import --format csv - 2>/dev/null)
 }
 import_one() { (cd "$F" && printf 'Last\r\nMoss\r\n' | "$QVL" import --format csv - >"$WORK/out" 2>"$WORK/err"); }
 

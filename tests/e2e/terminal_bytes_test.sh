@@ -48,12 +48,7 @@ infocmp -x -1 "$base" | sed -E \
 tic -x -o "$WORK/terminfo" "$WORK/terminfo/src" 2>/dev/null || { echo "SKIP: tic failed"; exit 77; }
 
 # qvl starts once the pane's output is being recorded.
-tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
-  "while [ ! -e .piping ]; do sleep 0.02; done; TERM=qvl-plain TERMINFO=\"$WORK/terminfo\" \"$QVL\"; echo \"EXIT=\$?\"; sleep 120"
-tmux -L "$SOCK" set -g escape-time 0 >/dev/null
-tmux -L "$SOCK" set -g status off >/dev/null
-tmux -L "$SOCK" pipe-pane -O -t 0 "cat > '$BYTES'"
-touch "$WORK/.piping"
+start_recorded "$BYTES" "TERM=qvl-plain TERMINFO=\"$WORK/terminfo\" \"$QVL\""
 menu() { wait_for "Hit the highlighted key of your choice, or Esc to quit."; }
 menu
 keys x

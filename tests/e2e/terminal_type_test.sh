@@ -7,14 +7,8 @@ cp "$SRC/data/zips.db" "$WORK/zips.db" 2>/dev/null || : > "$WORK/zips.db"
 
 # A pane that runs qvl under TERM=$1, with what it sends recorded in $WORK/.bytes.
 start_as() {
-  rm -f "$WORK/.piping" "$WORK/.bytes" "$WORK/.stty-after"
-  tmux -L "$SOCK" kill-server 2>/dev/null || true
-  tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
-    "while [ ! -e .piping ]; do sleep 0.02; done; stty -g > .stty-before; TERM=$1 \"$QVL\"; echo \"EXIT=\$?\"; stty -g > .stty-after; sleep 120"
-  tmux -L "$SOCK" set -g escape-time 0 >/dev/null
-  tmux -L "$SOCK" set -g status off >/dev/null
-  tmux -L "$SOCK" pipe-pane -O -t 0 "cat > '$WORK/.bytes'"
-  touch "$WORK/.piping"
+  rm -f "$WORK/.bytes" "$WORK/.stty-after"
+  start_recorded "$WORK/.bytes" "stty -g > .stty-before; TERM=$1 \"$QVL\"; code=\$?; stty -g > .stty-after; (exit \$code)"
 }
 
 start_as dumb

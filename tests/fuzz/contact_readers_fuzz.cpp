@@ -1,5 +1,6 @@
 // Any bytes given to the vCard and CSV readers are read without a crash, every record they
-// make fits its fields, and what they make comes back the same through the writers.
+// make fits its fields, and what they make comes back the same through the writers (after a
+// first round, which gives a date typed in another form the book's).
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +21,26 @@ bool SameFields(const ContactRecord& a, const ContactRecord& b) {
   return true;
 }
 
+// The records written out and read back: as many, each fitting its fields.
+std::vector<ContactRecord> RoundTrip(Reader read, const std::vector<ContactRecord>& records, bool csv) {
+  std::string written;
+  if (csv) AppendCsvHeader(written);
+  for (const ContactRecord& r : records) {
+    for (const ContactField& f : kContactFields)
+      if (FieldValue(r, f).size() > f.capacity) std::abort();
+    if (csv)
+      AppendCsvRow(r, written);
+    else
+      AppendVCard(r, 2026, "0123456789abcdef", written);
+  }
+  LineInput again = LinesOfText(written);
+  std::vector<ContactRecord> back;
+  ImportTally tally;
+  ReadError error;
+  if (!read(again, back, tally, error) || back.size() != records.size()) std::abort();
+  return back;
+}
+
 void Check(Reader read, const std::string& text, bool csv) {
   LineInput in = LinesOfText(text);
   std::vector<ContactRecord> records;
@@ -29,22 +50,13 @@ void Check(Reader read, const std::string& text, bool csv) {
     if (error.line < 1 || error.reason.empty()) std::abort();
     return;
   }
-  std::string written;
-  if (csv) AppendCsvHeader(written);
-  for (const ContactRecord& r : records) {
-    for (const ContactField& f : kContactFields)
-      if (FieldValue(r, f).size() > f.capacity) std::abort();
-    if (csv)
-      AppendCsvRow(r, written);
-    else
-      AppendVCard(r, 2026, written);
-  }
-  LineInput again = LinesOfText(written);
-  std::vector<ContactRecord> back;
-  ImportTally tally2;
-  if (!read(again, back, tally2, error) || back.size() != records.size()) std::abort();
-  for (size_t i = 0; i < records.size(); ++i)
-    if (!SameFields(records[i], back[i])) std::abort();
+  // A date typed in another form goes out as a card's date and comes back in the book's:
+  // from the first round on, what the writers give is read back the same.
+  const std::vector<ContactRecord> once = RoundTrip(read, records, csv);
+  const std::vector<ContactRecord> twice = RoundTrip(read, once, csv);
+  if (twice.size() != once.size()) std::abort();
+  for (size_t i = 0; i < once.size(); ++i)
+    if (!SameFields(once[i], twice[i])) std::abort();
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ TEST_F(QvlTest, CsvReaderTakesQuotedValuesAndColumnsByName) {
        "\xEF\xBB\xBFLast,First\r\n\r\nM\xC3\xBCller,\xE2\x82\xAC\r\n\r\n",
        {{"Last", "M\x81ller"}, {"First", "?"}}},
       {"every field by its own name",
-       "RecordNo,ContactDate,BirthDate,OtherDate,State\r\n00007,01/02/93,4/1/70,x,ZZZ\r\n",
+       "RecordNo,ContactDate,BirthDate,OtherDate,State,Last\r\n00007,01/02/93,4/1/70,x,ZZZ,Lee\r\n",
        {{"RecordNo", "00007"}, {"ContactDate", "01/02/93"}, {"BirthDate", "4/1/70"},
-        {"OtherDate", "x"}, {"State", "ZZ"}}},
+        {"OtherDate", "x"}, {"State", "ZZ"}, {"Last", "Lee"}}},
   };
   for (const Case& c : cases) {
     const ReadResult r = ReadText(ReadCsv, c.text);
@@ -42,7 +42,8 @@ TEST_F(QvlTest, CsvReaderNamesTheColumnsItIgnoredAndCountsWhatItChanged) {
   ASSERT_TRUE(r.ok) << r.error.reason;
   ASSERT_EQ(r.records.size(), 2u);
   EXPECT_EQ(r.tally.ignored_columns, (std::vector<std::string>{"E-mail", "Mobile"}));
-  EXPECT_EQ(r.tally.cut_fields, 1);
+  EXPECT_EQ(ShortText(r.records[0].State), "TX");  // a state's name is its code
+  EXPECT_EQ(r.tally.cut_fields + r.tally.cut_regions, 0);
   EXPECT_EQ(r.tally.replaced, 1);
   EXPECT_EQ(r.tally.skipped_empty, 1);
 }
@@ -54,13 +55,14 @@ TEST_F(QvlTest, CsvReaderNamesTheLineOfAFault) {
     std::string reason;
   };
   const Case cases[] = {
-      {"Name,Email\r\nAl,a@b\r\n", 1, "no column of the header names a field"},
+      {"Nickname,Email\r\nAl,a@b\r\n", 1, "no column of the header names a field"},
+      // Columns that are not what they say: no contact has a name, a company or a phone.
+      {"City,Zip\r\nSpringfield,62701\r\nDecatur,62521\r\n", 1, "no contact of the file gets a name"},
       {"Last,First,last\r\n", 1, "column Last appears twice"},
       {"Last,First\r\nLee,Al\r\n\"Moss\"x,Bo\r\n", 3, "text after the closing quote"},
       {"Last,First\r\nLee,Al\r\n\"Moss,\r\nBo\r\n", 3, "the quoted value begun on this line is not closed"},
       {"Last,First\r\nLee,Al,extra\r\n", 2, "the row has 3 values, the header 2 columns"},
       {"Last\r\nM\xFCller\r\n", 2, "text is not UTF-8"},
-      {"\xFF\xFEL\0", 1, "text is UTF-16"},
   };
   for (const Case& c : cases) {
     const ReadResult r = ReadText(ReadCsv, c.text);

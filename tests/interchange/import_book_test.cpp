@@ -294,3 +294,122 @@ TEST_F(QvlTest, AnImportStoppedByAFileFailureLeavesTheBookAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QvlTest, ASecondImportOfAnExportReplacesItsRecordsInsteadOfAddingThem) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann"), Contact("00002", "Moss", "Al"),
+                                 Contact("00003", "Nash", "Bo")}));
+  WriteFile("qvl.ini", "NEXTNUMBER=4\r\n");
+  Export("qvl.db", ContactFormat::VCard, "out.vcf");
+  std::string cards = ReadFile("out.vcf");
+  // Moss is edited elsewhere and comes back as Moss-Hart; a card of another program is new.
+  cards.replace(cards.find("N:Moss;Al"), 9, "N:Moss-Hart;Al");
+  cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:4fbe8971\r\nN:Ortiz;Cy\r\nEND:VCARD\r\n";
+
+  ImportSummary summary;
+  ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "qvl.db", &summary));
+  EXPECT_EQ(summary.imported, 1);
+  EXPECT_EQ(summary.replaced, 1);
+  EXPECT_EQ(summary.unchanged, 2);
+  EXPECT_EQ(BookNames("qvl.db"), (std::vector<std::string>{"Lee,Ann#00001", "Moss-Hart,Al#00002", "Nash,Bo#00003",
+                                                           "Ortiz,Cy#00004"}));
+
+  // --add brings every card in anew.
+  ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "misc.db"));
+  DosFile in;
+  std::string reason;
+  ASSERT_TRUE(FileTryOpenInput(in, "in.txt", reason));
+  LineInput lines = LinesOfFile(in);
+  ImportSummary added;
+  ReadError error;
+  ImportOptions add;
+  add.by_uid = false;
+  ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", added, error, add));
+  FileTryClose(in);
+  EXPECT_EQ(added.imported, 4);
+  EXPECT_EQ(BookNames("qvl.db").size(), 8u);
+
+  // Another folder's export of the same numbers replaces nothing here.
+  WriteFile("qvl.ini", "NEXTNUMBER=20\r\nFOLDERID=0123456789abcdef\r\n");
+  ImportSummary foreign;
+  ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "misc.db", &foreign));
+  EXPECT_EQ(foreign.replaced + foreign.unchanged, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
+  WriteFile("in.txt",
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nEMAIL:ann@example.com\r\nADR:;;;;Bavaria;;\r\n"
+            "ORG:\xE6\x9D\x8E Trading\r\nTEL;TYPE=HOME:1\r\nTEL;TYPE=WORK:2\r\nTEL;TYPE=CELL:3\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nN:Moss;Al\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nEMAIL:only@example.com\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nORG:" + std::string(65, 'c') + "\r\nEND:VCARD\r\n");
+  DosFile in;
+  std::string reason;
+  ASSERT_TRUE(FileTryOpenInput(in, "in.txt", reason));
+  LineInput lines = LinesOfFile(in);
+  ImportOptions options;
+  options.report = true;
+  ImportSummary summary;
+  ReadError error;
+  ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", summary, error, options)) << error.reason;
+  FileTryClose(in);
+  // The empty card lost its mail address with itself: no line.
+  EXPECT_EQ(summary.report,
+            "Ann Lee\tEMAIL\tann@example.com\n"
+            "Ann Lee\tregion cut\tBavaria\n"
+            "Ann Lee\tcharacters without a code page 437 byte\t\xE6\x9D\x8E Trading\n"
+            "Ann Lee\tTEL\t3\n" +
+                std::string(60, 'c') + "\tCompany cut\t" + std::string(65, 'c') + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What the readers now fit (notes, regions, dates) leaves the book's own values as they were:
+// only a two-digit birth year comes back with its century.
+TEST_F(QvlTest, TheBooksOwnValuesComeBackAsTheyWere) {
+  ContactRecord r = Contact("00001", "Lee", "Ann");
+  SetShortText(r.Note1, "  indented");
+  SetShortText(r.Note2, "trailing  ");
+  SetShortText(r.Note4, std::string(60, 'n'));
+  SetShortText(r.State, " X");
+  SetShortText(r.BirthDate, "04/15/96");
+  WriteFile("qvl.db", BookBytes({r}));
+  for (ContactFormat format : {ContactFormat::VCard, ContactFormat::Csv}) {
+    const std::string file = format == ContactFormat::Csv ? "out.csv" : "out.vcf";
+    const std::string copy = format == ContactFormat::Csv ? "copy-csv.db" : "copy-vcf.db";
+    Export("qvl.db", format, file);
+    ImportSummary summary;
+    ReadError error;
+    ASSERT_TRUE(ImportFile(file, format, copy, summary, error)) << error.reason;
+    Fields expected = FilledFields(r);
+    if (format == ContactFormat::VCard) expected["BirthDate"] = "04/15/1996";
+    EXPECT_EQ(FilledFields(ReadBook(copy).at(0)), expected) << file;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Beside a running copy an export may not give the folder its id: its cards then go without
+// UIDs, and qvl.ini is left as it was.
+TEST_F(QvlTest, AnExportThatMayNotMakeTheFolderIdWritesNoUids) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann")}));
+  WriteFile("qvl.ini", "NEXTNUMBER=2\r\n");
+  DosFile out;
+  std::string reason;
+  ASSERT_TRUE(FileTryCreateOutput(out, "out.vcf", reason)) << reason;
+  ExportBook("qvl.db", ContactFormat::VCard, out, nullptr, false);
+  FileClose(out);
+  EXPECT_EQ(ReadFile("out.vcf").find("UID"), std::string::npos);
+  EXPECT_EQ(ReadFile("qvl.ini"), "NEXTNUMBER=2\r\n");
+}
+
+}  // namespace

@@ -118,3 +118,28 @@ TEST_F(QvlTest, AVCardLineSurvivesItsLineFeedArrivingAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// UTF-16 with its byte order mark, as Windows programs save text, in both byte orders and
+// across the first block's end: the lines come out as UTF-8.
+TEST_F(QvlTest, AUtf16InputIsReadAsUtf8) {
+  const std::u16string text = u"Last,First\r\nM\u00fcller,J\u00fcrgen\r\n\U0001F600,\xD800x\r\n" +
+                              std::u16string(kBlock, u'a');
+  for (const bool little : {true, false}) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+      const char a = static_cast<char>(unit & 0xFF), b = static_cast<char>(unit >> 8);
+      bytes += little ? a : b;
+      bytes += little ? b : a;
+    }
+    const std::vector<std::string> lines = FileLines(bytes);
+    ASSERT_EQ(lines.size(), 4u) << little;
+    EXPECT_EQ(lines[0], "Last,First");
+    EXPECT_EQ(lines[1], "M\xC3\xBCller,J\xC3\xBCrgen");
+    EXPECT_EQ(lines[2], "\xF0\x9F\x98\x80,\xEF\xBF\xBDx");  // a lone surrogate is U+FFFD
+    EXPECT_EQ(lines[3], std::string(kBlock, 'a'));
+  }
+}
+
+}  // namespace

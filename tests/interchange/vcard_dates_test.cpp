@@ -11,18 +11,21 @@ TEST(VCardDates, BirthDatesBecomeDatesWhereTheyAreDatesAndTextElsewhere) {
     const char* value;
   };
   const Case cases[] = {
-      {"04/15/96", false, "19960415"}, {"04/15/26", false, "20260415"}, {"04/15/27", false, "19270415"},
-      {"02/29/00", false, "20000229"}, {"02/29/01", true, "02/29/01"},  {"12/31", false, "--1231"},
-      {"02/29", false, "--0229"},      {"13/01/90", true, "13/01/90"},  {"4/15/96", true, "4/15/96"},
-      {"04/15/1996", true, "04/15/1996"}, {"soon", true, "soon"},
+      {"04/15/96", false, "19960415"},   {"04/15/26", false, "20260415"},   {"04/15/27", false, "19270415"},
+      {"02/29/00", false, "20000229"},   {"02/29/01", true, "02/29/01"},    {"12/31", false, "--1231"},
+      {"02/29", false, "--0229"},        {"13/01/90", true, "13/01/90"},    {"4/15/96", true, "4/15/96"},
+      // Four digits are the year as written, far back or not.
+      {"05/01/1920", false, "19200501"}, {"12/31/1899", false, "18991231"}, {"02/29/1900", true, "02/29/1900"},
+      {"1975-04-23", false, "19750423"}, {"19750423", false, "19750423"},   {"--05-01", false, "--0501"},
+      {"soon", true, "soon"},            {"05/01/192", true, "05/01/192"},
   };
   for (const Case& c : cases) {
     const VCardBirthDay b = BirthDateToVCard(c.birth_date, 2026);
     EXPECT_EQ(b.is_text, c.is_text) << c.birth_date;
     EXPECT_EQ(b.value, c.value) << c.birth_date;
-    // What goes out as a date comes back as it was.
+    // What goes out as a date comes back as that date, with its four-digit year.
     if (!b.is_text) {
-      EXPECT_EQ(BirthDateFromVCard(b.value, 0), c.birth_date);
+      EXPECT_EQ(BirthDateToVCard(BirthDateFromVCard(b.value, 0), 2026).value, b.value) << c.birth_date;
     }
   }
 }
@@ -34,7 +37,8 @@ TEST(VCardDates, CardDatesBecomeTheBooksForm) {
     const char* birth_date;
   };
   const Case cases[] = {
-      {"19960415", 0, "04/15/96"},  {"1996-04-15", 0, "04/15/96"}, {"1996-04-15T00:00:00Z", 0, "04/15/96"},
+      {"19960415", 0, "04/15/1996"}, {"1996-04-15", 0, "04/15/1996"}, {"1996-04-15T00:00:00Z", 0, "04/15/1996"},
+      {"1920-05-01", 0, "05/01/1920"}, {"1899-12-31", 0, "12/31/1899"},
       {"--0415", 0, "04/15"},       {"--04-15", 0, "04/15"},       {"1604-03-21", 1604, "03/21"},
       {"1996-04", 0, "1996-04"},    {"19960431", 0, "19960431"},   {"1996-04-15x", 0, "1996-04-15x"},
       {"April 15", 0, "April 15"},

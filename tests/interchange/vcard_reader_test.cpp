@@ -13,7 +13,7 @@ struct CardCase {
   std::string text;
   Fields fields;
   std::string ignored = "";
-  int64_t cut = 0, replaced = 0;
+  int64_t cut = 0, replaced = 0, regions = 0;
 };
 
 // A case is named by its own name and prints as its description, so that ctest's list and a
@@ -31,6 +31,7 @@ TEST_P(VCardReaderTest, MapsTheCardToTheFields) {
   EXPECT_EQ(IgnoredText(r.tally), c.ignored);
   EXPECT_EQ(r.tally.cut_fields, c.cut);
   EXPECT_EQ(r.tally.replaced, c.replaced);
+  EXPECT_EQ(r.tally.cut_regions, c.regions);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Last", "Perreault"}, {"First", "Simon"}, {"BirthDate", "02/03"},
                   {"Company", "Viagenie"}, {"Address1", "2875 Laurier"}, {"Address2", "Suite D2-630"},
                   {"City", "Quebec"}, {"State", "QC"}, {"Zip", "G1V 2M2"}, {"Country", "Canada"},
-                  {"Phone1", "+1-418-656-9254;ext=102"}, {"Phone2", "+1-418-262-6501"}},
-                 "N prefix or suffix 1 ANNIVERSARY 1 GENDER 1 LANG 2 EMAIL 1 GEO 1 KEY 1 TZ 1 URL 1"},
+                  {"Phone1", "+1-418-656-9254;ext=102"}, {"Phone2", "+1-418-262-6501"}, {"OtherDate", "08/08/2009"}},
+                 "N prefix or suffix 1 GENDER 1 LANG 2 EMAIL 1 GEO 1 KEY 1 TZ 1 URL 1"},
         CardCase{"Rfc6350FullName", "RFC 6350's name with additional names, prefix and suffixes",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Mr. John Q. Public\\, Esq.\r\n"
                  "N:Stevenson;John;Philip,Paul;Dr.;Jr.,M.D.,A.C.P.\r\nEND:VCARD\r\n",
@@ -104,9 +105,35 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"ValuesCutAndLongNote", "values cut to their fields, a note of more than four lines, folds with tabs",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nN:A;B\r\nADR:;;;Sacra\r\n\tmento;Cali\r\n\tfornia;;\r\n"
                  "NOTE:" + std::string(130, 'x') + "\\n2\\n3\r\nEND:VCARD\r\n",
-                 {{"Last", "A"}, {"First", "B"}, {"City", "Sacramento"}, {"State", "Ca"}, {"Note1", std::string(60, 'x')},
+                 {{"Last", "A"}, {"First", "B"}, {"City", "Sacramento"}, {"State", "CA"}, {"Note1", std::string(60, 'x')},
                   {"Note2", std::string(60, 'x')}, {"Note3", "xxxxxxxxxx"}, {"Note4", "2"}},
-                 "", 2},
+                 "", 1},
+        CardCase{"PreferredCellAfterHome", "a phone's 3.0 card: the preferred cell after home, photo, labels, "
+                 "a province's name, ISO dates, a note wrapped at words",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nguyen;Linh;;;\r\nFN:Linh Nguyen\r\n"
+                 "item1.TEL;TYPE=HOME:555-0100\r\nitem1.X-ABLabel:_$!<Home>!$_\r\n"
+                 "TEL;TYPE=WORK:555-0103\r\nTEL;TYPE=CELL;TYPE=pref:555-0101\r\nTEL;TYPE=WORK,FAX:555-0102\r\n"
+                 "item2.ADR;TYPE=HOME:;;12 Elm St;Montr\xC3\xA9" "al;Qu\xC3\xA9" "bec;H2X 1Y4;Canada\r\n"
+                 "item2.X-ABLabel:_$!<Home>!$_\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRg==\r\n"
+                 "BDAY:1920-05-01\r\nX-ANNIVERSARY:2001-06-16\r\n"
+                 "NOTE:Met at the conference in Lyon. She asks about the river walk every spring\\, so "
+                 "bring the photos along next time. " + std::string(70, 'y') + "\r\nEND:VCARD\r\n",
+                 {{"Last", "Nguyen"}, {"First", "Linh"}, {"Phone1", "555-0101"}, {"Phone2", "555-0100"},
+                  {"Fax", "555-0102"}, {"Address1", "12 Elm St"}, {"City", "Montr\x82" "al"}, {"State", "QC"},
+                  {"Zip", "H2X 1Y4"}, {"Country", "Canada"}, {"BirthDate", "05/01/1920"}, {"OtherDate", "06/16/2001"},
+                  {"Note1", "Met at the conference in Lyon. She asks about the river walk"},
+                  {"Note2", "every spring, so bring the photos along next time."},
+                  {"Note3", std::string(60, 'y')}, {"Note4", std::string(10, 'y')}},
+                 "X-ABLABEL 2 PHOTO 1 TEL 1"},
+        CardCase{"OrganisationCards", "no N on an organisation's card: the formatted name is the company",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Acme Hardware\r\nX-ABShowAs:COMPANY\r\nEND:VCARD\r\n",
+                 {{"Company", "Acme Hardware"}}},
+        CardCase{"KindOrg", "KIND:org says the same",
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:City Library\r\nEND:VCARD\r\n",
+                 {{"Company", "City Library"}}},
+        CardCase{"LastCommaFirst", "no N, a formatted name written Last, First; a region cut",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:van der Berg\\, Anna Maria\r\nADR:;;;;Bavaria;;\r\nEND:VCARD\r\n",
+                 {{"Last", "van der Berg"}, {"First", "Anna Maria"}, {"State", "Ba"}}, "", 0, 0, 1},
         CardCase{"AddressOfOnePart", "an address of one part: the parts it lacks are empty",
                  "BEGIN:VCARD\r\nN:Lee;Ann\r\nADR:x\r\nEND:VCARD\r\n",
                  {{"Last", "Lee"}, {"First", "Ann"}, {"Address2", "x"}}},
@@ -152,7 +179,6 @@ TEST_F(QvlTest, VCardReaderNamesTheLineOfAFault) {
       {"BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=\"work:555\r\nEND:VCARD\r\n", 3, "no \":\" after the property name"},
       {"BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xFCller\r\nEND:VCARD\r\n", 3, "text is not UTF-8"},
       {"BEGIN:VCARD\r\nN;CHARSET=KOI8-R:\xF0\xD2\r\nEND:VCARD\r\n", 2, "CHARSET KOI8-R is not one known here"},
-      {"\xFF\xFE" "B\0E\0", 1, "text is UTF-16"},
   };
   for (const Case& c : cases) {
     const ReadResult r = ReadText(ReadVCards, c.text);

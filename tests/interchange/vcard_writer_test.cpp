@@ -19,12 +19,12 @@ TEST_F(QvlTest, VCardWriterWritesEveryFieldEscaped) {
   SetShortText(r.BirthDate, "04/15/70");
   SetShortText(r.OtherDate, "n/a");
   std::string out;
-  AppendVCard(r, 2026, out);
+  AppendVCard(r, 2026, "0123456789abcdef", out);
   EXPECT_EQ(out,
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nUID;VALUE=text:quorvel-record-00042\r\n"
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nUID;VALUE=text:quorvel-0123456789abcdef-00042\r\n"
             "FN:Ann O'Neil\\; Jr.\r\nN:O'Neil\\; Jr.;Ann;;;\r\nORG:Acme\\, Inc.\r\n"
             "ADR:;Suite 4;1 Main St;Springfield;IL;62701;USA\r\n"
-            "TEL;VALUE=text;TYPE=voice:\r\nTEL;VALUE=text;TYPE=voice:555-0102\r\n"
+            "TEL;VALUE=text;TYPE=voice;PREF=1:\r\nTEL;VALUE=text;TYPE=voice:555-0102\r\n"
             "TEL;VALUE=text;TYPE=fax:555-0103\r\nNOTE:back\\\\slash\\n\\n\xC3\xA9t\xC3\xA9\r\n"
             "BDAY:19700415\r\nX-QUORVEL-RECORDNO:00042\r\nX-QUORVEL-CONTACTDATE:01/02/93\r\n"
             "X-QUORVEL-OTHERDATE:n/a\r\nEND:VCARD\r\n");
@@ -36,7 +36,7 @@ TEST_F(QvlTest, VCardWriterFoldsAt75OctetsBetweenCharacters) {
   for (auto* note : {&r.Note1, &r.Note2, &r.Note3, &r.Note4}) SetShortText(*note, std::string(60, '\x82'));
   SetShortText(r.Company, "a" + std::string(59, '\x81'));
   std::string out;
-  AppendVCard(r, 2026, out);
+  AppendVCard(r, 2026, "0123456789abcdef", out);
   std::string unfolded;
   size_t start = 0;
   while (start < out.size()) {

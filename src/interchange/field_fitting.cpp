@@ -1,0 +1,133 @@
+#include "interchange/field_fitting.h"
+
+
+namespace {
+
+constexpr size_t kNoteLines = 4;
+
+struct Region {
+  const char* name;  // code page 437, as it compares: lower case
+  const char* code;
+};
+
+// The US states (with DC and the territories the post office codes) and the Canadian
+// provinces and territories, with the French names Canadians write.
+constexpr Region kRegions[] = {
+    {"alabama", "AL"}, {"alaska", "AK"}, {"arizona", "AZ"}, {"arkansas", "AR"}, {"california", "CA"},
+    {"colorado", "CO"}, {"connecticut", "CT"}, {"delaware", "DE"}, {"district of columbia", "DC"},
+    {"florida", "FL"}, {"georgia", "GA"}, {"hawaii", "HI"}, {"idaho", "ID"}, {"illinois", "IL"},
+    {"indiana", "IN"}, {"iowa", "IA"}, {"kansas", "KS"}, {"kentucky", "KY"}, {"louisiana", "LA"},
+    {"maine", "ME"}, {"maryland", "MD"}, {"massachusetts", "MA"}, {"michigan", "MI"}, {"minnesota", "MN"},
+    {"mississippi", "MS"}, {"missouri", "MO"}, {"montana", "MT"}, {"nebraska", "NE"}, {"nevada", "NV"},
+    {"new hampshire", "NH"}, {"new jersey", "NJ"}, {"new mexico", "NM"}, {"new york", "NY"},
+    {"north carolina", "NC"}, {"north dakota", "ND"}, {"ohio", "OH"}, {"oklahoma", "OK"}, {"oregon", "OR"},
+    {"pennsylvania", "PA"}, {"rhode island", "RI"}, {"south carolina", "SC"}, {"south dakota", "SD"},
+    {"tennessee", "TN"}, {"texas", "TX"}, {"utah", "UT"}, {"vermont", "VT"}, {"virginia", "VA"},
+    {"washington", "WA"}, {"west virginia", "WV"}, {"wisconsin", "WI"}, {"wyoming", "WY"},
+    {"puerto rico", "PR"}, {"guam", "GU"}, {"american samoa", "AS"}, {"virgin islands", "VI"},
+    {"u.s. virgin islands", "VI"}, {"northern mariana islands", "MP"},
+    {"alberta", "AB"}, {"british columbia", "BC"}, {"colombie-britannique", "BC"}, {"manitoba", "MB"},
+    {"new brunswick", "NB"}, {"nouveau-brunswick", "NB"}, {"newfoundland and labrador", "NL"},
+    {"newfoundland", "NL"}, {"terre-neuve-et-labrador", "NL"}, {"nova scotia", "NS"},
+    {"nouvelle-\x90" "cosse", "NS"}, {"nouvelle-\x82" "cosse", "NS"}, {"ontario", "ON"},
+    {"prince edward island", "PE"}, {"\x8e" "le-du-prince-\x90" "douard", "PE"}, {"quebec", "QC"},
+    {"qu\x82" "bec", "QC"}, {"saskatchewan", "SK"}, {"northwest territories", "NT"},
+    {"territoires du nord-ouest", "NT"}, {"nunavut", "NU"}, {"yukon", "YT"},
+};
+
+// Lower case as the table holds it: ASCII letters, and the capitals of code page 437 that
+// the table's names begin with (É, Î) stand as they are there.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameRegionName(std::string_view text, std::string_view name) {
+  if (text.size() != name.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char t = Lower(text[i]);
+    if (t == '\x90' && name[i] == '\x82') t = '\x82';  // É written as é
+    if (t != name[i]) return false;
+  }
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> WrapNote(const std::vector<std::string_view>& lines, size_t width) {
+  std::vector<std::string> wrapped;
+  for (std::string_view rest : lines) {
+    // A line that fits stays as it is, blanks and all: the book's own notes come back alike.
+    if (rest.size() <= width) {
+      wrapped.emplace_back(rest);
+      continue;
+    }
+    while (!rest.empty()) {
+      size_t take = rest.size();
+      if (take > width) {
+        // The last blank within the line's width (one just after it ends the word there).
+        const size_t blank = rest.substr(0, width + 1).rfind(' ');
+        take = blank == std::string_view::npos || blank == 0 ? width : blank;
+      }
+      std::string_view piece = rest.substr(0, take);
+      rest.remove_prefix(take);
+      // The blanks where the line breaks go.
+      if (!rest.empty())
+        while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      wrapped.emplace_back(piece);
+    }
+  }
+  // Empty lines at the end say nothing.
+  while (!wrapped.empty() && wrapped.back().empty()) wrapped.pop_back();
+  return wrapped;
+}
+
+bool SetNoteFields(ContactRecord& record, const std::vector<std::string>& wrapped, ImportTally& tally) {
+  static const ContactField* const kNoteFields[] = {ContactFieldNamed("Note1"), ContactFieldNamed("Note2"),
+                                                    ContactFieldNamed("Note3"), ContactFieldNamed("Note4")};
+  for (size_t i = 0; i < wrapped.size() && i < kNoteLines; ++i) SetFieldValue(record, *kNoteFields[i], wrapped[i], tally);
+  if (wrapped.size() <= kNoteLines) return false;
+  if (tally.keep_losses) {
+    std::string rest;
+    for (size_t i = kNoteLines; i < wrapped.size(); ++i) rest += (rest.empty() ? "" : " ") + wrapped[i];
+    tally.Lose("note cut", rest, true);
+  }
+  return true;
+}
+
+void SplitPersonName(std::string_view name, std::string_view& first, std::string_view& last) {
+  name = Trimmed(name);
+  if (const size_t comma = name.find(','); comma != std::string_view::npos) {
+    last = Trimmed(name.substr(0, comma));
+    first = Trimmed(name.substr(comma + 1));
+    return;
+  }
+  const size_t space = name.rfind(' ');
+  if (space == std::string_view::npos) {
+    first = {};
+    last = name;
+    return;
+  }
+  first = Trimmed(name.substr(0, space));
+  last = name.substr(space + 1);
+}
+
+void SetRegion(ContactRecord& record, std::string_view region, ImportTally& tally) {
+  static const ContactField& kState = *ContactFieldNamed("State");
+  if (region.size() > kState.capacity) region = Trimmed(region);
+  if (region.size() > kState.capacity) {
+    for (const Region& r : kRegions)
+      if (SameRegionName(region, r.name)) {
+        SetFieldValue(record, kState, r.code, tally);
+        return;
+      }
+    ++tally.cut_regions;
+    tally.Lose("region cut", region, true);
+    region = region.substr(0, kState.capacity);
+  }
+  SetFieldValue(record, kState, region, tally);
+}

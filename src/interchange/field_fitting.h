@@ -1,0 +1,25 @@
+#pragma once
+// Texts of other address books fitted to the record's fields: a long note over the four note
+// lines, a formatted name into first and last, a region's name into the two-letter State.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/contact_record.h"
+#include "interchange/contact_fields.h"
+
+// The note's lines (code page 437) wrapped at blanks into lines of at most width characters,
+// a word longer than a line cut where the line ends; each line of the note begins a new one.
+// Blanks where a line breaks are dropped; a line that fits is kept as it is. Returns the lines.
+std::vector<std::string> WrapNote(const std::vector<std::string_view>& lines, size_t width);
+
+// Fills Note1-Note4 from the wrapped lines; true when some did not fit (the note is cut).
+bool SetNoteFields(ContactRecord& record, const std::vector<std::string>& wrapped, ImportTally& tally);
+
+// A name as people write it: "Last, First" by its comma, else the last word is the last name.
+void SplitPersonName(std::string_view name, std::string_view& first, std::string_view& last);
+
+// Sets State from a region (code page 437): a two-character one as it is, a US state's or a
+// Canadian province's name as its code (case ignored: "new york" is NY), anything else cut
+// to two characters and counted in tally.cut_regions.
+void SetRegion(ContactRecord& record, std::string_view region, ImportTally& tally);

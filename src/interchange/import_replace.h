@@ -1,0 +1,28 @@
+#pragma once
+// The contacts of a re-import that come back to the records they were exported from: a card
+// carrying this folder's UID of a stored record takes that record's place instead of being
+// added beside it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/contact_record.h"
+
+struct Replacements {
+  std::vector<ContactRecord> records;  // in file order, each under the number it replaces
+  std::vector<std::string> numbers;    // the stored records they replace, sorted
+  int64_t replaced = 0;
+  int64_t unchanged = 0;  // equal to the stored record in every field: left as it is
+};
+
+// Takes out of records each one listed in own_uid_records (by index) whose number a record of
+// the book holds: into out when it differs from that record, nowhere when it equals it. The
+// first contact for a number replaces; a later one with the same UID stays to be added. The
+// records left keep their order.
+void SetAsideReplacements(std::vector<ContactRecord>& records, const std::vector<size_t>& own_uid_records,
+                          const std::string& book, Replacements& out);
+
+// The records to insert and the replacements in one book order, each group's order kept and
+// equal keys taking the added ones first.
+std::vector<const ContactRecord*> MergeInBookOrder(const std::vector<const ContactRecord*>& added,
+                                                   const Replacements& replacing);

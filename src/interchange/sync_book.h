@@ -1,0 +1,43 @@
+#pragma once
+// qvl sync: one book and one vCard folder ("vdir": a .vcf file a contact, as sync engines
+// keep them) kept in step both ways. Each record is paired with one card; what changed on
+// one side since the last sync is carried to the other, field by field, against what both
+// held then (the sync state). A card is rewritten with only the properties of the changed
+// fields replaced, so nothing it holds that the book cannot is lost.
+//
+// The order of the writes lets a sync killed at any point be finished by the next: the cards
+// first (each written beside its name and renamed), then the book in one rewrite, then the
+// state. Until the state is written the next sync finds the sides agreeing where the work was
+// done (an agreement is no conflict), and pairs a card and a record made by the killed run by
+// their UID or their equal fields, so nothing is lost or doubled.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ConflictRule { Leave, Book, Folder };
+
+struct SyncRequest {
+  std::string book;    // the book file
+  std::string folder;  // the card folder
+  bool dry_run = false;
+  bool force = false;  // past the guard against wiping a side
+  ConflictRule conflict = ConflictRule::Leave;
+};
+
+struct SyncOutcome {
+  int64_t added_to_book = 0, changed_in_book = 0, deleted_from_book = 0;
+  int64_t added_to_folder = 0, changed_in_folder = 0, deleted_from_folder = 0;
+  std::vector<std::string> conflicts;  // one line each, for stderr
+  std::vector<std::string> planned;    // what a dry run would do, one line each
+  std::vector<std::string> problems;   // cards that could not be read, left alone
+  std::string stopped;                 // why nothing was done: a wipe refused, a damaged state
+};
+
+// The card files' names end so; the work files beside them end in kCardWorkSuffix, which
+// sync engines pass over.
+inline constexpr const char* kCardSuffix = ".vcf";
+inline constexpr const char* kCardWorkSuffix = ".qvl-new";
+
+// Runs the sync. False when it stopped before changing anything (outcome.stopped says why).
+// A failing write stops through the run-time error, leaving what the next sync finishes.
+bool SyncBook(const SyncRequest& request, SyncOutcome& outcome);

@@ -1,0 +1,17 @@
+#pragma once
+// The fields a sync keeps in step: every field of the record but its number and contact
+// date, which are the book's own (a card from a phone carries neither).
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "interchange/contact_fields.h"
+
+inline constexpr size_t kSyncedFieldCount = 18;
+extern const std::array<const ContactField*, kSyncedFieldCount> kSyncedFields;
+
+// Sets a field to a text that fits it; bytes after the new length keep what they held.
+void SetRecordField(ContactRecord& record, const ContactField& field, std::string_view cp437);
+
+// Whether the synced fields of two records hold the same texts.
+bool SameSyncedFields(const ContactRecord& a, const ContactRecord& b);

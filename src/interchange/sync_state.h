@@ -1,0 +1,62 @@
+#pragma once
+// What qvl sync remembers between two runs, in the book's folder beside the book (never in the
+// card folder, which is uploaded): the folder it pairs the book with and, for every contact,
+// its card's file and UID, its record's number, the card file as it was last seen, and the
+// fields both sides held when they last agreed. A card whose file looks as it did is not read
+// again: its fields are those it agreed on.
+//
+// The file is text: a heading, the folder, a line a pair, then the line "bases" and the agreed
+// fields of each pair in the same order. A pair's line carries a hash of its fields, so a sync
+// in which nothing changed reads the pairs' lines only and stops at "bases".
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/contact_record.h"
+#include "db/own_files.h"
+#include "platform/card_folder.h"
+
+struct SyncPair {
+  std::string file;       // the card's file name in the folder
+  std::string uid;        // the card's UID, as the card gives it; see PairUid
+  bool uid_is_file_stem = false;  // the UID is the file's name less its extension, as is usual
+  std::string record_no;  // the record's RecordNo
+  CardFileStamp stamp;    // the card file at the end of the last sync
+  uint64_t base_hash = 0;  // SyncedFieldsHash of the fields both sides held then
+  // Those fields, as SyncedFieldsText gives them; empty until LoadSyncBases.
+  std::string base;
+};
+
+// The card's UID of a pair.
+std::string PairUid(const SyncPair& pair);
+
+// A hash of a record's synced fields: equal fields give equal hashes, and different ones
+// (but for one chance in 2^64) different hashes.
+uint64_t SyncedFieldsHash(const ContactRecord& record);
+
+// The synced fields of a record as one text, as the state file holds them; two records give
+// the same text exactly when their synced fields are the same.
+std::string SyncedFieldsText(const ContactRecord& record);
+// Sets the synced fields of record from such a text (a text the state file gave).
+void SetSyncedFields(ContactRecord& record, std::string_view text);
+
+struct SyncState {
+  std::string folder;  // the card folder's path, links resolved
+  std::vector<SyncPair> pairs;
+  std::string file;            // the state file these were read from
+  bool bases_loaded = true;    // every pair's base is there
+};
+
+// The state file's name is SyncStateFileName(book), among the folder's own files.
+
+// Reads the state file; a missing one is an empty state. False with the line and reason when
+// the file is damaged.
+bool ReadSyncState(const std::string& name, SyncState& state, int64_t& line, std::string& reason);
+
+// Reads the agreed fields of the pairs whose base is still empty, in the order they were read.
+// False with the line and reason when that part of the file is damaged.
+bool LoadSyncBases(SyncState& state, int64_t& line, std::string& reason);
+
+// Replaces the state file in one step: a work file written whole, flushed and renamed.
+void WriteSyncState(const std::string& name, const SyncState& state);

@@ -1,0 +1,475 @@
+#include "interchange/vcard_rewrite.h"
+
+#include <array>
+#include <vector>
+
+#include "interchange/sync_fields.h"
+#include "interchange/text_codec.h"
+#include "interchange/vcard_dates.h"
+#include "interchange/vcard_property.h"
+#include "interchange/vcard_writer.h"
+#include "screen/video.h"
+
+namespace {
+
+constexpr size_t kFoldAt = 75;
+
+// Where each synced field stands in kSyncedFields.
+enum FieldAt : size_t {
+  kFirst, kLast, kCompany, kAddress1, kAddress2, kCity, kState, kZip, kCountry,
+  kPhone1, kPhone2, kFax, kNote1, kNote2, kNote3, kNote4, kBirthDate, kOtherDate
+};
+
+bool Has(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
+
+// One content line of the card: where its physical lines lie, and the line unfolded.
+struct CardLine {
+  size_t begin = 0, end = 0;  // in the card, line ends included
+  std::string text;           // unfolded, without its line end
+  int depth = 0;              // 1 for the card's own lines
+};
+
+void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
+  size_t pos = 0;
+  int depth = 0;
+  while (pos < card.size()) {
+    CardLine line;
+    line.begin = pos;
+    bool qp = false;
+    bool first = true;
+    while (pos < card.size()) {
+      size_t stop = pos;
+      while (stop < card.size() && card[stop] != '\r' && card[stop] != '\n') ++stop;
+      std::string_view physical = card.substr(pos, stop - pos);
+      if (!first) physical.remove_prefix(qp ? 0 : 1);
+      if (first) {
+        const size_t colon = physical.find(':');
+        qp = colon != std::string_view::npos && HoldsWord(physical.substr(0, colon), "QUOTED-PRINTABLE");
+      }
+      if (qp && !line.text.empty() && line.text.back() == '=') line.text.pop_back();
+      line.text += physical;
+      if (stop < card.size() && card[stop] == '\r') ++stop;
+      if (stop < card.size() && card[stop] == '\n') ++stop;
+      pos = stop;
+      first = false;
+      const bool soft = qp && !line.text.empty() && line.text.back() == '=';
+      if (pos >= card.size() || (!soft && card[pos] != ' ' && card[pos] != '\t')) break;
+    }
+    line.end = pos;
+    if (SameText(line.text, "BEGIN:VCARD")) ++depth;
+    line.depth = depth;
+    if (SameText(line.text, "END:VCARD")) --depth;
+    lines.push_back(std::move(line));
+  }
+}
+
+std::string Utf8(std::string_view cp437) {
+  std::string out;
+  AppendCp437AsUtf8(out, cp437);
+  return out;
+}
+
+std::string_view Field(const ContactRecord& r, size_t at) { return FieldValue(r, *kSyncedFields[at]); }
+
+// A text escaped for a value: the backslash, ";" and "," (one part of a structured value or
+// a whole text), line breaks as \n. 2.1 escapes ";" alone.
+void AppendEscaped(std::string& out, std::string_view utf8, bool old_escapes) {
+  for (const char c : utf8) {
+    if (c == ';' || (!old_escapes && (c == '\\' || c == ','))) {
+      out += '\\';
+      out += c;
+    } else if (c == '\n' && !old_escapes) {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+}
+
+// Quoted-printable, for a 2.1 value with a line break.
+void AppendQuotedPrintable(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : utf8) {
+    const auto b = static_cast<uint8_t>(c);
+    if (c == '\n') {
+      out += "=0D=0A";
+    } else if (b == '=' || b < 32 || b > 126) {
+      out += '=';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+}
+
+// The card's line being written anew: its group and parameters kept but those that said how
+// the old value was written.
+struct LineHead {
+  std::string group;
+  std::string params;  // each with its ";" before it
+};
+
+LineHead HeadOf(const CardLine& line, const Property& p, bool drop_all_params) {
+  LineHead head;
+  const std::string_view text = line.text;
+  size_t name_end = 0, start = 0;
+  for (; name_end < text.size() && text[name_end] != ';' && text[name_end] != ':'; ++name_end)
+    if (text[name_end] == '.') start = name_end + 1;
+  head.group = std::string(text.substr(0, start));
+  if (drop_all_params) return head;
+  const size_t colon = static_cast<size_t>(p.value.data() - text.data()) - 1;
+  // The parameters split at each ";" outside quotes.
+  size_t i = name_end;
+  while (i < colon) {
+    size_t stop = i + 1;
+    bool quoted = false;
+    while (stop < colon && (quoted || text[stop] != ';')) {
+      if (text[stop] == '"') quoted = !quoted;
+      ++stop;
+    }
+    const std::string_view param = text.substr(i, stop - i);  // ";NAME=value"
+    const std::string_view key = param.substr(1, param.find('=') == std::string_view::npos ? std::string_view::npos
+                                                                                           : param.find('=') - 1);
+    const bool drop = SameText(key, "CHARSET") || SameText(key, "ENCODING") || SameText(key, "VALUE") ||
+                      SameText(key, "QUOTED-PRINTABLE") || SameText(key, "BASE64") || SameText(key, "8BIT");
+    if (!drop) head.params += param;
+    i = stop;
+  }
+  return head;
+}
+
+class Rewriter {
+ public:
+  Rewriter(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year)
+      : card_(card), record_(record), changed_(changed), this_year_(this_year) {}
+  void Run(std::string& out);
+
+ private:
+  struct Target {
+    int line = -1;  // the card line that holds the property, or -1
+    Property p;
+  };
+  // The card's own parts of a value, as UTF-8; false where its character set is not UTF-8.
+  bool OwnParts(const Target& t, bool structured, std::vector<std::string>& parts);
+  void Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
+            std::string_view value_utf8_escaped);
+  std::string Value(const std::vector<std::string>& parts);
+  void Find();
+  std::string NoteBeyondTheBook(bool& mid_line);
+
+  std::string_view card_;
+  const ContactRecord& record_;
+  SyncedFieldSet changed_;
+  int this_year_;
+  std::vector<CardLine> lines_;
+  bool old_escapes_ = false;
+  std::string eol_ = "\r\n";
+  Target n_, fn_, org_, adr_, voice_[2], fax_, bday_, other_;
+  std::vector<int> notes_;
+  int end_line_ = -1;
+  std::vector<bool> replaced_;  // lines written anew or dropped
+};
+
+void Rewriter::Find() {
+  Property p;
+  int voices = 0;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const CardLine& line = lines_[i];
+    if (line.depth != 1) continue;
+    if (SameText(line.text, "END:VCARD")) {
+      if (end_line_ < 0) end_line_ = static_cast<int>(i);
+      continue;
+    }
+    if (!ParseProperty(line.text, p)) continue;
+    const int at = static_cast<int>(i);
+    auto take = [&](Target& t, bool non_empty_only) {
+      if (t.line >= 0) return;
+      if (non_empty_only && p.value.find_first_not_of(";, ") == std::string_view::npos) return;
+      t.line = at;
+      t.p = p;
+    };
+    if (p.name == "VERSION") old_escapes_ = p.value == "2.1";
+    else if (p.name == "N") take(n_, true);
+    else if (p.name == "FN") take(fn_, false);
+    else if (p.name == "ORG") take(org_, true);
+    else if (p.name == "ADR") take(adr_, true);
+    else if (p.name == "BDAY") take(bday_, true);
+    else if (p.name == kOtherDateProperty) take(other_, true);
+    else if (p.name == "NOTE") notes_.push_back(at);
+    else if (p.name == "TEL") {
+      if (p.HasType("FAX")) {
+        take(fax_, false);
+      } else if (!p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS") && voices < 2) {
+        take(voice_[voices++], false);
+      }
+    }
+  }
+}
+
+bool Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::string>& parts) {
+  parts.clear();
+  if (t.line < 0) return true;
+  const std::string_view charset = t.p.Param("CHARSET");
+  if (!charset.empty() && !SameText(charset, "UTF-8")) return false;
+  std::string decoded;
+  std::string_view raw = t.p.value;
+  if (t.p.QuotedPrintable()) {
+    DecodeQuotedPrintable(raw, decoded);
+    raw = decoded;
+  }
+  ValueParts split;
+  SplitValue(raw, structured, old_escapes_, split);
+  for (const std::string_view part : split.parts) parts.emplace_back(part);
+  return true;
+}
+
+std::string Rewriter::Value(const std::vector<std::string>& parts) {
+  std::string value;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) value += ';';
+    AppendEscaped(value, parts[i], old_escapes_);
+  }
+  return value;
+}
+
+void Rewriter::Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
+                    std::string_view value) {
+  std::string line = head.group;
+  line += name;
+  line += head.params;
+  // A 2.1 value with a line break or a character past ASCII goes quoted-printable, unfolded.
+  const bool qp = old_escapes_ && (value.find('\n') != std::string_view::npos || !PlainAscii(value));
+  if (qp) {
+    line += params;
+    line += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
+    AppendQuotedPrintable(line, value);
+    out += line + eol_;
+    return;
+  }
+  line += params;
+  line += ':';
+  line += value;
+  size_t pos = 0, room = kFoldAt;
+  while (line.size() - pos > room) {
+    size_t cut = pos + room;
+    while (cut > pos && (static_cast<uint8_t>(line[cut]) & 0xC0) == 0x80) --cut;
+    out.append(line, pos, cut - pos);
+    out += eol_ + " ";
+    pos = cut;
+    room = kFoldAt - 1;
+  }
+  out.append(line, pos, std::string::npos);
+  out += eol_;
+}
+
+// The card's note from where the reader stops taking it: the book's four note fields take its
+// lines cut into pieces of 60 characters, and the fifth piece on has no field. Empty when
+// the note fits, or is in a character set other than UTF-8.
+std::string Rewriter::NoteBeyondTheBook(bool& mid_line) {
+  std::string note;
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < notes_.size(); ++i) {
+    Target t;
+    t.line = notes_[i];
+    ParseProperty(lines_[notes_[i]].text, t.p);
+    if (!OwnParts(t, false, parts)) return {};
+    if (!note.empty() && !parts.empty()) note += '\n';
+    if (!parts.empty()) note += parts[0];
+  }
+  std::vector<std::string_view> note_lines;
+  SplitLines(note, note_lines);
+  size_t piece = 0;
+  for (size_t l = 0; l < note_lines.size(); ++l) {
+    const std::string_view line = note_lines[l];
+    size_t chars = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      const bool starts_char = i == line.size() || (static_cast<uint8_t>(line[i]) & 0xC0) != 0x80;
+      if (!starts_char) continue;
+      if (chars % 60 == 0 && (chars > 0 || i == 0) && (i < line.size() || chars == 0)) {
+        if (piece == 4) {
+          mid_line = i > 0;
+          std::string rest(line.substr(i));
+          for (size_t m = l + 1; m < note_lines.size(); ++m) rest += "\n" + std::string(note_lines[m]);
+          return rest;
+        }
+        ++piece;
+      }
+      ++chars;
+    }
+  }
+  return {};
+}
+
+void Rewriter::Run(std::string& out) {
+  SplitCard(card_, lines_);
+  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_ = "\n";
+  Find();
+  replaced_.assign(lines_.size(), false);
+  // Each changed property is written at its own line, or, when the card lacks it, before
+  // the card's end; a property left with no value goes.
+  struct Change {
+    int line;
+    std::string text;  // the complete new line(s), or empty to drop the line
+  };
+  std::vector<Change> changes;
+  auto change = [&](const Target& t, std::string text) {
+    changes.push_back({t.line, std::move(text)});
+    if (t.line >= 0) replaced_[t.line] = true;
+  };
+  auto head_of = [&](const Target& t, bool drop_all) {
+    return t.line >= 0 ? HeadOf(lines_[t.line], t.p, drop_all) : LineHead();
+  };
+  std::vector<std::string> parts;
+  const bool names = Has(changed_, kFirst) || Has(changed_, kLast);
+  std::vector<std::string> name_parts;
+  if (!OwnParts(n_, true, name_parts) || n_.line < 0) name_parts.clear();
+  name_parts.resize(std::max<size_t>(name_parts.size(), 5));
+  if (names) {
+    if (Has(changed_, kLast) || n_.line < 0) name_parts[0] = Utf8(Field(record_, kLast));
+    if (Has(changed_, kFirst) || n_.line < 0) {
+      name_parts[1] = Utf8(Field(record_, kFirst));
+      name_parts[2].clear();
+    }
+    std::string text;
+    Emit(text, head_of(n_, false), "N", "", Value(name_parts));
+    change(n_, text);
+  }
+  if (Has(changed_, kCompany)) {
+    std::string text;
+    if (!Field(record_, kCompany).empty())
+      Emit(text, head_of(org_, false), "ORG", "", Value({Utf8(Field(record_, kCompany))}));
+    change(org_, text);
+  }
+  if (names || (Has(changed_, kCompany) && fn_.line < 0)) {
+    // The formatted name as the writer forms it, from the card's own texts of the names.
+    std::string first = name_parts[1];
+    if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
+    const std::string& last = name_parts[0];
+    std::string fn = !first.empty() && !last.empty() ? first + " " + last
+                     : !first.empty()                 ? first
+                     : !last.empty()                  ? last
+                                                      : Utf8(Field(record_, kCompany));
+    std::string text;
+    Emit(text, head_of(fn_, false), "FN", "", Value({fn}));
+    change(fn_, text);
+  }
+  bool address = false;
+  for (size_t at = kAddress1; at <= kCountry; ++at) address = address || Has(changed_, at);
+  if (address) {
+    if (!OwnParts(adr_, true, parts) || adr_.line < 0) parts.clear();
+    parts.resize(std::max<size_t>(parts.size(), 7));
+    if (Has(changed_, kAddress1) || Has(changed_, kAddress2) || adr_.line < 0) {
+      parts[0].clear();
+      parts[1] = Utf8(Field(record_, kAddress2));
+      parts[2] = Utf8(Field(record_, kAddress1));
+    }
+    bool any = false;
+    for (size_t at = kAddress1; at <= kCountry; ++at) {
+      any = any || !Field(record_, at).empty();
+      if (at >= kCity && (Has(changed_, at) || adr_.line < 0)) parts[at - kCity + 3] = Utf8(Field(record_, at));
+    }
+    std::string text;
+    if (any) Emit(text, head_of(adr_, false), "ADR", "", Value(parts));
+    change(adr_, text);
+  }
+  // The phones: the first two voice numbers and the first fax, as they are read. A first
+  // phone emptied keeps its line while a second follows it.
+  const bool phone2_stays = !Field(record_, kPhone2).empty() || (voice_[1].line >= 0 && !Has(changed_, kPhone2));
+  for (size_t k = 0; k < 3; ++k) {
+    const size_t at = kPhone1 + k;
+    if (!Has(changed_, at)) continue;
+    Target& t = k < 2 ? voice_[k] : fax_;
+    const std::string_view number = Field(record_, at);
+    std::string text;
+    const bool keep_place = k == 0 && phone2_stays;
+    if (!number.empty() || keep_place) {
+      const char* type = k == 2 ? ";TYPE=fax" : ";TYPE=voice";
+      Emit(text, head_of(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
+    }
+    // A second phone where the card has no first keeps its place behind an empty one.
+    if (k == 1 && voice_[0].line < 0 && !Has(changed_, kPhone1) && !number.empty()) {
+      std::string first;
+      Emit(first, LineHead(), "TEL", ";TYPE=voice", "");
+      text = first + text;
+    }
+    change(t, text);
+  }
+  bool note = false;
+  for (size_t at = kNote1; at <= kNote4; ++at) note = note || Has(changed_, at);
+  if (note) {
+    Target first;
+    if (!notes_.empty()) {
+      first.line = notes_[0];
+      ParseProperty(lines_[notes_[0]].text, first.p);
+    }
+    // What of the card's note the four note lines could not hold follows them as it was.
+    bool mid_line = false;
+    const std::string rest = NoteBeyondTheBook(mid_line);
+    size_t last = kNote4 + 1;
+    while (rest.empty() && last > kNote1 && Field(record_, last - 1).empty()) --last;
+    std::string value;
+    for (size_t at = kNote1; at < last; ++at) value += (at > kNote1 ? "\n" : "") + Utf8(Field(record_, at));
+    // The rest of a line cut at the fourth field's end goes on in that line while the field
+    // is still full, so that it reads back the same.
+    if (!rest.empty()) value += (mid_line && Field(record_, kNote4).size() == 60 ? "" : "\n") + rest;
+    std::string text;
+    if (last > kNote1) {
+      std::string escaped;
+      AppendEscaped(escaped, value, old_escapes_);
+      Emit(text, head_of(first, false), "NOTE", "", escaped);
+    }
+    change(first, text);
+    for (size_t i = 1; i < notes_.size(); ++i) replaced_[notes_[i]] = true;
+  }
+  if (Has(changed_, kBirthDate)) {
+    std::string text;
+    if (!Field(record_, kBirthDate).empty()) {
+      const VCardBirthDay bday = BirthDateToVCard(Field(record_, kBirthDate), this_year_);
+      Emit(text, head_of(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
+           bday.is_text ? Value({Utf8(bday.value)}) : bday.value);
+    }
+    change(bday_, text);
+  }
+  if (Has(changed_, kOtherDate)) {
+    std::string text;
+    if (!Field(record_, kOtherDate).empty())
+      Emit(text, head_of(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kOtherDate))}));
+    change(other_, text);
+  }
+
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const int at = static_cast<int>(i);
+    if (at == end_line_)
+      for (const Change& c : changes)
+        if (c.line < 0) out += c.text;
+    if (!replaced_[i]) {
+      out.append(card_.substr(lines_[i].begin, lines_[i].end - lines_[i].begin));
+      // A card whose last line has no line end gets one before anything follows it.
+      if (i + 1 < lines_.size() && (out.empty() || out.back() != '\n')) out += eol_;
+      continue;
+    }
+    for (const Change& c : changes)
+      if (c.line == at) out += c.text;
+  }
+}
+
+}  // namespace
+
+std::string CardUid(std::string_view card) {
+  std::vector<CardLine> lines;
+  SplitCard(card, lines);
+  Property p;
+  for (const CardLine& line : lines) {
+    if (line.depth != 1 || !ParseProperty(line.text, p) || p.name != "UID") continue;
+    ValueParts parts;
+    SplitValue(p.value, false, false, parts);
+    return std::string(parts.Part(0));
+  }
+  return {};
+}
+
+void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+                  std::string& out) {
+  Rewriter(card, record, changed, this_year).Run(out);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// A card brought up to date with a record without losing what the record cannot hold: only
+// the properties of the fields that changed are written anew, and every other line of the
+// card (EMAIL, PHOTO, URL, a third phone, groups, X- properties, and the card's own text of
+// the fields that did not change) stays byte for byte as it was.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/contact_record.h"
+
+// The UID the card gives, its escapes undone; empty when it has none.
+std::string CardUid(std::string_view card);
+
+// Bit i of a field set stands for kSyncedFields[i].
+using SyncedFieldSet = uint32_t;
+
+// Appends card with the fields of changed set to record's values. The card reads back as
+// record in those fields and as before in all others. this_year places two-digit birth years.
+void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+                  std::string& out);

@@ -1,0 +1,109 @@
+#include "platform/card_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix_io.h"
+
+namespace {
+
+bool Failed(std::string& reason, int err = errno) {
+  reason = std::strerror(err);
+  return false;
+}
+
+CardFileStamp StampOf(const struct stat& st) {
+  return {static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+          static_cast<uint64_t>(st.st_ino)};
+}
+
+bool EndsWith(std::string_view name, std::string_view suffix) {
+  return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+bool ListCardFiles(const std::string& folder, const std::string& suffix, CardFolderListing& listing,
+                   std::string& reason) {
+  listing.names.clear();
+  listing.files.clear();
+  // Where each name lies in names, while names may still grow.
+  std::vector<std::pair<size_t, size_t>> spans;
+  if (FileFaultInjected()) return Failed(reason);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return Failed(reason);
+  const int dir_fd = ::dirfd(dir);
+  int err = 0;
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name[0] == '.' || !EndsWith(name, suffix)) continue;
+    struct stat st {};
+    if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0) {
+      if (errno == ENOENT) continue;  // gone since it was listed
+      err = errno;
+      break;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    spans.emplace_back(listing.names.size(), name.size());
+    listing.names += name;
+    listing.files.push_back({{}, StampOf(st)});
+  }
+  ::closedir(dir);
+  if (err != 0) return Failed(reason, err);
+  for (size_t i = 0; i < spans.size(); ++i)
+    listing.files[i].name = std::string_view(listing.names).substr(spans[i].first, spans[i].second);
+  std::sort(listing.files.begin(), listing.files.end(),
+            [](const CardFileEntry& a, const CardFileEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool WriteCardFile(const std::string& path, const std::string& work_suffix, const std::string& bytes,
+                   CardFileStamp& stamp, std::string& reason) {
+  const std::string work = path + work_suffix;
+  if (::unlink(work.c_str()) != 0 && errno != ENOENT) return Failed(reason);
+  const int fd = SysOpen(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) return Failed(reason);
+  int err = 0;
+  struct stat st {};
+  if (!WriteAll(fd, bytes.data(), bytes.size()) || SysFsync(fd) != 0 || SysFstat(fd, &st) != 0) err = errno;
+  if (SysClose(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && (FileFaultInjected() || ::rename(work.c_str(), path.c_str()) != 0)) err = errno;
+  if (err != 0) {
+    ::unlink(work.c_str());
+    return Failed(reason, err);
+  }
+  FolderStep step;
+  if (!FlushFolder(FolderOf(path), step)) return Failed(reason);
+  // The rename keeps the inode and times, so the work file's stamp is the card's.
+  stamp = StampOf(st);
+  return true;
+}
+
+bool RemoveCardFile(const std::string& path, std::string& reason) {
+  if (FileFaultInjected()) return Failed(reason);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Failed(reason);
+  FolderStep step;
+  if (!FlushFolder(FolderOf(path), step)) return Failed(reason);
+  return true;
+}
+
+std::string CardFolderIdentity(const std::string& folder) {
+  char resolved[PATH_MAX];
+  if (::realpath(folder.c_str(), resolved) == nullptr) return {};
+  return resolved;
+}

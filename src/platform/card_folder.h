@@ -1,0 +1,48 @@
+#pragma once
+// A folder of contact cards, one file a card, as sync engines keep them: listed with each
+// file's size, time and inode, so that a card that did not change need not be read again;
+// a card written whole beside its name and renamed into place; a card removed. Every call
+// counts for InjectFileFault like the DOS file layer's, and reports its failure to its
+// caller with the system's reason.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What tells a card file that did not change from one that did.
+struct CardFileStamp {
+  int64_t size = -1;
+  int64_t mtime_ns = 0;
+  uint64_t inode = 0;
+  bool operator==(const CardFileStamp&) const = default;
+};
+
+struct CardFileEntry {
+  std::string_view name;  // in the listing's names
+  CardFileStamp stamp;
+};
+
+// A folder's files: the names side by side in one text, which a folder of thousands lists
+// without a string each.
+struct CardFolderListing {
+  std::string names;
+  std::vector<CardFileEntry> files;
+};
+
+// The regular files of folder whose names end in suffix, in name order; names beginning
+// with "." are left out. False with reason when the folder cannot be read.
+bool ListCardFiles(const std::string& folder, const std::string& suffix, CardFolderListing& listing,
+                   std::string& reason);
+
+// Writes path whole: the bytes go to path + work_suffix, which is flushed and renamed over
+// path; the folder is flushed after. stamp is what the new file lists as. A stale work file
+// of that name is replaced; the work file never follows a link.
+bool WriteCardFile(const std::string& path, const std::string& work_suffix, const std::string& bytes,
+                   CardFileStamp& stamp, std::string& reason);
+
+// Removes path and flushes its folder; a path already gone counts as removed.
+bool RemoveCardFile(const std::string& path, std::string& reason);
+
+// The folder's path with links resolved, which names it whatever way it is reached; empty
+// when it cannot be told.
+std::string CardFolderIdentity(const std::string& folder);
