@@ -5,11 +5,32 @@
 // Reads and writes are buffered; a file's memory does not grow with its size.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What an open file buffers: a typed file's buffer is never smaller than one record.
 inline constexpr size_t kFileBufferSize = 64 * 1024;
+
+// Leaves the bytes of a new buffer as they are: reads and writes fill a file's buffer before
+// anything looks at it, and a listing opens two files for a few records.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 struct DosFile {
   int fd = -1;
@@ -19,7 +40,7 @@ struct DosFile {
   bool writing = false;
   int64_t size_bytes = 0;  // size at open, kept up to date by our own writes
   int64_t position = 0;    // byte position as the user of the file sees it
-  std::vector<uint8_t> buffer;
+  std::vector<uint8_t, UnclearedAllocator<uint8_t>> buffer;
   size_t buffer_pos = 0;   // next byte to take (reading) or the fill (writing)
   size_t buffer_len = 0;   // valid bytes (reading)
   bool text_end = false;   // a ^Z or the end of the file was met (text reading)
