@@ -80,7 +80,7 @@ void MakeCards(const std::string& folder, int count, size_t photo_bytes) {
   }
   for (int i = 0; i < count; ++i) {
     std::string card;
-    AppendVCard(Person(i), 2025, card);
+    AppendVCard(Person(i), 2025, "", card);  // cards from elsewhere: no UID of this folder
     card.insert(card.size() - std::string("END:VCARD\r\n").size(), photo);
     const std::string name = folder + "/card" + std::to_string(i) + ".vcf";
     FILE* f = std::fopen(name.c_str(), "wb");

@@ -89,65 +89,66 @@ void SetOrderKey(const ContactRecord& record, bool business, OrderKeyText& key) 
 
 namespace {
 
-// Builds a list line in place: the list is formatted for every record of a book, so it goes
-// without a text allocation per part.
-struct LineWriter {
-  ListRecord& out;
-  size_t length = 0;
-  size_t limit = 80;  // the column the current part is cut at
+// One column of a list line, written straight from the record's fields into the line and cut
+// at the column's room. The line is made for every record of a book: nothing is gathered
+// elsewhere first and read back, which costs more than the copies themselves.
+struct ListColumn {
+  uint8_t* text;
+  size_t room;
+  size_t length = 0;  // may pass room; what passes it is not written
 
-  void Put(const uint8_t* text, size_t n) {
-    const size_t take = std::min(n, limit > length ? limit - length : 0);
-    std::memcpy(out.data() + 1 + length, text, take);
+  void Put(const uint8_t* part, size_t n) {
+    const size_t take = std::min(n, room - std::min(room, length));
+    std::memcpy(text + length, part, take);
     length += take;
   }
-  void Put(const char* text) { Put(reinterpret_cast<const uint8_t*>(text), std::strlen(text)); }
   template <size_t N>
   void Put(const ShortString<N>& field) {
     Put(field.bytes.data() + 1, ShortLength(field));
   }
-  // Ends a part at column end: cut there, or filled with blanks to it.
-  void EndAt(size_t end) {
-    if (length < end) std::memset(out.data() + 1 + length, ' ', end - length);
-    length = end;
-    limit = 80;
+  void Put(char c) {
+    if (length < room) text[length] = static_cast<uint8_t>(c);
+    ++length;
   }
 };
 
 }  // namespace
 
-void FormatListRecord(const ContactRecord& record, ListRecord& out) {
-  LineWriter w{out};
-  w.limit = 40;
+void FormatListRecord(const ContactRecord& record, uint8_t* out) {
+  uint8_t* const text = out + 1;
+  std::memset(text, ' ', 80);  // every column's fill, and the blanks after the line
+  ListColumn name{text, 40};
   if (BusinessBookCurrent()) {
-    w.Put("[");
-    w.Put(record.Company);
-    w.Put("] ");
-    w.Put(record.First);
-    w.Put(" ");
-    w.Put(record.Last);
+    name.Put('[');
+    name.Put(record.Company);
+    name.Put(']');
+    name.Put(' ');
+    name.Put(record.First);
+    name.Put(' ');
+    name.Put(record.Last);
   } else if (ShortLength(record.First) == 0 && ShortLength(record.Last) == 0) {
-    w.Put("[");  // the company and its bracket then take the other 39 columns
-    w.Put(record.Company);
-    w.Put("]");
+    name.Put('[');  // the company and its bracket then take the other 39 columns
+    name.Put(record.Company);
+    name.Put(']');
   } else {
-    w.Put(record.Last);
-    w.Put(", ");
-    w.Put(record.First);
+    name.Put(record.Last);
+    name.Put(',');
+    name.Put(' ');
+    name.Put(record.First);
   }
-  w.EndAt(40);
-  w.Put(" : ");
-  w.limit = 60;
-  w.Put(record.City);
-  w.EndAt(60);
-  w.Put(" ");
-  w.limit = 63;
-  w.Put(record.State);
-  w.EndAt(63);
-  w.Put(" \xB3 ");
-  w.Put(record.RecordNo);
-  out[0] = static_cast<uint8_t>(w.length);
-  std::memset(out.data() + 1 + w.length, ' ', 80 - w.length);
+  text[41] = ':';  // " : " between the name and the city
+  ListColumn city{text + 43, 17};
+  city.Put(record.City);
+  ListColumn state{text + 61, 2};
+  state.Put(record.State);
+  text[64] = 0xB3;  // the bar before the number, a blank either side
+  const size_t number = ShortLength(record.RecordNo);
+  std::memcpy(text + 66, record.RecordNo.bytes.data() + 1, number);
+  out[0] = static_cast<uint8_t>(66 + number);
+}
+
+void FormatListRecord(const ContactRecord& record, ListRecord& out) {
+  FormatListRecord(record, out.data());
 }
 
 std::string FormatListLine(const ContactRecord& record) {

@@ -120,6 +120,8 @@ std::string FormatListLine(const ContactRecord& record);
 // The same line as the list file holds it: length, then 80 characters, blanks after the line.
 using ListRecord = std::array<uint8_t, 81>;
 void FormatListRecord(const ContactRecord& record, ListRecord& out);
+// The same into the 81 bytes at out (a list file's buffer).
+void FormatListRecord(const ContactRecord& record, uint8_t* out);
 // The line a list record holds; a damaged length byte gives all 80 characters, no more.
 std::string ListRecordText(const ListRecord& line);
 // The heading over list lines.

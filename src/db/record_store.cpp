@@ -201,14 +201,13 @@ int32_t BuildRecordList(const std::string& list_file, const ListFilter& keep,
   const int64_t count = OpenScan(book, CurrentBookName(), FileReadable);
   int32_t listed = 0;
   if (count > 0) progress(0, count);
-  ListRecord line;
   for (int64_t i = 1; i <= count; ++i) {
     progress(i, count);
     const ContactRecord& record = NextRecord(book);
     if (!keep(record)) continue;
     ++listed;
-    FormatListRecord(record, line);
-    FileWriteRecord(list, line.data());
+    // Formatted where it is written: the line is made for every record kept.
+    FormatListRecord(record, FileWriteRecordInPlace(list));
   }
   FileClose(list);
   if (count > 0) FileClose(book);

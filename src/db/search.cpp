@@ -17,9 +17,17 @@ int SearchProgress(int64_t i, int64_t count, uint8_t& shown) {
   return percent;
 }
 
+int64_t SearchProgressDue(int64_t count, uint8_t shown) {
+  // round(100 i / count) >= next  <=>  200 i >= count (2 next - 1)
+  const int64_t next = shown + 10;
+  if (next > 100) return count + 1;
+  return (count * (2 * next - 1) + 199) / 200;
+}
+
 int32_t SearchRecords(const std::string& list_file, const std::string& search_text) {
   const std::string upper_text = UpperSearchText(search_text);
   uint8_t shown = 0;
+  int64_t due = 0;
   return BuildRecordList(
       list_file,
       [&](const ContactRecord& record) { return MatchesSearchText(record, upper_text); },
@@ -29,7 +37,9 @@ int32_t SearchRecords(const std::string& list_file, const std::string& search_te
           return;
         }
         // Ten messages at most, however long the book.
+        if (i < due) return;
         const int percent = SearchProgress(i, count, shown);
+        due = SearchProgressDue(count, shown);
         if (percent >= 0) ShowProgressBar("Searching... (" + NumberText(percent) + "% complete)");
       });
 }

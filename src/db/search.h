@@ -11,6 +11,10 @@ int32_t SearchRecords(const std::string& list_file, const std::string& search_te
 // The percentage to show before record i of count is read, or -1 for none: i / count of 100,
 // halves going up, once it is 10 or more above the one shown last (kept in shown).
 int SearchProgress(int64_t i, int64_t count, uint8_t& shown);
+// The first i at which SearchProgress shows a percentage, given the one shown last; past
+// count when none is left to show. Every record of the book is asked about, so the scan asks
+// SearchProgress only from there.
+int64_t SearchProgressDue(int64_t count, uint8_t shown);
 
 // The main menu's "Search for Names".
 void SearchCommand();

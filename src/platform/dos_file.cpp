@@ -113,7 +113,7 @@ void FileSeekRecord(DosFile& f, int64_t record) {
   f.buffer_pos = f.buffer_len = 0;
 }
 
-const uint8_t* FileReadRecordInPlace(DosFile& f) {
+const uint8_t* FileReadRecordRefill(DosFile& f) {
   CheckReading(f);
   size_t have = f.buffer_len - f.buffer_pos;
   if (have < f.record_size) {
@@ -139,6 +139,18 @@ void FileReadRecord(DosFile& f, void* record) {
 }
 
 void FileWriteRecord(DosFile& f, const void* record) { Put(f, record, f.record_size); }
+
+uint8_t* FileWriteRecordRoom(DosFile& f) {
+  if (f.fd < 0) FileStopNotOpen(f, FileOp::Write);
+  if (!f.writing) RunTimeError(kDosFileNotOpenForOutput, "write " + f.name);
+  // The buffer goes out when the next record would not fit whole, so a record is never split.
+  if (f.buffer.size() - f.buffer_pos < f.record_size) WriteOut(f);
+  uint8_t* record = f.buffer.data() + f.buffer_pos;
+  f.buffer_pos += f.record_size;
+  f.position += f.record_size;
+  if (f.position > f.size_bytes) f.size_bytes = f.position;
+  return record;
+}
 
 void TextCreate(DosFile& f, const std::string& name) {
   OpenFile(f, name, 1, Creation::Truncating, true);

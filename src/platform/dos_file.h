@@ -5,11 +5,32 @@
 // Reads and writes are buffered; a file's memory does not grow with its size.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What an open file buffers: a typed file's buffer is never smaller than one record.
 inline constexpr size_t kFileBufferSize = 64 * 1024;
+
+// Leaves the bytes of a new buffer as they are: reads and writes fill a file's buffer before
+// anything looks at it, and a listing opens two files for a few records.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 struct DosFile {
   int fd = -1;
@@ -19,7 +40,7 @@ struct DosFile {
   bool writing = false;
   int64_t size_bytes = 0;  // size at open, kept up to date by our own writes
   int64_t position = 0;    // byte position as the user of the file sees it
-  std::vector<uint8_t> buffer;
+  std::vector<uint8_t, UnclearedAllocator<uint8_t>> buffer;
   size_t buffer_pos = 0;   // next byte to take (reading) or the fill (writing)
   size_t buffer_len = 0;   // valid bytes (reading)
   bool text_end = false;   // a ^Z or the end of the file was met (text reading)
@@ -33,10 +54,36 @@ int64_t FileSizeRecords(DosFile& f);  // whole records only
 bool FileEof(DosFile& f);             // no whole record left to read
 void FileSeekRecord(DosFile& f, int64_t record);  // from 0
 void FileReadRecord(DosFile& f, void* record);    // past the last whole record: error 100
-// The next record where it lies in the file's buffer, valid until the next call on f: for
-// scans that look at every record and keep few of them.
-const uint8_t* FileReadRecordInPlace(DosFile& f);
 void FileWriteRecord(DosFile& f, const void* record);
+
+// What the two in-place calls below do when the buffer cannot serve them as it is: the
+// checks, the refill, the write-out.
+const uint8_t* FileReadRecordRefill(DosFile& f);
+uint8_t* FileWriteRecordRoom(DosFile& f);
+
+// The next record where it lies in the file's buffer, valid until the next call on f: for
+// scans that look at every record and keep few of them. Served inline while the buffer holds
+// it whole, as scans make the call for every record of a book.
+inline const uint8_t* FileReadRecordInPlace(DosFile& f) {
+  if (f.fd < 0 || f.writing || f.buffer_len - f.buffer_pos < f.record_size)
+    return FileReadRecordRefill(f);
+  const uint8_t* record = f.buffer.data() + f.buffer_pos;
+  f.buffer_pos += f.record_size;
+  f.position += f.record_size;
+  return record;
+}
+// The place of the next record in the file's buffer, counted as written: the caller fills all
+// record_size bytes there before its next call on f. For writers that build each record
+// where it is written.
+inline uint8_t* FileWriteRecordInPlace(DosFile& f) {
+  if (f.fd < 0 || !f.writing || f.buffer.size() - f.buffer_pos < f.record_size)
+    return FileWriteRecordRoom(f);
+  uint8_t* record = f.buffer.data() + f.buffer_pos;
+  f.buffer_pos += f.record_size;
+  f.position += f.record_size;
+  if (f.position > f.size_bytes) f.size_bytes = f.position;
+  return record;
+}
 
 // A work file of the folder: whatever entry has the name (a file, a planted link) is removed
 // first and the file created exclusively, never through a link, so nothing outside the

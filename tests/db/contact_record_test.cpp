@@ -1,5 +1,6 @@
 #include "db/contact_record.h"
 
+#include <random>
 #include <set>
 
 #include "db/book_state.h"
@@ -177,6 +178,46 @@ TEST_F(ContactRecordTest, ListLinesAndKeysFollowTheCurrentBook) {
   SetShortText(barred.State, kBar + kBar);
   EXPECT_EQ(ListLineRecordNumber(FormatListLine(barred)), "00003");
   EXPECT_EQ(ListLineRecordNumber(std::string("x") + kBar + " 42  "), "42");
+}
+
+// The list file's bytes, from records whose fields hold anything at all: junk after each
+// text (an older, longer value) and length bytes above the capacity of a damaged book. The
+// line is the pieces cut to their columns, and blanks to 80 after it.
+TEST_F(ContactRecordTest, ListRecordsAreTheirPiecesCutToTheColumns) {
+  const auto cut = [](std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  std::mt19937 random(18);
+  for (const char* title : {kPersonalTitle, kBusinessTitle}) {
+    CurrentBookTitle = title;
+    for (int n = 0; n < 3000; ++n) {
+      ContactRecord r;
+      uint8_t* bytes = reinterpret_cast<uint8_t*>(&r);
+      for (size_t i = 0; i < sizeof r; ++i) bytes[i] = static_cast<uint8_t>(random());
+      const auto length = [&](auto& field, size_t capacity) {
+        const uint32_t pick = random() % 8;
+        field.bytes[0] = static_cast<uint8_t>(pick == 0   ? 0
+                                              : pick == 1 ? capacity + 1 + random() % 200
+                                                          : random() % (capacity + 1));
+      };
+      length(r.RecordNo, 5), length(r.First, 20), length(r.Last, 40), length(r.Company, 60);
+      length(r.City, 25), length(r.State, 2);
+      if (n % 5 == 0) r.First.bytes[0] = r.Last.bytes[0] = 0;
+      const std::string first = ShortText(r.First), last = ShortText(r.Last);
+      const std::string name = title == kBusinessTitle
+                                   ? "[" + ShortText(r.Company) + "] " + first + " " + last
+                               : first.empty() && last.empty() ? "[" + ShortText(r.Company) + "]"
+                                                               : last + ", " + first;
+      const std::string line = cut(name, 40) + " : " + cut(ShortText(r.City), 17) + " " +
+                               cut(ShortText(r.State), 2) + " " + kBar + " " + ShortText(r.RecordNo);
+      ListRecord stored;
+      FormatListRecord(r, stored);
+      const std::string want = std::string(1, static_cast<char>(line.size())) + cut(line, 80);
+      ASSERT_EQ(std::string(stored.begin(), stored.end()), want) << title << " record " << n;
+    }
+  }
+  CurrentBookTitle = kPersonalTitle;
 }
 
 TEST_F(ContactRecordTest, KeysCompareByUnsignedCharacterCode) {

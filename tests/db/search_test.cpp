@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "db/book_state.h"
 #include "db/contact_fixture.h"
+#include "db/search_rule.h"
 #include "platform/headless_presenter.h"
 
 namespace {
@@ -51,6 +53,49 @@ TEST_F(SearchTest, ProgressIsShownAtMostTenTimes) {
     for (int64_t i = 1; i <= c.count; ++i)
       if (int p = SearchProgress(i, c.count, last); p >= 0) shown.push_back(p);
     EXPECT_EQ(shown, c.shown) << c.count << " records";
+  }
+}
+
+// Fields and texts from a few characters, so that pieces half match often: a record matches
+// when one of its four fields, upper-cased, holds the text.
+TEST_F(SearchTest, MatchesAreTheFieldsThatHoldTheText) {
+  std::mt19937 random(7);
+  const std::string letters = "aAbB\x82\x90";
+  const auto text = [&](size_t most) {
+    std::string t(random() % (most + 1), ' ');
+    for (char& c : t) c = letters[random() % letters.size()];
+    return t;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    ContactRecord r = ClearedRecord();
+    SetShortText(r.First, text(8)), SetShortText(r.Last, text(8));
+    SetShortText(r.Company, text(8)), SetShortText(r.Country, text(8));
+    SetShortText(r.City, text(8));  // not searched
+    const std::string upper = UpperSearchText(text(4));
+    bool holds = false;
+    for (const std::string& field : {ShortText(r.First), ShortText(r.Last), ShortText(r.Company),
+                                     ShortText(r.Country)})
+      holds = holds || UpperSearchText(field).find(upper) != std::string::npos;
+    ASSERT_EQ(MatchesSearchText(r, upper), holds)
+        << "\"" << upper << "\" in " << ShortText(r.First) << "/" << ShortText(r.Last) << "/"
+        << ShortText(r.Company) << "/" << ShortText(r.Country);
+  }
+}
+
+// The scan asks SearchProgress only from the record SearchProgressDue names, so that record
+// must be exactly the next one shown: earlier would only cost time, later would lose a step.
+TEST_F(SearchTest, ProgressIsDueExactlyWhereItIsShown) {
+  std::vector<int64_t> counts = {999, 1000, 1001, 99999, 100000, 100001};
+  for (int64_t count = 1; count <= 300; ++count) counts.push_back(count);
+  for (int64_t count : counts) {
+    uint8_t last = 0;
+    int64_t due = SearchProgressDue(count, last);
+    std::vector<int64_t> wrong;
+    for (int64_t i = 1; i <= count; ++i)
+      if ((SearchProgress(i, count, last) >= 0) != (i == due)) wrong.push_back(i);
+      else if (i == due) due = SearchProgressDue(count, last);
+    EXPECT_TRUE(wrong.empty()) << count << " records, first wrong at " << wrong.front();
+    EXPECT_GT(due, count) << count << " records: nothing is left to show";
   }
 }
 
