@@ -14,6 +14,8 @@ class HeldRecordNumbers {
 
   bool Holds(const std::string& number) const;
   void Hold(const std::string& number);
+  // Hold of the text of a counter value FreeFrom gave, without making the text.
+  void HoldValue(int32_t value) { counter_held_[static_cast<size_t>(value)] = true; }
 
   // The counter value to give when the counter stands at next: the first not held from next
   // on; when the counter has passed the last number (or every number after it is held), the

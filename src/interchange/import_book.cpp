@@ -104,7 +104,7 @@ bool NumberRecords(std::vector<ContactRecord>& records, const std::vector<uint64
     if (kept[i]) continue;
     const int32_t number = held.FreeFrom(next);
     if (number < 0) return false;
-    held.Hold(RecordNumberText(number));
+    held.HoldValue(number);
     given[i] = number;
     if (number >= next) next = number + 1;
   }
