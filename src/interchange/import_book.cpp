@@ -13,6 +13,7 @@
 #include "interchange/text_codec.h"
 #include "interchange/vcard_reader.h"
 #include "platform/dos_file.h"
+#include "platform/memory_advice.h"
 #include "platform/run_time_error.h"
 #include "screen/console.h"
 
@@ -175,6 +176,9 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   if (in.file != nullptr && in.file->size_bytes > 0) {
     const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
     records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
+    // The readers fill that room record by record: in huge pages that costs a fault every
+    // 2 MB rather than every 4 kB.
+    AdviseHugePages(records.data(), records.capacity() * sizeof(ContactRecord));
   }
   if (options.by_uid && format == ContactFormat::VCard) summary.tally.folder_id = StoredFolderId();
   summary.tally.keep_losses = options.report;
