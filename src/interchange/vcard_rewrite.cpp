@@ -290,7 +290,10 @@ std::string Rewriter::NoteBeyondTheBook(bool& mid_line) {
         if (piece == 4) {
           mid_line = i > 0;
           std::string rest(line.substr(i));
-          for (size_t m = l + 1; m < note_lines.size(); ++m) rest += "\n" + std::string(note_lines[m]);
+          for (size_t m = l + 1; m < note_lines.size(); ++m) {
+            rest += '\n';
+            rest += note_lines[m];
+          }
           return rest;
         }
         ++piece;
@@ -303,7 +306,7 @@ std::string Rewriter::NoteBeyondTheBook(bool& mid_line) {
 
 void Rewriter::Run(std::string& out) {
   SplitCard(card_, lines_);
-  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_ = "\n";
+  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
   Find();
   replaced_.assign(lines_.size(), false);
   // Each changed property is written at its own line, or, when the card lacks it, before
@@ -409,10 +412,16 @@ void Rewriter::Run(std::string& out) {
     size_t last = kNote4 + 1;
     while (rest.empty() && last > kNote1 && Field(record_, last - 1).empty()) --last;
     std::string value;
-    for (size_t at = kNote1; at < last; ++at) value += (at > kNote1 ? "\n" : "") + Utf8(Field(record_, at));
+    for (size_t at = kNote1; at < last; ++at) {
+      if (at > kNote1) value += '\n';
+      value += Utf8(Field(record_, at));
+    }
     // The rest of a line cut at the fourth field's end goes on in that line while the field
     // is still full, so that it reads back the same.
-    if (!rest.empty()) value += (mid_line && Field(record_, kNote4).size() == 60 ? "" : "\n") + rest;
+    if (!rest.empty()) {
+      if (!mid_line || Field(record_, kNote4).size() != 60) value += '\n';
+      value += rest;
+    }
     std::string text;
     if (last > kNote1) {
       std::string escaped;
