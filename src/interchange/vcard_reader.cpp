@@ -467,8 +467,9 @@ void Reader::Finish() {
     tally_.DropLosses(records_.size() - 1);
     records_.pop_back();
     ++tally_.skipped_empty;
-  } else if (card_.own_uid) {
-    tally_.own_uid_records.push_back(records_.size() - 1);
+  } else {
+    if (card_.own_uid) tally_.own_uid_records.push_back(records_.size() - 1);
+    if (tally_.on_record) tally_.on_record(r, records_.size() - 1);
   }
 }
 
