@@ -176,6 +176,8 @@ int RunForPeak(const std::vector<std::string>& args) {
   if (name == "export vCard") Export(book.c_str(), ContactFormat::VCard, "peak-out.vcf");
   if (name == "search") Search(book.c_str());
   if (name == "import vCard") Import(cards.c_str(), ContactFormat::VCard, "peak-copy.db");
+  // Not among the peaks: a CSV import alone, for a profiler, of peakN.csv made beforehand.
+  if (name == "import CSV") Import(("peak" + std::to_string(records) + ".csv").c_str(), ContactFormat::Csv, "peak-copy.db");
   return 0;
 }
 

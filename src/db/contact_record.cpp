@@ -17,9 +17,21 @@ constexpr int32_t kLastDecimalNumber = 99999;
 constexpr int32_t kLastLetterNumber = kLastDecimalNumber + 26 * 10000;
 
 std::string Digits(int32_t number, size_t width) {
-  const std::string digits = std::to_string(number);
-  std::string s(width > digits.size() ? width - digits.size() : 0, '0');
-  return s += digits;
+  if (number < 0) {
+    const std::string digits = std::to_string(number);
+    std::string s(width > digits.size() ? width - digits.size() : 0, '0');
+    return s += digits;
+  }
+  // Written from the right into a text of the width: an import numbers every record.
+  char reversed[10];
+  size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  std::string s(std::max(width, count), '0');
+  for (size_t i = 0; i < count; ++i) s[s.size() - 1 - i] = reversed[i];
+  return s;
 }
 
 }  // namespace
@@ -50,7 +62,7 @@ std::string RecordNumberText(int32_t number) {
   return "";
 }
 
-int32_t RecordNumberValue(const std::string& text) {
+int32_t RecordNumberValue(std::string_view text) {
   if (text.size() != 5) return -1;
   int32_t digits = 0;
   for (size_t i = 1; i < 5; ++i) {

@@ -96,7 +96,7 @@ int32_t RecordCount();
 std::string RecordNumberText(int32_t number);
 // The counter value a text stands for, the reverse of RecordNumberText; -1 for a text the
 // counter never gives.
-int32_t RecordNumberValue(const std::string& text);
+int32_t RecordNumberValue(std::string_view text);
 
 // The business book is current: the second character of its title is "B".
 bool BusinessBookCurrent();

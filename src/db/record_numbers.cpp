@@ -31,23 +31,25 @@ HeldRecordNumbers HeldRecordNumbers::InAllBooks(const std::string& extra_book) {
     bool seen = book.empty();
     for (size_t k = 0; k < i && !seen; ++k) seen = books[k] == book || FilesAreSame(books[k], book);
     if (seen) continue;
-    ScanBook(book, [&](const ContactRecord& r, int64_t, int64_t) { held.Hold(ShortText(r.RecordNo)); });
+    ScanBook(book, [&](const ContactRecord& r, int64_t, int64_t) {
+      held.Hold({reinterpret_cast<const char*>(r.RecordNo.bytes.data() + 1), ShortLength(r.RecordNo)});
+    });
   }
   return held;
 }
 
-bool HeldRecordNumbers::Holds(const std::string& number) const {
+bool HeldRecordNumbers::Holds(std::string_view number) const {
   const int32_t value = RecordNumberValue(number);
   if (value >= 0 && static_cast<size_t>(value) < counter_held_.size()) return counter_held_[value];
-  return other_held_.count(number) != 0;
+  return other_held_.count(std::string(number)) != 0;
 }
 
-void HeldRecordNumbers::Hold(const std::string& number) {
+void HeldRecordNumbers::Hold(std::string_view number) {
   // Empty and "0" (the not-found record's marker) are no numbers of their own.
   if (number.empty() || number == "0") return;
   const int32_t value = RecordNumberValue(number);
   if (value >= 0 && static_cast<size_t>(value) < counter_held_.size()) counter_held_[value] = true;
-  else other_held_.insert(number);
+  else other_held_.emplace(number);
 }
 
 int32_t HeldRecordNumbers::FreeFrom(int32_t next) const {

@@ -3,6 +3,7 @@
 // ever share one: the numbers New, an import and a sync give all come from here.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -12,8 +13,10 @@ class HeldRecordNumbers {
   // by extra_book when it is another.
   static HeldRecordNumbers InAllBooks(const std::string& extra_book = "");
 
-  bool Holds(const std::string& number) const;
-  void Hold(const std::string& number);
+  bool Holds(std::string_view number) const;
+  void Hold(std::string_view number);
+  // Hold of the text of a counter value FreeFrom gave, without making the text.
+  void HoldValue(int32_t value) { counter_held_[static_cast<size_t>(value)] = true; }
 
   // The counter value to give when the counter stands at next: the first not held from next
   // on; when the counter has passed the last number (or every number after it is held), the

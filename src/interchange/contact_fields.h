@@ -61,6 +61,10 @@ struct ImportTally {
   // UID's.
   std::string folder_id;
   std::vector<size_t> own_uid_records;
+  // When set, called with each record the reader keeps (and its index) as soon as it is
+  // complete, while it is still in the cache: the import gathers what it needs of it there
+  // rather than in a pass of its own over memory the records long since left.
+  std::function<void(ContactRecord&, size_t)> on_record;
 
   // With keep_losses, every loss of the record being read (the current'th) is noted: what
   // was lost and the value as the file had it (code page 437 where cp437 says so).

@@ -283,8 +283,9 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
       tally.DropLosses(records.size() - 1);
       records.pop_back();
       ++tally.skipped_empty;
-    } else if (HasNameCompanyOrPhone(record)) {
-      ++named;
+    } else {
+      if (HasNameCompanyOrPhone(record)) ++named;
+      if (tally.on_record) tally.on_record(record, records.size() - 1);
     }
   }
   if (!error.reason.empty()) return false;

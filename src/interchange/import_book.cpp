@@ -13,6 +13,7 @@
 #include "interchange/text_codec.h"
 #include "interchange/vcard_reader.h"
 #include "platform/dos_file.h"
+#include "platform/memory_advice.h"
 #include "platform/run_time_error.h"
 #include "screen/console.h"
 
@@ -60,22 +61,27 @@ struct Gathered {
   std::vector<Entry> entries;
 };
 
-// Dates the records that carry no contact date with today's and gathers what the import needs.
+// Dates a record that carries no contact date with today's and gathers what the import needs
+// of it; index is its place in the records, which it is gathered in the order of.
+void DateAndGatherOne(ContactRecord& record, size_t index, const std::string& today, bool business,
+                      Gathered& out) {
+  if (ShortLength(record.ContactDate) == 0) SetShortText(record.ContactDate, today);
+  out.carried.push_back(CarriedNumber(record));
+  OrderKeyText key;
+  SetOrderKey(record, business, key);
+  Gathered::Entry e{{0, 0}, static_cast<uint32_t>(key.length), out.keys.size(), index};
+  for (size_t k = 0; k < 16; ++k)
+    e.head[k / 8] = e.head[k / 8] << 8 | (k < key.length ? static_cast<uint8_t>(key.bytes[k]) : 0);
+  out.entries.push_back(e);
+  out.keys.append(key.View());
+}
+
+// The same for every record, in a pass of its own.
 void DateAndGather(std::vector<ContactRecord>& records, const std::string& today, Gathered& out) {
   const bool business = BusinessBookCurrent();
   out.carried.reserve(records.size());
   out.entries.reserve(records.size());
-  OrderKeyText key;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (ShortLength(records[i].ContactDate) == 0) SetShortText(records[i].ContactDate, today);
-    out.carried.push_back(CarriedNumber(records[i]));
-    SetOrderKey(records[i], business, key);
-    Gathered::Entry e{{0, 0}, static_cast<uint32_t>(key.length), out.keys.size(), i};
-    for (size_t k = 0; k < 16; ++k)
-      e.head[k / 8] = e.head[k / 8] << 8 | (k < key.length ? static_cast<uint8_t>(key.bytes[k]) : 0);
-    out.entries.push_back(e);
-    out.keys.append(key.View());
-  }
+  for (size_t i = 0; i < records.size(); ++i) DateAndGatherOne(records[i], i, today, business, out);
 }
 
 // Gives every record its number and answers the counter's value afterwards, for the caller to
@@ -104,7 +110,7 @@ bool NumberRecords(std::vector<ContactRecord>& records, const std::vector<uint64
     if (kept[i]) continue;
     const int32_t number = held.FreeFrom(next);
     if (number < 0) return false;
-    held.Hold(RecordNumberText(number));
+    held.HoldValue(number);
     given[i] = number;
     if (number >= next) next = number + 1;
   }
@@ -175,11 +181,30 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   if (in.file != nullptr && in.file->size_bytes > 0) {
     const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
     records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
+    // The readers fill that room record by record: in huge pages that costs a fault every
+    // 2 MB rather than every 4 kB.
+    AdviseHugePages(records.data(), records.capacity() * sizeof(ContactRecord));
   }
   if (options.by_uid && format == ContactFormat::VCard) summary.tally.folder_id = StoredFolderId();
   summary.tally.keep_losses = options.report;
+  // Where no record can replace a stored one (none names a record of this folder, or the book
+  // is not there to hold one), nothing looks at a record between its reading and its dating:
+  // each is dated and gathered as the reader completes it. Otherwise the stored records are
+  // compared as the file gave them, and that waits until they have been set aside.
+  const std::string today = TodayText();
+  const bool business = BusinessBookCurrent();
+  Gathered gathered;
+  const bool gather_early = summary.tally.folder_id.empty() || !FileExists(book);
+  if (gather_early) {
+    gathered.carried.reserve(records.capacity());
+    gathered.entries.reserve(records.capacity());
+    summary.tally.on_record = [&](ContactRecord& record, size_t index) {
+      DateAndGatherOne(record, index, today, business, gathered);
+    };
+  }
   const bool read = format == ContactFormat::Csv ? ReadCsvWith(in, records, summary.tally, error, options.csv)
                                                  : ReadVCards(in, records, summary.tally, error);
+  summary.tally.on_record = nullptr;  // it points into this call
   // A line cut to the cap is a fault at that line, before anything it caused further on.
   if (in.overlong_line != 0) {
     error = {in.overlong_line, kOverlongLineReason};
@@ -197,19 +222,22 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   std::vector<const ContactRecord*> in_order;
   int32_t counter = 0;
   {
-    Gathered gathered;
-    DateAndGather(records, TodayText(), gathered);
+    // A set-aside record takes its gathered entry with it: the rest is gathered anew.
+    if (!gather_early || !replacing.records.empty() || gathered.entries.size() != records.size()) {
+      gathered = Gathered();
+      DateAndGather(records, today, gathered);
+    }
     if (!NumberRecords(records, gathered.carried, book, counter)) {
       error = {0, kNoFreeNumberMessage};
       return false;
     }
     in_order = InBookOrder(records, gathered);
+    gathered = Gathered();
   }
   const int32_t before = IniReadInteger("nextnumber", kIniFileName);
   if (replacing.records.empty()) {
     InsertRecordsInto(book, in_order.data(), in_order.size());
   } else {
-    const std::string today = TodayText();
     for (ContactRecord& r : replacing.records)
       if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, today);
     in_order = MergeInBookOrder(in_order, replacing);

@@ -40,8 +40,26 @@ bool Property::HasType(std::string_view type) const {
   return false;
 }
 
+unsigned Property::TypesGiven(std::span<const std::string_view> types) const {
+  unsigned given = 0;
+  for (const auto& [key, list] : Params()) {
+    if (!key.empty() && std::string_view(key) != "TYPE") continue;
+    for (size_t at = 0; at < list.size();) {
+      const size_t comma = std::min(list.find(',', at), list.size());
+      const std::string_view item = std::string_view(list).substr(at, comma - at);
+      for (size_t i = 0; i < types.size(); ++i)
+        if (item.size() == types[i].size() && SameText(item, types[i])) given |= 1u << i;
+      at = comma + 1;
+    }
+  }
+  return given;
+}
+
 bool Property::QuotedPrintable() const {
-  return param_count > 0 && (SameText(Param("ENCODING"), "QUOTED-PRINTABLE") || HasType("QUOTED-PRINTABLE"));
+  // Both ways of saying it need a parameter value as long as the word: most lines have none.
+  bool long_value = false;
+  for (const auto& param : Params()) long_value = long_value || param.second.size() >= 16;
+  return long_value && (SameText(Param("ENCODING"), "QUOTED-PRINTABLE") || HasType("QUOTED-PRINTABLE"));
 }
 
 bool Property::Base64() const {

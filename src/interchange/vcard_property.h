@@ -30,6 +30,8 @@ struct Property {
   }
   // Whether a type is given, as TYPE=a,b, TYPE="a,b", repeated TYPE= or 2.1's bare ;A;B.
   bool HasType(std::string_view type) const;
+  // HasType of each of types at once, bit i for types[i]: a phone asks five of them.
+  unsigned TypesGiven(std::span<const std::string_view> types) const;
   bool QuotedPrintable() const;
   bool Base64() const;
 };

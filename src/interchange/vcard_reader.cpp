@@ -143,12 +143,22 @@ bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
   // A quoted-printable value goes on after a line ending in "=", the others after a line
   // break followed by a blank or tab, which is dropped. The first byte of the next line says
   // which, so a line that goes on nowhere is used where it lies.
-  const size_t colon = line.find(':');
-  const bool qp = colon != std::string_view::npos && HoldsWord(line.substr(0, colon), "QUOTED-PRINTABLE");
+  // Whether the line is quoted-printable is asked only of a line ending in "=", from its
+  // first physical line, which stays at the start of joined_line_.
+  const size_t first_size = line.size();
+  int qp = -1;  // not yet known
+  const auto quoted_printable = [&] {
+    if (qp < 0) {
+      const std::string_view first = line.substr(0, first_size);
+      const size_t colon = first.find(':');
+      qp = colon != std::string_view::npos && HoldsWord(first.substr(0, colon), "QUOTED-PRINTABLE");
+    }
+    return qp == 1;
+  };
   bool joined = false;  // line is in joined_line_
   while (true) {
     const int next = PeekInputByte(in_);
-    const bool soft_break = qp && next >= 0 && !line.empty() && line.back() == '=';
+    const bool soft_break = next >= 0 && !line.empty() && line.back() == '=' && quoted_printable();
     if (!soft_break && next != ' ' && next != '\t') break;
     if (!joined) {
       joined_line_.assign(line);  // before the next line is read, which ends line's life
@@ -355,8 +365,10 @@ bool Reader::Take(const Property& p) {
 bool Reader::TakePhone(const Property& p, std::string_view text, bool empty) {
   std::string_view number = text;
   if (SameText(number.substr(0, 4), "tel:")) number.remove_prefix(4);
-  const bool fax = p.HasType("FAX");
-  const bool voice = !fax && !p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS");
+  static constexpr std::string_view kTypes[] = {"FAX", "PAGER", "MODEM", "BBS", "PREF"};
+  const unsigned types = p.TypesGiven(kTypes);
+  const bool fax = (types & 1) != 0;
+  const bool voice = !fax && (types & (2 | 4 | 8)) == 0;
   if (fax && !card_.fax) {
     card_.fax = true;
     return SetConverted(p, *kPhoneFields[2], number);
@@ -370,7 +382,7 @@ bool Reader::TakePhone(const Property& p, std::string_view text, bool empty) {
   }
   if (card_.phone_count == card_.phones.size()) card_.phones.emplace_back();
   Card::Phone& phone = card_.phones[card_.phone_count++];
-  phone.pref = p.HasType("PREF") || p.Param("PREF") == "1";
+  phone.pref = (types & 16) != 0 || p.Param("PREF") == "1";
   if (PlainAscii(number) && p.Param("CHARSET").empty()) {
     phone.number.assign(number);
     return true;
@@ -455,8 +467,9 @@ void Reader::Finish() {
     tally_.DropLosses(records_.size() - 1);
     records_.pop_back();
     ++tally_.skipped_empty;
-  } else if (card_.own_uid) {
-    tally_.own_uid_records.push_back(records_.size() - 1);
+  } else {
+    if (card_.own_uid) tally_.own_uid_records.push_back(records_.size() - 1);
+    if (tally_.on_record) tally_.on_record(r, records_.size() - 1);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "db/record_store.h"
 #include "interchange/export_book.h"
 #include "interchange/interchange_fixture.h"
+#include "interchange/record_uid.h"
 #include "platform/dos_file.h"
 #include "screen/console.h"
 
@@ -219,6 +220,37 @@ TEST_F(QvlTest, AnExportReplacesItsFileWhole) {
 TEST_F(QvlTest, ImportIntoAMissingBookMakesIt) {
   ASSERT_TRUE(ImportText("Last\r\nLee\r\n", ContactFormat::Csv, "new.db"));
   EXPECT_EQ(BookNames("new.db"), (std::vector<std::string>{"Lee,#00001"}));
+}
+
+// Into a missing book each record is dated and gathered as it is read; into a book that may
+// hold records the cards name, only once they are set aside. Both give the same book, with an
+// empty card dropped between the others.
+TEST_F(QvlTest, RecordsGatheredWhileReadingGoInAsThoseGatheredAfterwards) {
+  WriteFile("qvl.db", BookBytes({Contact("00001", "Lee", "Ann")}));
+  WriteFile("qvl.ini", "CURRENTFILE=qvl.db\r\n");
+  Export("qvl.db", ContactFormat::VCard, "out.vcf");  // gives the folder its id
+  ASSERT_FALSE(StoredFolderId().empty());
+  const std::string cards =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zed;Al\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Bo\r\nX-QUORVEL-CONTACTDATE:01/02/93\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;Cy\r\nX-QUORVEL-RECORDNO:00007\r\nEND:VCARD\r\n";
+  std::string books[2];
+  for (const char* book : {"new.db", "old.db"}) {
+    if (book[0] == 'o') WriteFile(book, "");
+    WriteFile("qvl.ini", "CURRENTFILE=qvl.db\r\nNEXTNUMBER=5\r\n");
+    ImportSummary summary;
+    ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, book, &summary));
+    EXPECT_EQ(summary.imported, 3);
+    EXPECT_EQ(summary.tally.skipped_empty, 1);
+    books[book[0] == 'o'] = ReadFile(book);
+  }
+  EXPECT_EQ(BookNames("new.db"), (std::vector<std::string>{"Adams,Bo#00006", "Moss,Cy#00007", "Zed,Al#00005"}));
+  const std::vector<ContactRecord> records = ReadBook("new.db");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(ShortText(records[0].ContactDate), "01/02/93");
+  EXPECT_EQ(ShortText(records[2].ContactDate), TodayText());
+  EXPECT_EQ(books[0], books[1]);
 }
 
 TEST_F(QvlTest, AFaultyFileWritesNothing) {
