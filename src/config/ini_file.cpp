@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kMaxLine = 255;
 
-
 // For each key, the value of the first line whose key matches it, if any; the colon form
 // only where asked for.
 std::vector<std::optional<std::string>> FindSettings(std::span<const std::string> keys,

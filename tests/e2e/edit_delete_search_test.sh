@@ -16,7 +16,6 @@ BOOK="$WORK/qvl.db"
 } > "$BOOK"
 numbers() { book_numbers "$BOOK" | tr '\n' ' '; }
 expect_numbers() { [ "$(numbers)" = "$1" ] || fail "book holds '$(numbers)', expected '$1'"; }
-menu() { wait_for "Hit the highlighted key of your choice, or Esc to quit."; }
 save() {
   keys C-j
   wait_for ">   OK   <"

@@ -56,6 +56,9 @@ wait_gone() {
   fail "still on screen: $1"
 }
 
+# The main menu is up and waiting for its key.
+menu() { wait_for "Hit the highlighted key of your choice, or Esc to quit."; }
+
 expect_row() {  # row, column, text
   local line
   line=$(row "$1")

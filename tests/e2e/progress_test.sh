@@ -29,7 +29,6 @@ shown_before() {
   printf '%s\n' "$screen" | grep -qF -- "$2" || fail "timed out waiting for: $2"
   [ "$seen" = yes ] || fail "\"$1\" never shown before \"$2\""
 }
-menu() { wait_for "Hit the highlighted key of your choice, or Esc to quit."; }
 
 menu
 keys x

@@ -96,7 +96,6 @@ expect_sync 0 "nothing to change, 0 conflicts"
 # With the screen program open, a sync waits for it: exit 75, nothing written.
 tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$BOOK_DIR" "\"$QVL\"; echo \"EXIT=\$?\"; sleep 120"
 tmux -L "$SOCK" set -g escape-time 0 > /dev/null
-menu() { wait_for "Hit the highlighted key of your choice, or Esc to quit."; }
 menu
 keys x
 wait_gone "Welcome"

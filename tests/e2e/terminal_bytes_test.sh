@@ -49,7 +49,6 @@ tic -x -o "$WORK/terminfo" "$WORK/terminfo/src" 2>/dev/null || { echo "SKIP: tic
 
 # qvl starts once the pane's output is being recorded.
 start_recorded "$BYTES" "TERM=qvl-plain TERMINFO=\"$WORK/terminfo\" \"$QVL\""
-menu() { wait_for "Hit the highlighted key of your choice, or Esc to quit."; }
 menu
 keys x
 wait_gone "Welcome"
