@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_person.h"
 #include "bench_util.h"
 #include "db/book_state.h"
 #include "db/contact_record.h"
@@ -31,28 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A contact as an address book holds it: most fields filled, a note line or two.
-ContactRecord Person(int i) {
-  ContactRecord r = ClearedRecord();
-  char text[64];
-  SetShortText(r.RecordNo, RecordNumberText(i + 1));
-  SetShortText(r.ContactDate, "03/14/25");
-  std::snprintf(text, sizeof text, "Name%07d", (i * 7919) % 1000003);
-  SetShortText(r.Last, text);
-  SetShortText(r.First, "Alexandra");
-  std::snprintf(text, sizeof text, "Company %d, Inc.", i % 5000);
-  SetShortText(r.Company, text);
-  SetShortText(r.Address1, "1234 North Springfield Avenue");
-  SetShortText(r.City, "Springfield");
-  SetShortText(r.State, "IL");
-  SetShortText(r.Zip, "62701-1234");
-  SetShortText(r.Country, "USA");
-  SetShortText(r.Phone1, "(217) 555-0100");
-  SetShortText(r.Phone2, "(217) 555-0199");
-  SetShortText(r.Note1, "Met at the spring fair; prefers calls after six.");
-  SetShortText(r.BirthDate, "04/15/70");
-  return r;
-}
+// Names out of record order (a prime stride), from 5,000 companies.
+ContactRecord Person(int i) { return BenchPerson(i, (i * 7919) % 1000003, 5000); }
 
 void MakeBook(const char* name, int records) {
   FILE* f = std::fopen(name, "wb");

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_person.h"
 #include "bench_util.h"
 #include "db/book_state.h"
 #include "db/contact_record.h"
@@ -33,26 +34,9 @@ namespace {
 
 constexpr int kContacts = 10000;
 
+// Names in record order, from 500 companies.
 ContactRecord Person(int i, const char* phone = "(217) 555-0100") {
-  ContactRecord r = ClearedRecord();
-  char text[64];
-  SetShortText(r.RecordNo, RecordNumberText(i + 1));
-  SetShortText(r.ContactDate, "03/14/25");
-  std::snprintf(text, sizeof text, "Name%07d", i);
-  SetShortText(r.Last, text);
-  SetShortText(r.First, "Alexandra");
-  std::snprintf(text, sizeof text, "Company %d, Inc.", i % 500);
-  SetShortText(r.Company, text);
-  SetShortText(r.Address1, "1234 North Springfield Avenue");
-  SetShortText(r.City, "Springfield");
-  SetShortText(r.State, "IL");
-  SetShortText(r.Zip, "62701-1234");
-  SetShortText(r.Country, "USA");
-  SetShortText(r.Phone1, phone);
-  SetShortText(r.Phone2, "(217) 555-0199");
-  SetShortText(r.Note1, "Met at the spring fair; prefers calls after six.");
-  SetShortText(r.BirthDate, "04/15/70");
-  return r;
+  return BenchPerson(i, i, 500, phone);
 }
 
 void MakeBook(const std::string& name, int records) {

@@ -1,6 +1,7 @@
 #include "db/own_files.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,13 +26,14 @@ bool Same(const std::string& file, const std::string& own) {
   return !own.empty() && (Plain(file) == Plain(own) || FilesAreSame(file, own));
 }
 
-constexpr std::array<const char*, 3> kBookKeys = {"qvlfile", "businessfile", "miscfile"};
+// The three books' keys, then the book in use: read from the settings in one pass.
+const std::array<std::string, 4> kBookKeys = {"qvlfile", "businessfile", "miscfile",
+                                              "currentfile"};
+constexpr size_t kBooks = 3;
 
+// The three books (empty names without the settings file).
 std::vector<std::string> Books() {
-  if (!FileExists(kIniFileName)) return {};
-  std::vector<std::string> books;
-  for (const char* key : kBookKeys) books.push_back(IniReadString(key, kIniFileName));
-  return books;
+  return IniReadStrings(std::span(kBookKeys).first(kBooks), kIniFileName);
 }
 
 // The folder's files other than the books, each with what it is. books are the three books,
@@ -74,18 +76,18 @@ OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read) {
 }
 
 std::string BadBookSetting() {
-  if (!FileExists(kIniFileName)) return "";
-  const std::vector<std::string> books = Books();
-  const std::array<const char*, 4> keys = {kBookKeys[0], kBookKeys[1], kBookKeys[2], "currentfile"};
-  for (size_t k = 0; k < keys.size(); ++k) {
-    const std::string value = k < books.size() ? books[k] : IniReadString(keys[k], kIniFileName);
+  const std::vector<std::string> values = IniReadStrings(kBookKeys, kIniFileName);
+  const std::vector<std::string> books(values.begin(), values.begin() + kBooks);
+  const std::vector<OwnRow> rows = FolderFiles(books);
+  for (size_t k = 0; k < values.size(); ++k) {
+    const std::string& value = values[k];
     if (value.empty()) continue;
-    const std::string start = std::string(kIniFileName) + ": " + keys[k] + " names " + value + ", ";
-    for (const OwnRow& row : FolderFiles(books))
+    const std::string start = std::string(kIniFileName) + ": " + kBookKeys[k] + " names " + value + ", ";
+    for (const OwnRow& row : rows)
       // A book named like its own insertion work file has its work file one "$" longer.
       if (row.of_book != value && Same(value, row.name)) return start + row.what;
     // The later key of two naming one book is the one at fault.
-    for (size_t other = 0; other < k && k < books.size(); ++other)
+    for (size_t other = 0; other < k && k < kBooks; ++other)
       if (Same(value, books[other]))
         return start + "the book " + kBookKeys[other] + " names";
   }

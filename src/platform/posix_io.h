@@ -3,6 +3,7 @@
 // subcommands' plain files, the printers and serial ports), shared inside src/platform.
 // Each call counts as one operation for InjectFileFault and, where it is safe, is made again
 // when a signal interrupts it.
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -40,3 +41,7 @@ void FlushFolderQuietly(const std::string& folder);
 // A file the user has made read-only is never replaced or emptied, whoever runs the program:
 // root may write anything, so the permission bits are asked as well as the kernel.
 bool WritingForbidden(const std::string& name);
+
+// Starts attributes (posix_spawnattr_init) so that a program we start begins with every
+// signal's default action and nothing blocked, whatever ours are.
+void InitDefaultSignalsSpawn(posix_spawnattr_t& attributes);

@@ -125,13 +125,7 @@ void StartCommand(PrintOutput& out, const char* program, bool search_path,
   posix_spawn_file_actions_adddup2(&actions, out.capture_fd, 2);
   // It starts with default signal actions and nothing blocked, whatever ours are.
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  InitDefaultSignalsSpawn(attributes);
 
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

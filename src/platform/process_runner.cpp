@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/posix_io.h"
 #include "platform/presenter.h"
 
 extern char** environ;
@@ -100,12 +101,7 @@ void SendReport(int fd, const Report& report) {
   CloseFrom(4);
 
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  InitDefaultSignalsSpawn(attributes);
   pid_t pid = -1;
   const int spawned = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv, environ);
   Report report{0, spawned, 0};

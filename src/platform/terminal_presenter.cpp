@@ -137,27 +137,19 @@ bool TerminalPresenter::Start() {
   // The type is looked at before ncurses takes the terminal, which already sends to it: one
   // that cannot place the cursor (dumb, a printing terminal) is refused as an unknown one is.
   const char* term = std::getenv("TERM");
-  int setup_error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) {
-    std::fprintf(stderr, "qvl: cannot use the terminal type \"%s\"\n",
-                 PrintableText(term ? term : "").c_str());
+  auto refuse = [term](const char* why) {
+    std::fprintf(stderr, "qvl: cannot use the terminal type \"%s\"%s\n",
+                 PrintableText(term ? term : "").c_str(), why);
     return false;
-  }
+  };
+  int setup_error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) return refuse("");
   const bool addressable = !Capability("cup").empty() && tigetflag("hc") <= 0;
   del_curterm(cur_term);
-  if (!addressable) {
-    std::fprintf(stderr,
-                 "qvl: cannot use the terminal type \"%s\": it cannot place the cursor\n",
-                 PrintableText(term ? term : "").c_str());
-    return false;
-  }
+  if (!addressable) return refuse(": it cannot place the cursor");
 
   SaveTerminalModes(STDOUT_FILENO);
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
-    std::fprintf(stderr, "qvl: cannot use the terminal type \"%s\"\n",
-                 PrintableText(term ? term : "").c_str());
-    return false;
-  }
+  if (newterm(nullptr, stdout, stdin) == nullptr) return refuse("");
   active_ = true;
   std::atexit(RestoreAtExit);
   raw();

@@ -27,11 +27,9 @@ void ShowNotice() {
   for (;;) {
     const int64_t elapsed = (BiosTicks() - start + kTicksPerDay) % kTicksPerDay;
     if (elapsed >= kNoticeTicks) break;
-    if (KeyWaiting()) {
-      if (elapsed < kNoticeTicks - 1) {
-        WaitTicks(1);
-        break;
-      }
+    if (KeyWaiting() && elapsed < kNoticeTicks - 1) {
+      WaitTicks(1);
+      break;
     }
     BiosIdleForTicks(static_cast<int>(kNoticeTicks - elapsed));
   }
