@@ -25,15 +25,13 @@ constexpr int64_t kTypicalCsvRow = 100;
 // The most records room is made for before the file is read: 64 MB.
 constexpr int64_t kMostRecordsReserved = 100'000;
 
-// A record number as one integer, its length and bytes packed, so that the numbers of a big
-// import sort and compare without a text each. 0 for a number that is not kept: an empty one
-// and the marker of the not-found record ("0").
+// A record's number packed, so that the numbers of a big import sort and compare without a
+// text each. 0 for a number that is not kept: an empty one and the marker of the not-found
+// record ("0").
 uint64_t CarriedNumber(const ContactRecord& record) {
   const size_t length = ShortLength(record.RecordNo);
   if (length == 0 || (length == 1 && record.RecordNo.bytes[1] == '0')) return 0;
-  uint64_t packed = length;
-  for (size_t i = 1; i <= 5; ++i) packed = packed << 8 | (i <= length ? record.RecordNo.bytes[i] : 0);
-  return packed;
+  return PackedRecordNumber(record.RecordNo);
 }
 
 // The text of a packed record number.
