@@ -6,7 +6,11 @@
 
 #include "app/contact_commands.h"
 #include "app/init_command.h"
+#include "app/startup.h"
 #include "app/sync_command.h"
+#include "config/ini_file.h"
+#include "db/book_state.h"
+#include "db/own_files.h"
 #include "platform/plain_files.h"
 #include "platform/presenter.h"
 #include "platform/run_time_error.h"
@@ -106,6 +110,18 @@ void SplitOptionWord(const std::string& word, std::string& name, std::string& va
 int FileProblem(const std::string& message) {
   std::fprintf(stderr, "qvl: %s\n", PrintableText(message).c_str());
   return 1;
+}
+
+int SettleNamedBook(const std::string& book_name, std::string& book) {
+  WriteSettingsIfMissing();
+  if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
+  if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
+  const char* key = book_name == "business" ? "businessfile" : book_name == "misc" ? "miscfile" : "qvlfile";
+  book = IniReadString(key, kIniFileName);
+  if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");
+  CurrentBookFile = book;
+  CurrentBookTitle = book_name == "business" ? kBusinessTitle : book_name == "misc" ? kMiscTitle : kPersonalTitle;
+  return 0;
 }
 
 int RunCommandLine(int argc, char** argv) {

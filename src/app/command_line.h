@@ -18,6 +18,10 @@ using SubcommandFunction = int (*)(const std::vector<std::string>& words);
 int UsageError(const std::string& problem);
 // Says "qvl: " and the message on stderr; returns 1, the exit code of a file problem.
 int FileProblem(const std::string& message);
+// The book that --book names (personal, business or misc) made the current book, the
+// settings written first where there are none; book is its file. Returns 0, or the exit code
+// of the problem it reported.
+int SettleNamedBook(const std::string& book_name, std::string& book);
 // The usage text that --help prints.
 std::string UsageText();
 

@@ -140,15 +140,7 @@ int PrepareBook(const Options& options, bool changes_folder, std::string& book) 
     return FileProblem("this is no qvl folder: run 'qvl init' to make it one, or give -C FOLDER");
   }
   if ((changes_folder || !FileExists(kIniFileName)) && !TakeFolderLock()) return FileProblem(kAlreadyRunning);
-  WriteSettingsIfMissing();
-  if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
-  if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
-  const char* key = options.book == "business" ? "businessfile" : options.book == "misc" ? "miscfile" : "qvlfile";
-  book = IniReadString(key, kIniFileName);
-  if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");
-  CurrentBookFile = book;
-  CurrentBookTitle = options.book == "business" ? kBusinessTitle : options.book == "misc" ? kMiscTitle : kPersonalTitle;
-  return 0;
+  return SettleNamedBook(options.book, book);
 }
 
 // The progress line: on a terminal only, once a transfer has taken half a second, and

@@ -4,9 +4,6 @@
 
 #include "app/command_line.h"
 #include "app/startup.h"
-#include "config/ini_file.h"
-#include "db/book_state.h"
-#include "db/own_files.h"
 #include "interchange/sync_book.h"
 #include "interchange/sync_state.h"
 #include "lookup/zip_database.h"
@@ -97,14 +94,7 @@ int RunSyncCommand(const std::vector<std::string>& words) {
     std::fprintf(stderr, "qvl: %s\n", kBusyMessage);
     return kTemporaryFailure;
   }
-  WriteSettingsIfMissing();
-  if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
-  if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
-  const char* key = book_name == "business" ? "businessfile" : book_name == "misc" ? "miscfile" : "qvlfile";
-  request.book = IniReadString(key, kIniFileName);
-  if (request.book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");
-  CurrentBookFile = request.book;
-  CurrentBookTitle = book_name == "business" ? kBusinessTitle : book_name == "misc" ? kMiscTitle : kPersonalTitle;
+  if (const int code = SettleNamedBook(book_name, request.book)) return code;
 
   SyncOutcome outcome;
   const bool done = SyncBook(request, outcome);

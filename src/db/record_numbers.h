@@ -7,6 +7,20 @@
 #include <unordered_set>
 #include <vector>
 
+#include "db/contact_record.h"
+
+// A record number as one integer, its length and bytes packed, so that many numbers sort and
+// compare without a text each. Numbers of up to five characters each give their own integer;
+// only the empty one gives one below 1 << 40.
+inline uint64_t PackedRecordNumber(std::string_view number) {
+  uint64_t packed = number.size();
+  for (size_t i = 0; i < 5; ++i) packed = packed << 8 | (i < number.size() ? static_cast<uint8_t>(number[i]) : 0);
+  return packed;
+}
+inline uint64_t PackedRecordNumber(const ShortString<5>& number) {
+  return PackedRecordNumber(std::string_view(reinterpret_cast<const char*>(number.bytes.data() + 1), ShortLength(number)));
+}
+
 class HeldRecordNumbers {
  public:
   // Every number held by the books qvlfile, businessfile, miscfile and currentfile name, and

@@ -25,15 +25,13 @@ constexpr int64_t kTypicalCsvRow = 100;
 // The most records room is made for before the file is read: 64 MB.
 constexpr int64_t kMostRecordsReserved = 100'000;
 
-// A record number as one integer, its length and bytes packed, so that the numbers of a big
-// import sort and compare without a text each. 0 for a number that is not kept: an empty one
-// and the marker of the not-found record ("0").
+// A record's number packed, so that the numbers of a big import sort and compare without a
+// text each. 0 for a number that is not kept: an empty one and the marker of the not-found
+// record ("0").
 uint64_t CarriedNumber(const ContactRecord& record) {
   const size_t length = ShortLength(record.RecordNo);
   if (length == 0 || (length == 1 && record.RecordNo.bytes[1] == '0')) return 0;
-  uint64_t packed = length;
-  for (size_t i = 1; i <= 5; ++i) packed = packed << 8 | (i <= length ? record.RecordNo.bytes[i] : 0);
-  return packed;
+  return PackedRecordNumber(record.RecordNo);
 }
 
 // The text of a packed record number.
@@ -84,8 +82,8 @@ void DateAndGather(std::vector<ContactRecord>& records, const std::string& today
   for (size_t i = 0; i < records.size(); ++i) DateAndGatherOne(records[i], i, today, business, out);
 }
 
-// Gives every record its number and answers the counter's value afterwards, for the caller to
-// write once the book holds the records. The carried numbers are settled first: each that no
+// Gives every record its number and answers the counter's value afterwards (-1 when it has
+// not moved), for the caller to write once the book holds the records. The carried numbers are settled first: each that no
 // book of the folder holds is kept, by the first contact carrying it. The others then take
 // the counter's numbers in file order, passing over every number kept or held, so that no two
 // records of the three books ever share one; past the last number the lowest free ones
@@ -96,6 +94,7 @@ bool NumberRecords(std::vector<ContactRecord>& records, const std::vector<uint64
   std::vector<bool> kept(records.size(), false);
   int32_t next = IniReadInteger("nextnumber", kIniFileName);
   if (next == -1) next = 1;
+  const int32_t first = next;
   int32_t past_kept = next;
   for (size_t i = 0; i < records.size(); ++i) {
     if (carried[i] == 0) continue;
@@ -118,6 +117,7 @@ bool NumberRecords(std::vector<ContactRecord>& records, const std::vector<uint64
     if (!kept[i]) SetShortText(records[i].RecordNo, RecordNumberText(given[i]));
   // The counter stands past every number given or kept.
   counter = std::max(next, past_kept);
+  if (counter == first) counter = -1;
   return true;
 }
 
@@ -234,7 +234,6 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     in_order = InBookOrder(records, gathered);
     gathered = Gathered();
   }
-  const int32_t before = IniReadInteger("nextnumber", kIniFileName);
   if (replacing.records.empty()) {
     InsertRecordsInto(book, in_order.data(), in_order.size());
   } else {
@@ -256,7 +255,7 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   // Its failure leaves the counter behind, which costs nothing: numbers are checked against
   // the books.
   NoteOnStop("the contacts are in " + book + ", only the record counter was not moved");
-  if (counter != (before == -1 ? 1 : before)) IniWriteInteger("nextnumber", counter, kIniFileName);
+  if (counter >= 0) IniWriteInteger("nextnumber", counter, kIniFileName);
   NoteOnStop("");
   return true;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/ini_file.h"
+#include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/contact_fields.h"
 
@@ -13,14 +14,6 @@ bool SameFields(const ContactRecord& a, const ContactRecord& b) {
   for (const ContactField& field : kContactFields)
     if (FieldValue(a, field) != FieldValue(b, field)) return false;
   return true;
-}
-
-// A record number as one integer, its length and bytes packed.
-uint64_t Packed(const ShortString<5>& number) {
-  const size_t length = ShortLength(number);
-  uint64_t packed = length;
-  for (size_t i = 1; i <= 5; ++i) packed = packed << 8 | (i <= length ? number.bytes[i] : 0);
-  return packed;
 }
 
 }  // namespace
@@ -34,7 +27,7 @@ void SetAsideReplacements(std::vector<ContactRecord>& records, const std::vector
   // a big re-import looks up every stored record among them.
   std::vector<std::pair<uint64_t, size_t>> by_number;
   by_number.reserve(own_uid_records.size());
-  for (const size_t i : own_uid_records) by_number.emplace_back(Packed(records[i].RecordNo), i);
+  for (const size_t i : own_uid_records) by_number.emplace_back(PackedRecordNumber(records[i].RecordNo), i);
   std::stable_sort(by_number.begin(), by_number.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   by_number.erase(std::unique(by_number.begin(), by_number.end(),
@@ -44,7 +37,7 @@ void SetAsideReplacements(std::vector<ContactRecord>& records, const std::vector
   enum : uint8_t { kAdd, kReplace, kUnchanged };
   std::vector<uint8_t> fate(records.size(), kAdd);
   ScanBook(book, [&](const ContactRecord& stored, int64_t, int64_t) {
-    const uint64_t n = Packed(stored.RecordNo);
+    const uint64_t n = PackedRecordNumber(stored.RecordNo);
     const auto at = std::lower_bound(by_number.begin(), by_number.end(), std::make_pair(n, size_t{0}),
                                      [](const auto& a, const auto& b) { return a.first < b.first; });
     if (at == by_number.end() || at->first != n || fate[at->second] != kAdd) return;

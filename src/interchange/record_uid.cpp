@@ -41,8 +41,8 @@ std::string StoredFolderId() {
 bool HasFolderId() { return !StoredFolderId().empty(); }
 
 std::string FolderId() {
-  std::string id = IniReadString(kFolderIdKey, kIniFileName);
-  if (IsFolderId(id)) return id;
+  std::string id = StoredFolderId();
+  if (!id.empty()) return id;
   id = NewFolderId();
   IniWriteString(kFolderIdKey, id, kIniFileName);
   return id;

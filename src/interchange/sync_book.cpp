@@ -100,13 +100,6 @@ std::string NameKey(const ContactRecord& r) {
          '\x1f' + std::string(FieldValue(r, *kSyncedFields[9]));
 }
 
-// A record number as one integer, its length and bytes packed.
-uint64_t NumberKey(std::string_view number) {
-  uint64_t key = number.size();
-  for (size_t i = 0; i < 5; ++i) key = key << 8 | (i < number.size() ? static_cast<uint8_t>(number[i]) : 0);
-  return key;
-}
-
 ContactRecord FromBase(std::string_view base) {
   ContactRecord r = ClearedRecord();
   SetSyncedFields(r, base);
@@ -451,7 +444,7 @@ bool Sync::Run() {
     for (int64_t i = 0; i < count; ++i) {
       // Looked at where it lies: a record is bytes, aligned to one.
       const ContactRecord& r = *reinterpret_cast<const ContactRecord*>(FileReadRecordInPlace(f));
-      record_keys_.push_back(NumberKey(FieldValue(r, kContactFields[0])));
+      record_keys_.push_back(PackedRecordNumber(r.RecordNo));
       record_hashes_.push_back(SyncedFieldsHash(r));
     }
     FileClose(f);
@@ -470,7 +463,7 @@ bool Sync::Run() {
   // The pairs of the last sync.
   for (size_t k = 0; k < old_.pairs.size(); ++k) {
     const SyncPair& old = old_.pairs[k];
-    const auto r = record_at.find(NumberKey(old.record_no));
+    const auto r = record_at.find(PackedRecordNumber(old.record_no));
     const int64_t at = pair_card_[k];
     const size_t card_index = static_cast<size_t>(at);
     const bool has_record = r != record_at.end() && !record_paired_[r->second];

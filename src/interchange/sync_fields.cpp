@@ -23,9 +23,3 @@ void SetRecordField(ContactRecord& record, const ContactField& field, std::strin
   bytes[0] = static_cast<uint8_t>(length);
   if (length > 0) std::memcpy(bytes + 1, cp437.data(), length);
 }
-
-bool SameSyncedFields(const ContactRecord& a, const ContactRecord& b) {
-  for (const ContactField* f : kSyncedFields)
-    if (FieldValue(a, *f) != FieldValue(b, *f)) return false;
-  return true;
-}

@@ -12,6 +12,3 @@ extern const std::array<const ContactField*, kSyncedFieldCount> kSyncedFields;
 
 // Sets a field to a text that fits it; bytes after the new length keep what they held.
 void SetRecordField(ContactRecord& record, const ContactField& field, std::string_view cp437);
-
-// Whether the synced fields of two records hold the same texts.
-bool SameSyncedFields(const ContactRecord& a, const ContactRecord& b);

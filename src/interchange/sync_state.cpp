@@ -132,7 +132,6 @@ bool ReadSyncState(const std::string& name, SyncState& state, int64_t& line_numb
   }
   FileClose(f);
   if (ok && line != kBasesLine && !state.pairs.empty()) fail("the pairs' fields are missing");
-  state.file = name;
   state.bases_loaded = state.pairs.empty();
   return ok;
 }
@@ -178,6 +177,11 @@ void WriteSyncState(const std::string& name, const SyncState& state) {
   const std::string work = name + "$";
   DosFile f;
   TextCreate(f, work);
+  auto write_when_full = [&] {
+    if (text.size() < 64 * 1024) return;
+    TextWrite(f, text);
+    text.clear();
+  };
   char hash[17];
   for (const SyncPair& pair : state.pairs) {
     text += "pair\t";
@@ -192,20 +196,14 @@ void WriteSyncState(const std::string& name, const SyncState& state) {
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(pair.base_hash));
     text += '\t' + std::to_string(pair.stamp.size) + '\t' + std::to_string(pair.stamp.mtime_ns) + '\t' +
             std::to_string(pair.stamp.inode) + '\t' + hash + '\n';
-    if (text.size() >= 64 * 1024) {
-      TextWrite(f, text);
-      text.clear();
-    }
+    write_when_full();
   }
   text += kBasesLine;
   text += '\n';
   for (const SyncPair& pair : state.pairs) {
     text += pair.base;
     text += '\n';
-    if (text.size() >= 64 * 1024) {
-      TextWrite(f, text);
-      text.clear();
-    }
+    write_when_full();
   }
   TextWrite(f, text);
   FileClose(f);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr size_t kFoldAt = 75;
-
 // Where each synced field stands in kSyncedFields.
 enum FieldAt : size_t {
   kFirst, kLast, kCompany, kAddress1, kAddress2, kCity, kState, kZip, kCountry,
@@ -250,17 +248,7 @@ void Rewriter::Emit(std::string& out, const LineHead& head, std::string_view nam
   line += params;
   line += ':';
   line += value;
-  size_t pos = 0, room = kFoldAt;
-  while (line.size() - pos > room) {
-    size_t cut = pos + room;
-    while (cut > pos && (static_cast<uint8_t>(line[cut]) & 0xC0) == 0x80) --cut;
-    out.append(line, pos, cut - pos);
-    out += eol_ + " ";
-    pos = cut;
-    room = kFoldAt - 1;
-  }
-  out.append(line, pos, std::string::npos);
-  out += eol_;
+  AppendFoldedLine(out, line, eol_);
 }
 
 // The card's note from where the reader stops taking it: the book's four note fields take its

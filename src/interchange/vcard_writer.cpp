@@ -13,6 +13,26 @@ namespace {
 
 constexpr size_t kFoldAt = 75;
 
+}  // namespace
+
+void AppendFoldedLine(std::string& out, std::string_view line, std::string_view eol) {
+  size_t pos = 0;
+  size_t room = kFoldAt;
+  while (line.size() - pos > room) {
+    size_t cut = pos + room;
+    while (cut > pos && (static_cast<uint8_t>(line[cut]) & 0xC0) == 0x80) --cut;
+    out.append(line, pos, cut - pos);
+    out += eol;
+    out += ' ';
+    pos = cut;
+    room = kFoldAt - 1;
+  }
+  out.append(line, pos, std::string_view::npos);
+  out += eol;
+}
+
+namespace {
+
 template <size_t N>
 std::string_view Text(const ShortString<N>& field) {
   return std::string_view(reinterpret_cast<const char*>(field.bytes.data() + 1), ShortLength(field));
@@ -46,8 +66,7 @@ void AppendEscaped(std::string& out, std::string_view cp437) {
   }
 }
 
-// Ends a content line, folding it: no line longer than 75 octets, a fold never inside a UTF-8
-// character, each continuation starting with a blank.
+// Ends a content line that starts at line_start in out, folding it where it is long.
 void EndLine(std::string& out, size_t line_start) {
   if (out.size() - line_start <= kFoldAt) {
     out += "\r\n";
@@ -55,18 +74,7 @@ void EndLine(std::string& out, size_t line_start) {
   }
   const std::string line = out.substr(line_start);
   out.resize(line_start);
-  size_t pos = 0;
-  size_t room = kFoldAt;
-  while (line.size() - pos > room) {
-    size_t cut = pos + room;
-    while (cut > pos && (static_cast<uint8_t>(line[cut]) & 0xC0) == 0x80) --cut;
-    out.append(line, pos, cut - pos);
-    out += "\r\n ";
-    pos = cut;
-    room = kFoldAt - 1;
-  }
-  out.append(line, pos, std::string::npos);
-  out += "\r\n";
+  AppendFoldedLine(out, line, "\r\n");
 }
 
 void Property(std::string& out, const char* name, std::string_view cp437) {

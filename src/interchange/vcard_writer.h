@@ -10,6 +10,10 @@
 // folder_id is the folder's (FolderId()), which the card's UID carries; empty, no UID.
 void AppendVCard(const ContactRecord& record, int this_year, std::string_view folder_id, std::string& out);
 
+// Appends a content line and its line end, folded: no line longer than 75 octets, a fold
+// never inside a UTF-8 character, each continuation starting with a blank.
+void AppendFoldedLine(std::string& out, std::string_view line, std::string_view eol);
+
 // The property names of the fields no standard property holds.
 inline constexpr const char* kRecordNoProperty = "X-QUORVEL-RECORDNO";
 inline constexpr const char* kContactDateProperty = "X-QUORVEL-CONTACTDATE";
