@@ -91,6 +91,7 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
   const bool have_book = FileNameTaken(target);
   if (have_book) FileOpenRead(in, target, kContactRecordSize);
   FileCreateWork(out, work, kContactRecordSize);
+  FileWriteBehind(out);  // the replace flushes it
 
   const std::string remove_number = change.remove ? ShortText(change.remove->RecordNo) : "";
   bool removed = change.remove == nullptr;
