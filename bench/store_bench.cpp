@@ -81,6 +81,14 @@ void ReadBook() {
   ::close(in);
 }
 
+// A search text that the first twentieth of a book of n records, n a power of ten, hold:
+// keys below n / 10, which have 8 - log10(n) leading zeros.
+std::string OneInTwenty(int records) {
+  int zeros = 8;
+  for (int n = records; n > 1; n /= 10) --zeros;
+  return "name" + std::string(static_cast<size_t>(zeros), '0');
+}
+
 // Each works near the middle of a book of n records: keys are Name0000000, Name0000002, ...
 struct Operation {
   const char* name;
@@ -108,7 +116,8 @@ std::vector<Operation> Operations() {
        ReadBook, 2.0},
       {"BuildRecordList", [](int) { BuildRecordList("~CTRTMP.$$$"); }, ReadBook, 2.0},
       // Every record tested, one in twenty matches and is listed.
-      {"SearchRecords", [](int) { SearchRecords("~CTRTMP.$$$", "name000"); }, ReadBook, 2.0},
+      {"SearchRecords", [](int n) { SearchRecords("~CTRTMP.$$$", OneInTwenty(n)); }, ReadBook,
+       2.0},
   };
 }
 

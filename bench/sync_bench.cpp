@@ -110,6 +110,15 @@ void ListAndRead(const std::string& folder, const std::string& book) {
   if (total == 0) Die("empty folder");
 }
 
+// The card the first sync wrote for record 00001: its name carries the folder's id.
+std::string CardOfFirstRecord(const std::string& folder) {
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("quorvel-") && name.ends_with("-00001.vcf")) return e.path().string();
+  }
+  Die("the card of record 00001");
+}
+
 // A durable rewrite: the book copied to a work file, flushed, renamed, the folder flushed;
 // and one card written and flushed the same way.
 void RewriteBookAndCard(const std::string& book, const std::string& folder) {
@@ -117,7 +126,7 @@ void RewriteBookAndCard(const std::string& book, const std::string& folder) {
   FsyncPath("base.$$$", O_RDONLY);
   if (::rename("base.$$$", "base.db") != 0) Die("rename");
   FsyncPath(".", O_RDONLY | O_DIRECTORY);
-  const std::string card = folder + "/quorvel-record-00001.vcf", work = "base-card.vcf";
+  const std::string card = CardOfFirstRecord(folder), work = "base-card.vcf";
   CopyBytes(card.c_str(), work.c_str());
   FsyncPath(work.c_str(), O_RDONLY);
   FsyncPath(".", O_RDONLY | O_DIRECTORY);

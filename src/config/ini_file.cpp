@@ -17,11 +17,10 @@ std::vector<std::optional<std::string>> FindSettings(std::span<const std::string
                                                      const std::string& file_name,
                                                      bool allow_colon) {
   std::vector<std::optional<std::string>> values(keys.size());
-  if (!FileExists(file_name)) return values;
+  DosFile f;
+  if (!TextOpenReadWritable(f, file_name)) return values;  // FileExists says no
   std::vector<std::string> wanted;
   for (const std::string& key : keys) wanted.push_back(UpperCase(key));
-  DosFile f;
-  TextOpenRead(f, file_name);
   size_t missing = keys.size();
   while (missing > 0 && !TextEof(f)) {
     std::string line = TextReadLine(f, kMaxLine);

@@ -41,9 +41,8 @@ std::string CurrentBookName() { return IniReadString("currentfile", kIniFileName
 int32_t RecordCount() {
   const std::string book = CurrentBookName();
   // A read-only book still counts its records; only changing it is refused.
-  if (!FileReadable(book)) return 0;
   DosFile f;
-  FileOpenRead(f, book, kContactRecordSize);
+  if (!FileOpenReadable(f, book, kContactRecordSize)) return 0;
   const int64_t records = FileSizeRecords(f);
   FileClose(f);
   return records > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()

@@ -40,11 +40,16 @@ std::string BookToChange() {
   return book;
 }
 
-// Opens book for a scan and gives its number of whole records. A book present() says no to has
-// none; with none, nothing is left open.
-int64_t OpenScan(DosFile& f, const std::string& book, bool (*present)(const std::string&)) {
-  if (!present(book)) return 0;
-  FileOpenRead(f, book, kContactRecordSize);
+// Opens book for a scan and gives its number of whole records; with none, nothing is left
+// open. A book that is not there has none. One the user may not read has none for a listing,
+// which shows an empty book as the count does, and stops a scan that must see every record.
+int64_t OpenScan(DosFile& f, const std::string& book, bool unreadable_is_empty) {
+  if (unreadable_is_empty) {
+    if (!FileOpenReadable(f, book, kContactRecordSize)) return 0;
+  } else {
+    if (!FileNameTaken(book)) return 0;
+    FileOpenRead(f, book, kContactRecordSize);
+  }
   const int64_t count = FileSizeRecords(f);
   if (count == 0) FileClose(f);
   return count;
@@ -173,7 +178,7 @@ void InsertRecordsInto(const std::string& book, const ContactRecord* const* reco
 void ScanBook(const std::string& book,
               const std::function<void(const ContactRecord&, int64_t, int64_t)>& visit) {
   DosFile f;
-  const int64_t total = OpenScan(f, book, FileNameTaken);
+  const int64_t total = OpenScan(f, book, false);
   for (int64_t i = 0; i < total; ++i) visit(NextRecord(f), i, total);
   if (total > 0) FileClose(f);
 }
@@ -212,11 +217,11 @@ int32_t BuildRecordList(const std::string& list_file, const ListFilter& keep,
   // RecordCount's own test and count, on the book that is then read: the settings file is
   // read once and the book opened once.
   DosFile book;
-  const int64_t count = OpenScan(book, CurrentBookName(), FileReadable);
+  const int64_t count = OpenScan(book, CurrentBookName(), true);
   int32_t listed = 0;
-  if (count > 0) progress(0, count);
+  int64_t due = count > 0 ? progress(0, count) : 0;
   for (int64_t i = 1; i <= count; ++i) {
-    progress(i, count);
+    if (i >= due) due = progress(i, count);
     const ContactRecord& record = NextRecord(book);
     if (!keep(record)) continue;
     ++listed;
@@ -231,7 +236,8 @@ int32_t BuildRecordList(const std::string& list_file, const ListFilter& keep,
 void BuildRecordList(const std::string& list_file) {
   BuildRecordList(
       list_file, [](const ContactRecord&) { return true; },
-      [](int64_t i, int64_t) {
-        if (i == 0) ShowProgressBar("Formatting...");
+      [](int64_t, int64_t count) {
+        ShowProgressBar("Formatting...");
+        return count + 1;
       });
 }

@@ -48,9 +48,10 @@ bool FindRecord(const std::string& number, ContactRecord& record);
 // as 81-byte records (length, then 80 characters filled with blanks) into the file list_file,
 // and gives their number. The current book is seen as RecordCount sees it: one that cannot be
 // read lists nothing. When there are records, progress is told (0, count) before the first is
-// read and (i, count) before record i, from 1, is read.
+// read, and gives the i, from 1, before whose record it is to be told (i, count) next; past
+// count, it is told nothing more.
 using ListFilter = std::function<bool(const ContactRecord&)>;
-using ListProgress = std::function<void(int64_t i, int64_t count)>;
+using ListProgress = std::function<int64_t(int64_t i, int64_t count)>;
 int32_t BuildRecordList(const std::string& list_file, const ListFilter& keep,
                         const ListProgress& progress);
 // Every record, the help bar saying "Formatting..." while the list is made.

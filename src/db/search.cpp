@@ -27,20 +27,19 @@ int64_t SearchProgressDue(int64_t count, uint8_t shown) {
 int32_t SearchRecords(const std::string& list_file, const std::string& search_text) {
   const std::string upper_text = UpperSearchText(search_text);
   uint8_t shown = 0;
-  int64_t due = 0;
   return BuildRecordList(
       list_file,
       [&](const ContactRecord& record) { return MatchesSearchText(record, upper_text); },
       [&](int64_t i, int64_t count) {
         if (i == 0) {
           ShowProgressBar("Searching...");
-          return;
+        } else {
+          // Ten messages at most, however long the book.
+          const int percent = SearchProgress(i, count, shown);
+          if (percent >= 0)
+            ShowProgressBar("Searching... (" + NumberText(percent) + "% complete)");
         }
-        // Ten messages at most, however long the book.
-        if (i < due) return;
-        const int percent = SearchProgress(i, count, shown);
-        due = SearchProgressDue(count, shown);
-        if (percent >= 0) ShowProgressBar("Searching... (" + NumberText(percent) + "% complete)");
+        return SearchProgressDue(count, shown);
       });
 }
 

@@ -17,21 +17,39 @@ namespace {
 
 enum class Creation { None, Truncating, Work };
 
-void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, Creation creation,
-              bool text) {
-  const bool create = creation != Creation::None;
+void Start(DosFile& f, const std::string& name, uint32_t record_size, bool text, bool writing) {
   if (f.fd >= 0) FileClose(f);
   f = DosFile{};
   f.name = name;
   f.record_size = record_size == 0 ? 1 : record_size;
   f.text = text;
-  f.writing = create;
+  f.writing = writing;
+}
+
+// A reading buffer need not pass the file's own size: a settings file or a short book is read
+// in one call, with no more memory than it takes.
+void MakeBuffer(DosFile& f, bool plain_file) {
+  size_t size = kFileBufferSize;
+  if (!f.writing && plain_file && static_cast<uint64_t>(f.size_bytes) < size)
+    size = static_cast<size_t>(f.size_bytes) + 1;  // the one more byte sees the end
+  f.buffer.resize(std::max<size_t>(size, f.record_size));
+}
+
+void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, Creation creation,
+              bool text) {
+  const bool create = creation != Creation::None;
+  Start(f, name, record_size, text, create);
   const FileOp op = create ? FileOp::Create : FileOp::Open;
   if (creation == Creation::Work) {
     // Whatever has the name goes first; should it stay (a folder), the exclusive create says
-    // so. The removal is not counted: the create that follows is the operation that fails.
-    ::unlink(name.c_str());
-    f.fd = SysOpen(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    // so. The removal is not counted: the create after it is the operation that fails. A
+    // name that is free, as it mostly is, is simply created.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    f.fd = SysOpen(name, flags);
+    if (f.fd < 0 && errno == EEXIST) {
+      ::unlink(name.c_str());
+      f.fd = OpenUncounted(name, flags);
+    }
     if (f.fd < 0) FileStop(op, name, errno);
     RemoveOnStop(name);
   } else {
@@ -44,8 +62,29 @@ void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, Creatio
     if (SysFstat(f.fd, &st) != 0) FileStop(FileOp::Size, name, errno);
     if (S_ISDIR(st.st_mode)) FileStop(FileOp::Open, name, EISDIR);
     f.size_bytes = st.st_size;
+    MakeBuffer(f, S_ISREG(st.st_mode));
+  } else {
+    MakeBuffer(f, false);
   }
-  f.buffer.resize(std::max<size_t>(kFileBufferSize, f.record_size));
+}
+
+// The reading open of a file that a presence test has opened itself: the open and the size
+// that FileOpenRead would have made are counted, and fail where a fault is injected there.
+bool Adopt(DosFile& f, int fd, const struct stat& st, const std::string& name,
+           uint32_t record_size, bool text) {
+  Start(f, name, record_size, text, false);
+  if (FileFaultInjected()) {
+    CloseKeepingErrno(fd);
+    FileStop(FileOp::Open, name, errno);
+  }
+  if (FileFaultInjected()) {
+    CloseKeepingErrno(fd);
+    FileStop(FileOp::Size, name, errno);
+  }
+  f.fd = fd;
+  f.size_bytes = st.st_size;
+  MakeBuffer(f, true);
+  return true;
 }
 
 // How much of a write-behind output is written before it is sent on to the disk.
@@ -317,6 +356,37 @@ bool FileOpensReadWrite(const std::string& name) {
   if (fd < 0) return false;
   ::close(fd);
   return !WritingForbidden(name);
+}
+
+bool FileOpenReadable(DosFile& f, const std::string& name, uint32_t record_size) {
+  // Not blocking on a FIFO planted at the name; the flag means nothing to a plain file's reads.
+  const int fd = OpenUncounted(name, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0444) == 0) {
+    ::close(fd);
+    return false;
+  }
+  return Adopt(f, fd, st, name, record_size, false);
+}
+
+bool TextOpenReadWritable(DosFile& f, const std::string& name) {
+  const int fd = OpenUncounted(name, O_RDWR | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Anything but a plain file takes the two steps it always took.
+    ::close(fd);
+    if (!FileOpensReadWrite(name)) return false;
+    TextOpenRead(f, name);
+    return true;
+  }
+  // Opening for writing proved the user may write it; only its read-only bits are left.
+  if ((st.st_mode & 0222) == 0) {
+    ::close(fd);
+    return false;
+  }
+  return Adopt(f, fd, st, name, 1, true);
 }
 
 bool FileReadable(const std::string& name) {

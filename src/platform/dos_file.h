@@ -148,6 +148,11 @@ void FileCheckReplaceable(const std::string& name);
 bool FileOpensReadWrite(const std::string& name);
 bool FileReadable(const std::string& name);
 bool FileNameTaken(const std::string& name);
+// A presence test and the reading open that follows it, with the one open: false, with
+// nothing open, where FileReadable (or, for the text file, FileOpensReadWrite) says no, and
+// f open as FileOpenRead (TextOpenRead) leaves it otherwise.
+bool FileOpenReadable(DosFile& f, const std::string& name, uint32_t record_size);
+bool TextOpenReadWritable(DosFile& f, const std::string& name);
 // Both names lead to one existing file.
 bool FilesAreSame(const std::string& a, const std::string& b);
 

@@ -16,28 +16,14 @@ int64_t fault_at = 0;  // 0: none
 int fault_errno = 0;
 bool fault_persistent = false;
 
-int OpenRetrying(const std::string& name, int flags) {
-  int fd;
-  do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Closes fd after a failure, keeping the failure's errno.
-void CloseAfterFailure(int fd) {
-  const int err = errno;
-  ::close(fd);
-  errno = err;
-}
-
 bool FlushFolderCounted(const std::string& folder, bool counted, FolderStep& failed) {
   const int flags = O_RDONLY | O_DIRECTORY;
   failed = FolderStep::Open;
-  const int fd = counted ? SysOpen(folder, flags) : OpenRetrying(folder, flags);
+  const int fd = counted ? SysOpen(folder, flags) : OpenUncounted(folder, flags);
   if (fd < 0) return false;
   failed = FolderStep::Flush;
   if ((counted ? SysFsync(fd) : ::fsync(fd)) != 0) {
-    CloseAfterFailure(fd);
+    CloseKeepingErrno(fd);
     return false;
   }
   failed = FolderStep::Close;
@@ -63,6 +49,19 @@ bool MoveAll(Byte* p, size_t n, int nothing_moved, Move move) {
 
 }  // namespace
 
+int OpenUncounted(const std::string& name, int flags) {
+  int fd;
+  do fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void CloseKeepingErrno(int fd) {
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+}
+
 bool FileFaultInjected() {
   ++operations;
   if (fault_at == 0 || operations < fault_at) return false;
@@ -87,7 +86,7 @@ void ClearFileFaults() {
 int64_t FileOperationCount() { return operations; }
 
 int SysOpen(const std::string& name, int flags) {
-  return FileFaultInjected() ? -1 : OpenRetrying(name, flags);
+  return FileFaultInjected() ? -1 : OpenUncounted(name, flags);
 }
 
 ssize_t SysRead(int fd, void* buf, size_t n) {
@@ -110,7 +109,7 @@ int SysFsync(int fd) { return FileFaultInjected() ? -1 : ::fsync(fd); }
 
 int SysClose(int fd) {
   if (FileFaultInjected()) {
-    CloseAfterFailure(fd);
+    CloseKeepingErrno(fd);
     return -1;
   }
   return ::close(fd);

@@ -14,6 +14,10 @@
 bool FileFaultInjected();
 
 int SysOpen(const std::string& name, int flags);  // close-on-exec, created with mode 0666
+// The same open, neither counted nor failed by an injected fault: for presence tests.
+int OpenUncounted(const std::string& name, int flags);
+// Closes fd after a failure, keeping the failure's errno.
+void CloseKeepingErrno(int fd);
 ssize_t SysRead(int fd, void* buf, size_t n);
 ssize_t SysWrite(int fd, const void* buf, size_t n);
 int SysFsync(int fd);

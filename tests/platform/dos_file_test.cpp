@@ -107,23 +107,44 @@ TEST_F(DosFileTest, ReplaceTakesTheTargetsPermissionBits) {
   EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
+// The opens that make their own presence test agree with it: open with the file's bytes where
+// it says yes, nothing open where it says no.
+void ExpectPresence(const char* name, bool read_write, bool readable) {
+  EXPECT_EQ(FileOpensReadWrite(name), read_write) << name;
+  EXPECT_EQ(FileReadable(name), readable) << name;
+  DosFile typed, text;
+  EXPECT_EQ(FileOpenReadable(typed, name, 1), readable) << name;
+  EXPECT_EQ(typed.fd >= 0, readable) << name;
+  if (readable) {
+    EXPECT_EQ(FileSizeRecords(typed), 3) << name;
+    FileClose(typed);
+  }
+  EXPECT_EQ(TextOpenReadWritable(text, name), read_write) << name;
+  EXPECT_EQ(text.fd >= 0, read_write) << name;
+  if (read_write) {
+    EXPECT_EQ(TextReadLine(text), "abc") << name;
+    FileClose(text);
+  }
+}
+
 TEST_F(DosFileTest, PresenceTests) {
-  EXPECT_FALSE(FileOpensReadWrite("none"));
-  EXPECT_FALSE(FileReadable("none"));
+  ExpectPresence("none", false, false);
   EXPECT_FALSE(FileNameTaken("none"));
   mkdir("d", 0755);
-  EXPECT_FALSE(FileOpensReadWrite("d"));
-  EXPECT_FALSE(FileReadable("d"));
+  ExpectPresence("d", false, false);
   EXPECT_TRUE(FileNameTaken("d"));
-  WriteFile("f", "");
-  EXPECT_TRUE(FileOpensReadWrite("f"));
-  EXPECT_TRUE(FileReadable("f"));
+  WriteFile("f", "abc");
+  ExpectPresence("f", true, true);
   // Permission bits decide, also for root, whom the kernel would let through.
   chmod("f", 0444);
-  EXPECT_FALSE(FileOpensReadWrite("f"));
-  EXPECT_TRUE(FileReadable("f"));
+  ExpectPresence("f", false, true);
   chmod("f", 0);
-  EXPECT_FALSE(FileReadable("f"));
+  ExpectPresence("f", false, false);
+  // A FIFO planted as a book is no book, and asking does not wait for a writer.
+  ASSERT_EQ(mkfifo("p", 0644), 0);
+  EXPECT_FALSE(FileReadable("p"));
+  DosFile fifo;
+  EXPECT_FALSE(FileOpenReadable(fifo, "p", 1));
 }
 
 // Neither replacing nor creating anew may write over a read-only file, whoever runs the
