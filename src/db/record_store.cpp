@@ -74,6 +74,15 @@ struct Rewrite {
   const std::function<bool(const ContactRecord&)>* drop = nullptr;  // every record it accepts
 };
 
+// The records an import inserts lie scattered in memory, out of the caches: the one a few
+// places on is asked for while this one is copied, so that the waits overlap.
+constexpr size_t kInsertPrefetch = 8;
+void PrefetchInsert(const Rewrite& change, size_t next) {
+  if (next + kInsertPrefetch >= change.insert_count) return;
+  const char* record = reinterpret_cast<const char*>(change.insert[next + kInsertPrefetch]);
+  for (size_t at = 0; at < sizeof(ContactRecord); at += 64) __builtin_prefetch(record + at);
+}
+
 void RewriteBook(const std::string& book, const Rewrite& change) {
   FileCheckReplaceable(book);  // before the work file, which would be left behind
   // A book that is a link is replaced where the link leads, by a work file beside it.
@@ -87,6 +96,7 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
   const bool have_book = FileNameTaken(target);
   if (have_book) FileOpenRead(in, target, kContactRecordSize);
   FileCreateWork(out, work, kContactRecordSize);
+  FileWriteBehind(out);  // the replace flushes it
 
   const std::string remove_number = change.remove ? ShortText(change.remove->RecordNo) : "";
   bool removed = change.remove == nullptr;
@@ -105,13 +115,17 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
     if (next < change.insert_count) {
       SetOrderKey(record, business, key);
       while (next < change.insert_count && key.View() > next_key.View()) {
+        PrefetchInsert(change, next);
         FileWriteRecord(out, change.insert[next]);
         if (++next < change.insert_count) SetOrderKey(*change.insert[next], business, next_key);
       }
     }
     FileWriteRecord(out, &record);
   }
-  for (; next < change.insert_count; ++next) FileWriteRecord(out, change.insert[next]);
+  for (; next < change.insert_count; ++next) {
+    PrefetchInsert(change, next);
+    FileWriteRecord(out, change.insert[next]);
+  }
   if (have_book) FileClose(in);
   FileClose(out);
   // The copy takes the book's place in one step: the book is never missing from its name.

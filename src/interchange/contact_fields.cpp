@@ -54,18 +54,11 @@ void ImportTally::Ignore(std::string_view name) {
   ignored.emplace_back(std::string(name), 1);
 }
 
-void SetFieldValue(ContactRecord& record, const ContactField& field, std::string_view cp437,
-                   ImportTally& tally) {
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(&record) + field.offset;
-  size_t length = cp437.size();
-  if (length > field.capacity) {
-    length = field.capacity;
-    ++tally.cut_fields;
-    if (tally.keep_losses) tally.Lose(std::string(field.name) + " cut", cp437, true);
-  }
-  bytes[0] = static_cast<uint8_t>(length);
-  // An absent part of a value is an empty view with no data, which memcpy may not be given.
-  if (length > 0) std::memcpy(bytes + 1, cp437.data(), length);
+void SetCutFieldValue(ContactRecord& record, const ContactField& field, std::string_view cp437,
+                      ImportTally& tally) {
+  ++tally.cut_fields;
+  if (tally.keep_losses) tally.Lose(std::string(field.name) + " cut", cp437, true);
+  SetFittingFieldValue(record, field, cp437.substr(0, field.capacity));
 }
 
 bool RecordHasText(const ContactRecord& record) {

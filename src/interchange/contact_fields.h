@@ -3,6 +3,7 @@
 // formats, and the tally of what an import could not keep as it was.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -86,8 +87,24 @@ struct ImportTally {
   }
 };
 
+// Sets a field to a code page 437 text that fits it: asked for every value a file gives, so
+// it is inline.
+inline void SetFittingFieldValue(ContactRecord& record, const ContactField& field, std::string_view cp437) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&record) + field.offset;
+  bytes[0] = static_cast<uint8_t>(cp437.size());
+  // An absent part of a value is an empty view with no data, which memcpy may not be given.
+  if (!cp437.empty()) std::memcpy(bytes + 1, cp437.data(), cp437.size());
+}
+// One that does not fit: cut to the capacity, and counted so.
+void SetCutFieldValue(ContactRecord& record, const ContactField& field, std::string_view cp437,
+                      ImportTally& tally);
 // Sets a field to a code page 437 text, cut to the capacity (and counted so).
-void SetFieldValue(ContactRecord& record, const ContactField& field, std::string_view cp437,
-                   ImportTally& tally);
+inline void SetFieldValue(ContactRecord& record, const ContactField& field, std::string_view cp437,
+                          ImportTally& tally) {
+  if (cp437.size() <= field.capacity)
+    SetFittingFieldValue(record, field, cp437);
+  else
+    SetCutFieldValue(record, field, cp437, tally);
+}
 // Whether any field of the record holds a character.
 bool RecordHasText(const ContactRecord& record);

@@ -24,6 +24,8 @@ constexpr int64_t kTypicalVCard = 200;
 constexpr int64_t kTypicalCsvRow = 100;
 // The most records room is made for before the file is read: 64 MB.
 constexpr int64_t kMostRecordsReserved = 100'000;
+// How many records ahead a pass over the records asks for the memory it will touch.
+constexpr size_t kPrefetchAhead = 16;
 
 // A record's number packed, so that the numbers of a big import sort and compare without a
 // text each. 0 for a number that is not kept: an empty one and the marker of the not-found
@@ -113,8 +115,13 @@ bool NumberRecords(std::vector<ContactRecord>& records, const std::vector<uint64
     given[i] = number;
     if (number >= next) next = number + 1;
   }
-  for (size_t i = 0; i < records.size(); ++i)
+  // The records have long left the caches, and each number written waits for its memory: the
+  // number a few records on is asked for meanwhile, so that the waits overlap.
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i + kPrefetchAhead < records.size())
+      __builtin_prefetch(records[i + kPrefetchAhead].RecordNo.bytes.data(), 1);
     if (!kept[i]) SetShortText(records[i].RecordNo, RecordNumberText(given[i]));
+  }
   // The counter stands past every number given or kept.
   counter = std::max(next, past_kept);
   if (counter == first) counter = -1;

@@ -34,6 +34,13 @@ void LineEndsFound(LineInput& in) {
   if (in.next_lf < in.pos) in.next_lf = Find(data, in.pos, in.end, '\n');
 }
 
+void ReportProgress(LineInput& in) {
+  if (in.progress != nullptr && in.done >= in.next_report) {
+    in.next_report = in.done + kReportEvery;
+    in.progress(in.done, in.file != nullptr ? in.file->size_bytes : 0);
+  }
+}
+
 // Whether an unread byte is at hand, reading the next block when there is none; false at the
 // end of the input.
 bool Buffered(LineInput& in) {
@@ -136,6 +143,22 @@ LineInput LinesOfText(std::string_view text) {
 }
 
 bool ReadInputLine(LineInput& in, std::string_view& line) {
+  // Most lines lie whole in the block, and so does the byte after a CR: such a line is handed
+  // out where it lies, without the care a line across blocks needs.
+  if (in.started && in.pos < in.end) {
+    LineEndsFound(in);
+    const size_t stop = std::min(in.next_cr, in.next_lf);
+    if (stop + 1 < in.end && stop - in.pos <= kMaxInputLine) {
+      const char* data = Data(in);
+      line = std::string_view(data + in.pos, stop - in.pos);
+      const size_t next = stop + (data[stop] == '\r' && data[stop + 1] == '\n' ? 2 : 1);
+      in.done += static_cast<int64_t>(next - in.pos);
+      in.pos = next;
+      ++in.line_number;
+      ReportProgress(in);
+      return true;
+    }
+  }
   if (!Buffered(in)) return false;
   if (!in.started && in.end - in.pos >= 2 &&
       StartsAsUtf16(std::string_view(Data(in) + in.pos, in.end - in.pos))) {
@@ -185,10 +208,7 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
     in.started = true;
     if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
   }
-  if (in.progress != nullptr && in.done >= in.next_report) {
-    in.next_report = in.done + kReportEvery;
-    in.progress(in.done, in.file != nullptr ? in.file->size_bytes : 0);
-  }
+  ReportProgress(in);
   return true;
 }
 

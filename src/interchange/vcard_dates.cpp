@@ -80,13 +80,18 @@ std::string BirthDateFromVCard(std::string_view value, int omit_year) {
   // A time may follow a full date; nothing else may.
   const bool whole = after > 0 && (after == value.size() || (year >= 0 && value[after] == 'T'));
   if (!whole || !ValidDay(month, day, year == omit_year ? -1 : year)) return std::string(value);
-  std::string date = TwoDigits(month);
-  date += '/';
-  date += TwoDigits(day);
-  if (year >= 0 && year != omit_year) {
-    date += '/';
-    date += TwoDigits(year / 100);
-    date += TwoDigits(year % 100);
+  // Written into a text of its final length: the date of every card comes through here.
+  const bool with_year = year >= 0 && year != omit_year;
+  std::string date(with_year ? 10 : 5, '/');
+  const auto put = [&date](size_t at, int n) {
+    date[at] = static_cast<char>('0' + n % 100 / 10);
+    date[at + 1] = static_cast<char>('0' + n % 10);
+  };
+  put(0, month);
+  put(3, day);
+  if (with_year) {
+    put(6, year / 100);
+    put(8, year % 100);
   }
   return date;
 }

@@ -1,6 +1,7 @@
 #include "interchange/vcard_property.h"
 
 #include <algorithm>
+#include <array>
 
 #include "interchange/text_codec.h"
 #include "screen/video.h"
@@ -10,6 +11,22 @@ namespace {
 void ToUpper(std::string& text) {
   for (char& c : text) c = UpperChar(c);
 }
+
+// What a byte means to a content line's name: ";" and ":" end it, "." ends its group.
+enum : uint8_t { kNamePart, kNameEnd, kGroupEnd };
+constexpr std::array<uint8_t, 256> kNameMark = [] {
+  std::array<uint8_t, 256> mark{};
+  mark[';'] = mark[':'] = kNameEnd;
+  mark['.'] = kGroupEnd;
+  return mark;
+}();
+
+// The bytes that end a run of a parameter's name or value.
+constexpr std::array<bool, 256> kParamMark = [] {
+  std::array<bool, 256> mark{};
+  for (const char c : {';', ':', '=', '"'}) mark[static_cast<uint8_t>(c)] = true;
+  return mark;
+}();
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -70,12 +87,13 @@ bool Property::Base64() const {
 
 bool ParseProperty(std::string_view line, Property& p) {
   size_t i = 0, start = 0;  // the name without its group starts after the last "."
-  for (; i < line.size() && line[i] != ';' && line[i] != ':'; ++i)
-    if (line[i] == '.') start = i + 1;
+  for (; i < line.size() && kNameMark[static_cast<uint8_t>(line[i])] != kNameEnd; ++i)
+    if (kNameMark[static_cast<uint8_t>(line[i])] == kGroupEnd) start = i + 1;
   if (i == line.size()) return false;
   // Upper case, written in place: every line has a name.
   p.name.resize(i - start);
-  for (size_t k = start; k < i; ++k) p.name[k - start] = UpperChar(line[k]);
+  char* const name = p.name.data();
+  for (size_t k = start; k < i; ++k) name[k - start] = UpperChar(line[k]);
   p.param_count = 0;
   while (line[i] == ';') {
     ++i;
@@ -106,8 +124,7 @@ bool ParseProperty(std::string_view line, Property& p) {
       } else {
         // A run of characters without a meaning here, taken at once.
         size_t stop = i + 1;
-        while (stop < line.size() && line[stop] != ';' && line[stop] != ':' && line[stop] != '=' && line[stop] != '"')
-          ++stop;
+        while (stop < line.size() && !kParamMark[static_cast<uint8_t>(line[stop])]) ++stop;
         (in_value ? value : key).append(line.substr(i, stop - i));
         i = stop;
       }

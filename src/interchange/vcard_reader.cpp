@@ -23,7 +23,8 @@ bool Blank(std::string_view line) {
 
 // Whether line is that text, case ignored: asked of every line, which its length mostly answers.
 bool IsLine(std::string_view line, std::string_view text) {
-  return line.size() == text.size() && SameText(line, text);
+  // Most files write these lines in capitals, which a plain compare answers.
+  return line.size() == text.size() && (line == text || SameText(line, text));
 }
 
 // One card as it is read, its record built in place at the end of the records and dropped

@@ -87,9 +87,19 @@ bool Adopt(DosFile& f, int fd, const struct stat& st, const std::string& name,
   return true;
 }
 
+// How much of a write-behind output is written before it is sent on to the disk.
+constexpr int64_t kWriteBehindStep = int64_t{4} << 20;
+
 void WriteOut(DosFile& f) {
   if (!WriteAll(f.fd, f.buffer.data(), f.buffer_pos)) FileStop(FileOp::Write, f.name, errno);
   f.buffer_pos = 0;
+  if (f.write_behind && f.position - f.written_behind >= kWriteBehindStep) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only starts the writing: its errors, if any, are the flush's to report.
+    ::sync_file_range(f.fd, f.written_behind, f.position - f.written_behind, SYNC_FILE_RANGE_WRITE);
+#endif
+    f.written_behind = f.position;
+  }
 }
 
 void Put(DosFile& f, const void* data, size_t n) {
@@ -128,6 +138,8 @@ void FileCreate(DosFile& f, const std::string& name, uint32_t record_size) {
 void FileCreateWork(DosFile& f, const std::string& name, uint32_t record_size) {
   OpenFile(f, name, record_size, Creation::Work, false);
 }
+
+void FileWriteBehind(DosFile& f) { f.write_behind = true; }
 
 void FileOpenRead(DosFile& f, const std::string& name, uint32_t record_size) {
   OpenFile(f, name, record_size, Creation::None, false);

@@ -45,6 +45,8 @@ struct DosFile {
   size_t buffer_len = 0;   // valid bytes (reading)
   bool text_end = false;   // a ^Z or the end of the file was met (text reading)
   std::string replaces;    // an output written beside this file, which FileClose replaces
+  bool write_behind = false;   // see FileWriteBehind
+  int64_t written_behind = 0;  // the bytes from the start already sent on to the disk
 };
 
 // Typed files.
@@ -91,6 +93,10 @@ inline uint8_t* FileWriteRecordInPlace(DosFile& f) {
 // is replaced over its target or erased, the stop removes it.
 void FileCreateWork(DosFile& f, const std::string& name, uint32_t record_size);
 void TextCreateWork(DosFile& f, const std::string& name);
+// For an output that is made durable once it is complete (a work file that replaces a book):
+// its bytes are sent on to the disk every few megabytes as they are written, so that the
+// flush at its end waits for the last few only. A hint the kernel may pass over.
+void FileWriteBehind(DosFile& f);
 
 // Text files. Lines end in CR LF when written; reading also takes a bare LF or CR as a line
 // end. A ^Z ends the text.
