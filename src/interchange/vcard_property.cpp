@@ -8,12 +8,14 @@
 
 namespace {
 
-// What a byte means to a content line's name: ";" and ":" end it, "." ends its group.
-enum : uint8_t { kNamePart, kNameEnd, kGroupEnd };
+// What a byte means to a content line's name: ";" and ":" end it, "." ends its group, and a
+// small letter is one to make a capital.
+enum : uint8_t { kNamePart = 0, kNameEnd = 1, kGroupEnd = 2, kSmallLetter = 4 };
 constexpr std::array<uint8_t, 256> kNameMark = [] {
   std::array<uint8_t, 256> mark{};
   mark[';'] = mark[':'] = kNameEnd;
   mark['.'] = kGroupEnd;
+  for (int c = 'a'; c <= 'z'; ++c) mark[c] = kSmallLetter;
   return mark;
 }();
 
@@ -152,13 +154,23 @@ bool ParseParameter(std::string_view line, size_t& i, Property::Parameter& param
 
 bool ParseProperty(std::string_view line, Property& p) {
   size_t i = 0, start = 0;  // the name without its group starts after the last "."
-  for (; i < line.size() && kNameMark[static_cast<uint8_t>(line[i])] != kNameEnd; ++i)
-    if (kNameMark[static_cast<uint8_t>(line[i])] == kGroupEnd) start = i + 1;
+  uint8_t small = 0;         // a small letter in the name since the group
+  for (; i < line.size(); ++i) {
+    const uint8_t mark = kNameMark[static_cast<uint8_t>(line[i])];
+    if (mark == kNameEnd) break;
+    if (mark == kGroupEnd) {
+      start = i + 1;
+      small = 0;
+    }
+    small |= mark & kSmallLetter;
+  }
   if (i == line.size()) return false;
-  // Upper case, written in place: every line has a name.
-  p.name.resize(i - start);
-  char* const name = p.name.data();
-  for (size_t k = start; k < i; ++k) name[k - start] = UpperChar(line[k]);
+  p.name = line.substr(start, i - start);
+  if (small != 0) {
+    p.upper_name.assign(p.name);
+    for (char& c : p.upper_name) c = UpperChar(c);
+    p.name = p.upper_name;
+  }
   p.param_count = 0;
   while (line[i] == ';') {
     ++i;

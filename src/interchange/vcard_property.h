@@ -23,7 +23,10 @@ struct Property {
     bool put_together = false;
     std::string_view Value() const { return put_together ? std::string_view(owned) : value; }
   };
-  std::string name;  // upper case, without its group
+  // Upper case, without its group: a piece of the line where it is written in capitals, as
+  // mostly, or else of upper_name.
+  std::string_view name;
+  std::string upper_name;
   std::vector<Parameter> params;
   size_t param_count = 0;  // the first param_count of params are this line's
   std::string_view value;  // in the line, which outlives the property's use
