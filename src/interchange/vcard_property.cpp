@@ -8,23 +8,14 @@
 
 namespace {
 
-void ToUpper(std::string& text) {
-  for (char& c : text) c = UpperChar(c);
-}
-
-// What a byte means to a content line's name: ";" and ":" end it, "." ends its group.
-enum : uint8_t { kNamePart, kNameEnd, kGroupEnd };
+// What a byte means to a content line's name: ";" and ":" end it, "." ends its group, and a
+// small letter is one to make a capital.
+enum : uint8_t { kNamePart = 0, kNameEnd = 1, kGroupEnd = 2, kSmallLetter = 4 };
 constexpr std::array<uint8_t, 256> kNameMark = [] {
   std::array<uint8_t, 256> mark{};
   mark[';'] = mark[':'] = kNameEnd;
   mark['.'] = kGroupEnd;
-  return mark;
-}();
-
-// The bytes that end a run of a parameter's name or value.
-constexpr std::array<bool, 256> kParamMark = [] {
-  std::array<bool, 256> mark{};
-  for (const char c : {';', ':', '=', '"'}) mark[static_cast<uint8_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) mark[c] = kSmallLetter;
   return mark;
 }();
 
@@ -45,12 +36,19 @@ bool HoldsWord(std::string_view text, std::string_view upper_word) {
   return false;
 }
 
+std::string_view Property::Param(std::string_view key) const {
+  for (const Parameter& p : Params())
+    if (SameText(p.key, key)) return p.Value();
+  return {};
+}
+
 bool Property::HasType(std::string_view type) const {
-  for (const auto& [key, list] : Params()) {
-    if (!key.empty() && std::string_view(key) != "TYPE") continue;
+  for (const Parameter& p : Params()) {
+    if (!p.key.empty() && !SameText(p.key, "TYPE")) continue;
+    const std::string_view list = p.Value();
     for (size_t at = 0; at < list.size();) {
       const size_t comma = std::min(list.find(',', at), list.size());
-      if (comma - at == type.size() && SameText(std::string_view(list).substr(at, comma - at), type)) return true;
+      if (comma - at == type.size() && SameText(list.substr(at, comma - at), type)) return true;
       at = comma + 1;
     }
   }
@@ -59,11 +57,12 @@ bool Property::HasType(std::string_view type) const {
 
 unsigned Property::TypesGiven(std::span<const std::string_view> types) const {
   unsigned given = 0;
-  for (const auto& [key, list] : Params()) {
-    if (!key.empty() && std::string_view(key) != "TYPE") continue;
+  for (const Parameter& p : Params()) {
+    if (!p.key.empty() && !SameText(p.key, "TYPE")) continue;
+    const std::string_view list = p.Value();
     for (size_t at = 0; at < list.size();) {
       const size_t comma = std::min(list.find(',', at), list.size());
-      const std::string_view item = std::string_view(list).substr(at, comma - at);
+      const std::string_view item = list.substr(at, comma - at);
       for (size_t i = 0; i < types.size(); ++i)
         if (item.size() == types[i].size() && SameText(item, types[i])) given |= 1u << i;
       at = comma + 1;
@@ -75,7 +74,7 @@ unsigned Property::TypesGiven(std::span<const std::string_view> types) const {
 bool Property::QuotedPrintable() const {
   // Both ways of saying it need a parameter value as long as the word: most lines have none.
   bool long_value = false;
-  for (const auto& param : Params()) long_value = long_value || param.second.size() >= 16;
+  for (const Parameter& param : Params()) long_value = long_value || param.Value().size() >= 16;
   return long_value && (SameText(Param("ENCODING"), "QUOTED-PRINTABLE") || HasType("QUOTED-PRINTABLE"));
 }
 
@@ -85,53 +84,98 @@ bool Property::Base64() const {
   return SameText(e, "BASE64") || SameText(e, "B") || HasType("BASE64");
 }
 
+namespace {
+
+// The bytes that end a parameter's name, and an unquoted run of its value.
+bool EndsName(char c) { return c == ';' || c == ':' || c == '='; }
+bool EndsRun(char c) { return c == ';' || c == ':' || c == '"'; }
+
+// The parameter at line[i], after its ";"; i ends on the ";" or ":" after it, or at the
+// line's end. A quoted run of the value may hold ";" and ":", and its quotes are dropped.
+// False for a quote that is not closed.
+bool ParseParameter(std::string_view line, size_t& i, Property::Parameter& param) {
+  param.put_together = false;
+  const size_t key_start = i;
+  while (i < line.size() && !EndsName(line[i])) ++i;
+  const std::string_view key = line.substr(key_start, i - key_start);
+  if (i == line.size() || line[i] != '=') {  // 2.1's bare parameter: a type
+    param.key = {};
+    param.value = key;
+    return true;
+  }
+  param.key = key;
+  const size_t value_start = ++i;
+  // Most values are one run of the line, or one quoted run: a piece of it as it stands.
+  if (i < line.size() && line[i] == '"') {
+    const size_t quote = line.find('"', i + 1);
+    if (quote != std::string_view::npos && quote + 1 < line.size() &&
+        (line[quote + 1] == ';' || line[quote + 1] == ':')) {
+      param.value = line.substr(i + 1, quote - i - 1);
+      i = quote + 1;
+      return true;
+    }
+  } else {
+    size_t stop = i;
+    while (stop < line.size() && !EndsRun(line[stop])) ++stop;
+    if (stop == line.size() || line[stop] != '"') {
+      param.value = line.substr(i, stop - i);
+      i = stop;
+      return true;
+    }
+  }
+  // Quotes within the value: its runs put together.
+  std::string& value = param.owned;
+  value.clear();
+  param.put_together = true;
+  i = value_start;
+  while (i < line.size()) {
+    if (line[i] == '"') {
+      const size_t quote = line.find('"', i + 1);
+      if (quote == std::string_view::npos) {
+        value.append(line.substr(i + 1));
+        i = line.size();
+        return false;
+      }
+      value.append(line.substr(i + 1, quote - i - 1));
+      i = quote + 1;
+    } else if (line[i] == ';' || line[i] == ':') {
+      break;
+    } else {
+      size_t stop = i + 1;
+      while (stop < line.size() && !EndsRun(line[stop])) ++stop;
+      value.append(line.substr(i, stop - i));
+      i = stop;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseProperty(std::string_view line, Property& p) {
   size_t i = 0, start = 0;  // the name without its group starts after the last "."
-  for (; i < line.size() && kNameMark[static_cast<uint8_t>(line[i])] != kNameEnd; ++i)
-    if (kNameMark[static_cast<uint8_t>(line[i])] == kGroupEnd) start = i + 1;
+  uint8_t small = 0;         // a small letter in the name since the group
+  for (; i < line.size(); ++i) {
+    const uint8_t mark = kNameMark[static_cast<uint8_t>(line[i])];
+    if (mark == kNameEnd) break;
+    if (mark == kGroupEnd) {
+      start = i + 1;
+      small = 0;
+    }
+    small |= mark & kSmallLetter;
+  }
   if (i == line.size()) return false;
-  // Upper case, written in place: every line has a name.
-  p.name.resize(i - start);
-  char* const name = p.name.data();
-  for (size_t k = start; k < i; ++k) name[k - start] = UpperChar(line[k]);
+  p.name = line.substr(start, i - start);
+  if (small != 0) {
+    p.upper_name.assign(p.name);
+    for (char& c : p.upper_name) c = UpperChar(c);
+    p.name = p.upper_name;
+  }
   p.param_count = 0;
   while (line[i] == ';') {
     ++i;
     if (p.param_count == p.params.size()) p.params.emplace_back();
-    auto& [key, value] = p.params[p.param_count++];
-    key.clear();
-    value.clear();
-    bool in_value = false, quoted = false;
-    while (i < line.size()) {
-      const char c = line[i];
-      if (quoted) {
-        const size_t quote = line.find('"', i);
-        value.append(line.substr(i, quote - i));
-        if (quote == std::string_view::npos) {
-          i = line.size();
-          break;
-        }
-        quoted = false;
-        i = quote + 1;
-      } else if (c == '"' && in_value) {
-        quoted = true;
-        ++i;
-      } else if (c == ';' || c == ':') {
-        break;
-      } else if (c == '=' && !in_value) {
-        in_value = true;
-        ++i;
-      } else {
-        // A run of characters without a meaning here, taken at once.
-        size_t stop = i + 1;
-        while (stop < line.size() && !kParamMark[static_cast<uint8_t>(line[stop])]) ++stop;
-        (in_value ? value : key).append(line.substr(i, stop - i));
-        i = stop;
-      }
-    }
-    if (i == line.size()) return false;
-    if (!in_value) std::swap(key, value);  // 2.1's bare parameter: a type
-    ToUpper(key);
+    if (!ParseParameter(line, i, p.params[p.param_count++]) || i == line.size()) return false;
   }
   p.value = line.substr(i + 1);
   return true;

@@ -14,20 +14,28 @@
 bool HoldsWord(std::string_view text, std::string_view upper_word);
 
 struct Property {
-  std::string name;  // upper case, without its group
-  std::vector<std::pair<std::string, std::string>> params;  // names upper case; "" for 2.1's bare
+  // A parameter as the line gives it: its name in any case, "" for 2.1's bare type; its value
+  // a piece of the line, or, where quotes stood inside it, put together in owned.
+  struct Parameter {
+    std::string_view key;
+    std::string_view value;
+    std::string owned;
+    bool put_together = false;
+    std::string_view Value() const { return put_together ? std::string_view(owned) : value; }
+  };
+  // Upper case, without its group: a piece of the line where it is written in capitals, as
+  // mostly, or else of upper_name.
+  std::string_view name;
+  std::string upper_name;
+  std::vector<Parameter> params;
   size_t param_count = 0;  // the first param_count of params are this line's
   std::string_view value;  // in the line, which outlives the property's use
   int64_t line = 0;
 
-  std::span<const std::pair<std::string, std::string>> Params() const { return {params.data(), param_count}; }
-  // A parameter's value; empty when there is none. Asked of every value set, and most
-  // lines have no parameters.
-  std::string_view Param(std::string_view key) const {
-    for (const auto& p : Params())
-      if (p.first == key) return p.second;
-    return {};
-  }
+  std::span<const Parameter> Params() const { return {params.data(), param_count}; }
+  // A parameter's value, key in capitals; empty when there is none. Asked of every value set,
+  // and most lines have no parameters.
+  std::string_view Param(std::string_view key) const;
   // Whether a type is given, as TYPE=a,b, TYPE="a,b", repeated TYPE= or 2.1's bare ;A;B.
   bool HasType(std::string_view type) const;
   // HasType of each of types at once, bit i for types[i]: a phone asks five of them.

@@ -17,8 +17,11 @@ namespace {
 
 constexpr size_t kNoteWidth = 60;
 
+// Asked of every line, whose first byte mostly answers it: no search of a set of bytes.
 bool Blank(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
+  for (const char c : line)
+    if (c != ' ' && c != '\t') return false;
+  return true;
 }
 
 // Whether line is that text, case ignored: asked of every line, which its length mostly answers.
