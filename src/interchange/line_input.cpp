@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
@@ -13,25 +17,30 @@ const char* Data(const LineInput& in) {
   return in.file != nullptr ? in.block.data() + in.half * kBlockSize : in.text.data();
 }
 
-size_t Find(const char* data, size_t from, size_t end, char c) {
-  if (from >= end) return end;
-  const void* at = std::memchr(data + from, c, end - from);
-  return at != nullptr ? static_cast<size_t>(static_cast<const char*>(at) - data) : end;
+// The first CR or LF of data[from, end), or end. Lines are short and mostly end in CR LF, so
+// both are looked for in one pass, 16 bytes at a time where the processor has SSE2, instead
+// of by a library search for each.
+size_t FindLineEnd(const char* data, size_t from, size_t end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; from + 16 <= end; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+    const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (ends != 0) return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(ends)));
+  }
+#endif
+  for (; from < end; ++from)
+    if (data[from] == '\r' || data[from] == '\n') return from;
+  return end;
 }
 
-// The line ends of a new block or text, each the first of its kind.
-void FirstLineEnds(LineInput& in) {
-  in.next_cr = Find(Data(in), in.pos, in.end, '\r');
-  in.next_lf = Find(Data(in), in.pos, in.end, '\n');
-}
+// The line end of a new block or text.
+void FirstLineEnd(LineInput& in) { in.next_end = FindLineEnd(Data(in), in.pos, in.end); }
 
-// Brings next_cr and next_lf up to pos. Each is sought with memchr and kept until the line
-// passes it, so a file of LF lines looks for a CR once a block, and no byte is looked at
+// Brings next_end up to pos. It is kept until the line passes it, so that no byte is looked at
 // twice for the same line end.
-void LineEndsFound(LineInput& in) {
-  const char* data = Data(in);
-  if (in.next_cr < in.pos) in.next_cr = Find(data, in.pos, in.end, '\r');
-  if (in.next_lf < in.pos) in.next_lf = Find(data, in.pos, in.end, '\n');
+void LineEndFound(LineInput& in) {
+  if (in.next_end < in.pos) in.next_end = FindLineEnd(Data(in), in.pos, in.end);
 }
 
 void ReportProgress(LineInput& in) {
@@ -56,7 +65,7 @@ bool Buffered(LineInput& in) {
     in.at_end = true;
     return false;
   }
-  FirstLineEnds(in);
+  FirstLineEnd(in);
   return true;
 }
 
@@ -121,7 +130,7 @@ void DecodeUtf16(LineInput& in) {
   in.text = out;
   in.pos = 0;
   in.end = out.size();
-  FirstLineEnds(in);
+  FirstLineEnd(in);
 }
 
 }  // namespace
@@ -138,7 +147,7 @@ LineInput LinesOfText(std::string_view text) {
   LineInput in;
   in.text = text;
   in.end = text.size();
-  FirstLineEnds(in);
+  FirstLineEnd(in);
   return in;
 }
 
@@ -146,8 +155,8 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
   // Most lines lie whole in the block, and so does the byte after a CR: such a line is handed
   // out where it lies, without the care a line across blocks needs.
   if (in.started && in.pos < in.end) {
-    LineEndsFound(in);
-    const size_t stop = std::min(in.next_cr, in.next_lf);
+    LineEndFound(in);
+    const size_t stop = in.next_end;
     if (stop + 1 < in.end && stop - in.pos <= kMaxInputLine) {
       const char* data = Data(in);
       line = std::string_view(data + in.pos, stop - in.pos);
@@ -170,8 +179,8 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
   while (true) {
     // Take the run of ordinary bytes at once: lines are read for every byte of a big file.
     const char* data = Data(in);
-    LineEndsFound(in);
-    const size_t stop = std::min(in.next_cr, in.next_lf);
+    LineEndFound(in);
+    const size_t stop = in.next_end;
     const std::string_view run(data + in.pos, stop - in.pos);
     in.done += static_cast<int64_t>(run.size());
     in.pos = stop;

@@ -32,7 +32,7 @@ struct LineInput {
   std::vector<char> block;
   size_t half = 0;          // the half being read
   size_t pos = 0, end = 0;  // unread bytes of that half (or of text)
-  size_t next_cr = 0, next_lf = 0;  // the first of each from pos on, or end: see LineEndsFound
+  size_t next_end = 0;      // the first CR or LF from pos on, or end: see LineEndFound
   std::string carry;        // a line that runs over the end of a block, put together
   std::string decoded;      // a UTF-16 input as UTF-8, which text then views
   bool at_end = false;
