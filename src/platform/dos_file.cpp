@@ -70,7 +70,7 @@ void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, Creatio
 
 // The reading open of a file that a presence test has opened itself: the open and the size
 // that FileOpenRead would have made are counted, and fail where a fault is injected there.
-bool Adopt(DosFile& f, int fd, const struct stat& st, const std::string& name,
+void Adopt(DosFile& f, int fd, const struct stat& st, const std::string& name,
            uint32_t record_size, bool text) {
   Start(f, name, record_size, text, false);
   if (FileFaultInjected()) {
@@ -84,7 +84,6 @@ bool Adopt(DosFile& f, int fd, const struct stat& st, const std::string& name,
   f.fd = fd;
   f.size_bytes = st.st_size;
   MakeBuffer(f, true);
-  return true;
 }
 
 // How much of a write-behind output is written before it is sent on to the disk.
@@ -367,7 +366,8 @@ bool FileOpenReadable(DosFile& f, const std::string& name, uint32_t record_size)
     ::close(fd);
     return false;
   }
-  return Adopt(f, fd, st, name, record_size, false);
+  Adopt(f, fd, st, name, record_size, false);
+  return true;
 }
 
 bool TextOpenReadWritable(DosFile& f, const std::string& name) {
@@ -386,7 +386,8 @@ bool TextOpenReadWritable(DosFile& f, const std::string& name) {
     ::close(fd);
     return false;
   }
-  return Adopt(f, fd, st, name, 1, true);
+  Adopt(f, fd, st, name, 1, true);
+  return true;
 }
 
 bool FileReadable(const std::string& name) {
