@@ -88,7 +88,10 @@ namespace {
 
 // The bytes that end a parameter's name, and an unquoted run of its value.
 bool EndsName(char c) { return c == ';' || c == ':' || c == '='; }
-bool EndsRun(char c) { return c == ';' || c == ':' || c == '"'; }
+size_t RunEnd(std::string_view line, size_t from) {
+  while (from < line.size() && line[from] != ';' && line[from] != ':' && line[from] != '"') ++from;
+  return from;
+}
 
 // The parameter at line[i], after its ";"; i ends on the ";" or ":" after it, or at the
 // line's end. A quoted run of the value may hold ";" and ":", and its quotes are dropped.
@@ -115,8 +118,7 @@ bool ParseParameter(std::string_view line, size_t& i, Property::Parameter& param
       return true;
     }
   } else {
-    size_t stop = i;
-    while (stop < line.size() && !EndsRun(line[stop])) ++stop;
+    const size_t stop = RunEnd(line, i);
     if (stop == line.size() || line[stop] != '"') {
       param.value = line.substr(i, stop - i);
       i = stop;
@@ -131,18 +133,13 @@ bool ParseParameter(std::string_view line, size_t& i, Property::Parameter& param
   while (i < line.size()) {
     if (line[i] == '"') {
       const size_t quote = line.find('"', i + 1);
-      if (quote == std::string_view::npos) {
-        value.append(line.substr(i + 1));
-        i = line.size();
-        return false;
-      }
+      if (quote == std::string_view::npos) return false;
       value.append(line.substr(i + 1, quote - i - 1));
       i = quote + 1;
     } else if (line[i] == ';' || line[i] == ':') {
       break;
     } else {
-      size_t stop = i + 1;
-      while (stop < line.size() && !EndsRun(line[stop])) ++stop;
+      const size_t stop = RunEnd(line, i);
       value.append(line.substr(i, stop - i));
       i = stop;
     }

@@ -15,7 +15,8 @@ bool HoldsWord(std::string_view text, std::string_view upper_word);
 
 struct Property {
   // A parameter as the line gives it: its name in any case, "" for 2.1's bare type; its value
-  // a piece of the line, or, where quotes stood inside it, put together in owned.
+  // a piece of the line, or, where quotes stood inside it, put together in owned (read through
+  // Value(): a view of owned would not survive the parameters' vector growing).
   struct Parameter {
     std::string_view key;
     std::string_view value;
