@@ -83,15 +83,11 @@ std::string BirthDateFromVCard(std::string_view value, int omit_year) {
   // Written into a text of its final length: the date of every card comes through here.
   const bool with_year = year >= 0 && year != omit_year;
   std::string date(with_year ? 10 : 5, '/');
-  const auto put = [&date](size_t at, int n) {
-    date[at] = static_cast<char>('0' + n % 100 / 10);
-    date[at + 1] = static_cast<char>('0' + n % 10);
-  };
-  put(0, month);
-  put(3, day);
+  PutTwoDigits(&date[0], month);
+  PutTwoDigits(&date[3], day);
   if (with_year) {
-    put(6, year / 100);
-    put(8, year % 100);
+    PutTwoDigits(&date[6], year / 100);
+    PutTwoDigits(&date[8], year);
   }
   return date;
 }

@@ -47,9 +47,15 @@ uint8_t ReadKeyNoEcho() { return BiosReadKeyByte(); }
 
 std::string NumberText(int32_t n) { return std::to_string(n); }
 
+void PutTwoDigits(char* to, int n) {
+  to[0] = static_cast<char>('0' + n % 100 / 10);
+  to[1] = static_cast<char>('0' + n % 10);
+}
+
 std::string TwoDigits(int n) {
-  const int last = n < 0 ? -(n % 100) : n % 100;
-  return std::string(1, static_cast<char>('0' + last / 10)) + static_cast<char>('0' + last % 10);
+  std::string digits(2, '0');
+  PutTwoDigits(digits.data(), n < 0 ? -(n % 100) : n);
+  return digits;
 }
 
 std::string PadRight(const std::string& text, int n) {

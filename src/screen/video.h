@@ -25,6 +25,8 @@ uint8_t ReadKeyNoEcho();
 std::string NumberText(int32_t n);
 // The last two decimal digits of n, with a leading zero below ten: 7 is "07", 1994 is "94".
 std::string TwoDigits(int n);
+// The last two digits of n >= 0 written at to[0] and to[1].
+void PutTwoDigits(char* to, int n);
 std::string PadRight(const std::string& text, int n);
 std::string RepeatChar(char c, int n);
 std::string UpperCase(const std::string& text);
