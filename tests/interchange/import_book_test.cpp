@@ -48,6 +48,20 @@ void Export(const std::string& book, ContactFormat format, const std::string& fi
   FileClose(out);
 }
 
+// qvl.db exported in a format, then imported into a book of its own.
+struct RoundTrip {
+  std::string file, copy;
+  ImportSummary summary;
+};
+void ExportAndImport(ContactFormat format, RoundTrip& trip) {
+  trip.file = format == ContactFormat::Csv ? "out.csv" : "out.vcf";
+  trip.copy = format == ContactFormat::Csv ? "copy-csv.db" : "copy-vcf.db";
+  Export("qvl.db", format, trip.file);
+  ReadError error;
+  ASSERT_TRUE(ImportFile(trip.file, format, trip.copy, trip.summary, error))
+      << trip.file << ":" << error.line << ": " << error.reason;
+}
+
 // Records that hold every byte but 0 in every field, at every length up to the capacity.
 std::vector<ContactRecord> EveryByteRecords() {
   std::vector<ContactRecord> records;
@@ -77,16 +91,14 @@ TEST_F(QvlTest, ExportThenImportGivesTheSameRecordsInBothFormats) {
   const std::vector<ContactRecord> records = EveryByteRecords();
   WriteFile("qvl.db", BookBytes(records));
   for (ContactFormat format : {ContactFormat::VCard, ContactFormat::Csv}) {
-    const std::string file = format == ContactFormat::Csv ? "out.csv" : "out.vcf";
-    const std::string copy = format == ContactFormat::Csv ? "copy-csv.db" : "copy-vcf.db";
-    Export("qvl.db", format, file);
-    ImportSummary summary;
-    ReadError error;
-    ASSERT_TRUE(ImportFile(file, format, copy, summary, error)) << file << ":" << error.line << ": " << error.reason;
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(ExportAndImport(format, trip));
+    const std::string& file = trip.file;
+    const ImportSummary& summary = trip.summary;
     EXPECT_EQ(summary.imported, static_cast<int64_t>(records.size()));
     EXPECT_EQ(summary.tally.cut_fields + summary.tally.replaced + summary.tally.skipped_empty, 0);
     EXPECT_TRUE(summary.tally.ignored.empty() && summary.tally.ignored_columns.empty()) << file;
-    const std::vector<ContactRecord> back = ReadBook(copy);
+    const std::vector<ContactRecord> back = ReadBook(trip.copy);
     ASSERT_EQ(back.size(), records.size()) << file;
     for (size_t i = 0; i < records.size(); ++i)
       EXPECT_EQ(FilledFields(back[i]), FilledFields(records[i])) << file << " record " << i;
@@ -414,15 +426,11 @@ TEST_F(QvlTest, TheBooksOwnValuesComeBackAsTheyWere) {
   SetShortText(r.BirthDate, "04/15/96");
   WriteFile("qvl.db", BookBytes({r}));
   for (ContactFormat format : {ContactFormat::VCard, ContactFormat::Csv}) {
-    const std::string file = format == ContactFormat::Csv ? "out.csv" : "out.vcf";
-    const std::string copy = format == ContactFormat::Csv ? "copy-csv.db" : "copy-vcf.db";
-    Export("qvl.db", format, file);
-    ImportSummary summary;
-    ReadError error;
-    ASSERT_TRUE(ImportFile(file, format, copy, summary, error)) << error.reason;
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(ExportAndImport(format, trip));
     Fields expected = FilledFields(r);
     if (format == ContactFormat::VCard) expected["BirthDate"] = "04/15/1996";
-    EXPECT_EQ(FilledFields(ReadBook(copy).at(0)), expected) << file;
+    EXPECT_EQ(FilledFields(ReadBook(trip.copy).at(0)), expected) << trip.file;
   }
 }
 
