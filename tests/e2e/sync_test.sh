@@ -5,8 +5,7 @@
 # with its EMAIL and PHOTO intact; a deletion on each side goes across; a sync beside the
 # running program waits (75); a conflict is left alone, then settled with --conflict.
 source "$(dirname "$0")/lib.sh"
-command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
-command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
+need radicale vdirsyncer
 RADICALE_PID=""
 trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
