@@ -117,6 +117,28 @@ bool CharsetNamed(std::string_view name, Charset& charset) {
   return false;
 }
 
+// The character of a byte of Latin-1 or Windows-1252.
+char32_t SingleByteCharacter(uint8_t b, Charset charset) {
+  if (charset == Charset::Windows1252 && b >= 0x80 && b < 0xA0)
+    return kWindows1252High[b - 0x80] != 0 ? kWindows1252High[b - 0x80] : U'\uFFFD';
+  return b;
+}
+
+void AppendAsUtf8(std::string& out, std::string_view text, Charset charset) {
+  switch (charset) {
+    case Charset::Utf8:
+      out.append(text);
+      return;
+    case Charset::Cp437:
+      AppendCp437AsUtf8(out, text);
+      return;
+    case Charset::Latin1:
+    case Charset::Windows1252:
+      for (const char c : text) AppendUtf8(out, SingleByteCharacter(static_cast<uint8_t>(c), charset));
+      return;
+  }
+}
+
 bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced) {
   switch (charset) {
     case Charset::Cp437:
@@ -124,13 +146,7 @@ bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int
       return true;
     case Charset::Latin1:
     case Charset::Windows1252:
-      for (char c : text) {
-        const uint8_t b = static_cast<uint8_t>(c);
-        char32_t ch = b;
-        if (charset == Charset::Windows1252 && b >= 0x80 && b < 0xA0)
-          ch = kWindows1252High[b - 0x80] != 0 ? kWindows1252High[b - 0x80] : U'\uFFFD';
-        PutCharacter(out, ch, replaced);
-      }
+      for (const char c : text) PutCharacter(out, SingleByteCharacter(static_cast<uint8_t>(c), charset), replaced);
       return true;
     case Charset::Utf8:
       if (PlainAscii(text)) {  // as most texts are: their own code page 437

@@ -25,6 +25,9 @@ bool CharsetNamed(std::string_view name, Charset& charset);
 // "?". False when the text is not valid in its character set (UTF-8 only); out then holds
 // what came before the fault.
 bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced);
+// Appends text, in charset, as UTF-8, every character kept (a byte Windows-1252 leaves
+// undefined becomes U+FFFD); UTF-8 goes as it stands.
+void AppendAsUtf8(std::string& out, std::string_view text, Charset charset);
 
 // Whether text is printable ASCII only (bytes 32 to 126): UTF-8 text that is its own code
 // page 437, as most values read are, and needs no conversion. Asked of every value, so eight

@@ -93,9 +93,8 @@ size_t RunEnd(std::string_view line, size_t from) {
   return from;
 }
 
-// The parameter at line[i], after its ";"; i ends on the ";" or ":" after it, or at the
-// line's end. A quoted run of the value may hold ";" and ":", and its quotes are dropped.
-// False for a quote that is not closed.
+}  // namespace
+
 bool ParseParameter(std::string_view line, size_t& i, Property::Parameter& param) {
   param.put_together = false;
   const size_t key_start = i;
@@ -146,8 +145,6 @@ bool ParseParameter(std::string_view line, size_t& i, Property::Parameter& param
   }
   return true;
 }
-
-}  // namespace
 
 bool ParseProperty(std::string_view line, Property& p) {
   size_t i = 0, start = 0;  // the name without its group starts after the last "."

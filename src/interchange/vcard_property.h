@@ -47,6 +47,10 @@ struct Property {
 
 // Splits a content line into its name, parameters and value; false when it has no ":".
 bool ParseProperty(std::string_view line, Property& p);
+// The parameter at line[i], after its ";"; i ends on the ";" or ":" after it, or at the
+// line's end. A quoted run of the value may hold ";" and ":", and its quotes are dropped.
+// False for a quote that is not closed.
+bool ParseParameter(std::string_view line, size_t& i, Property::Parameter& param);
 
 void DecodeQuotedPrintable(std::string_view text, std::string& out);
 

@@ -54,7 +54,10 @@ void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
       if (pos >= card.size() || (!soft && card[pos] != ' ' && card[pos] != '\t')) break;
     }
     line.end = pos;
-    if (SameText(line.text, "BEGIN:VCARD")) ++depth;
+    // The file's byte order mark is no part of its first line, as the reader takes it.
+    const std::string_view text =
+        line.begin == 0 && line.text.starts_with("\xEF\xBB\xBF") ? std::string_view(line.text).substr(3) : line.text;
+    if (SameText(text, "BEGIN:VCARD")) ++depth;
     line.depth = depth;
     if (SameText(line.text, "END:VCARD")) --depth;
     lines.push_back(std::move(line));
@@ -70,15 +73,17 @@ std::string Utf8(std::string_view cp437) {
 std::string_view Field(const ContactRecord& r, size_t at) { return FieldValue(r, *kSyncedFields[at]); }
 
 // A text escaped for a value: the backslash, ";" and "," (one part of a structured value or
-// a whole text), line breaks as \n. 2.1 escapes ";" alone.
+// a whole text), line breaks as \n: a CR LF of the card's own text as two, since the reader
+// makes each a blank where a field holds one line. 2.1 escapes ";" alone, and its line breaks
+// go quoted-printable.
 void AppendEscaped(std::string& out, std::string_view utf8, bool old_escapes) {
   for (const char c : utf8) {
     if (c == ';' || (!old_escapes && (c == '\\' || c == ','))) {
       out += '\\';
       out += c;
-    } else if (c == '\n' && !old_escapes) {
+    } else if ((c == '\n' || c == '\r') && !old_escapes) {
       out += "\\n";
-    } else if (c != '\r') {
+    } else {
       out += c;
     }
   }
@@ -108,7 +113,7 @@ struct LineHead {
   std::string params;  // each with its ";" before it
 };
 
-LineHead HeadOf(const CardLine& line, const Property& p, bool drop_all_params) {
+LineHead HeadOf(const CardLine& line, bool drop_all_params) {
   LineHead head;
   const std::string_view text = line.text;
   size_t name_end = 0, start = 0;
@@ -116,23 +121,18 @@ LineHead HeadOf(const CardLine& line, const Property& p, bool drop_all_params) {
     if (text[name_end] == '.') start = name_end + 1;
   head.group = std::string(text.substr(0, start));
   if (drop_all_params) return head;
-  const size_t colon = static_cast<size_t>(p.value.data() - text.data()) - 1;
-  // The parameters split at each ";" outside quotes.
+  // The parameters as the reader takes them apart.
+  Property::Parameter param;
   size_t i = name_end;
-  while (i < colon) {
-    size_t stop = i + 1;
-    bool quoted = false;
-    while (stop < colon && (quoted || text[stop] != ';')) {
-      if (text[stop] == '"') quoted = !quoted;
-      ++stop;
-    }
-    const std::string_view param = text.substr(i, stop - i);  // ";NAME=value"
-    const std::string_view key = param.substr(1, param.find('=') == std::string_view::npos ? std::string_view::npos
-                                                                                           : param.find('=') - 1);
+  while (i < text.size() && text[i] == ';') {
+    const size_t param_start = i++;
+    if (!ParseParameter(text, i, param)) break;
+    const std::string_view key = param.key.empty() ? param.Value() : param.key;  // 2.1's bare type
+    // Whatever names quoted-printable goes too: the reader would run the line on after an "=".
+    const std::string_view whole = text.substr(param_start, i - param_start);
     const bool drop = SameText(key, "CHARSET") || SameText(key, "ENCODING") || SameText(key, "VALUE") ||
-                      SameText(key, "QUOTED-PRINTABLE") || SameText(key, "BASE64") || SameText(key, "8BIT");
-    if (!drop) head.params += param;
-    i = stop;
+                      SameText(key, "BASE64") || SameText(key, "8BIT") || HoldsWord(whole, "QUOTED-PRINTABLE");
+    if (!drop) head.params += whole;
   }
   return head;
 }
@@ -147,14 +147,16 @@ class Rewriter {
   struct Target {
     int line = -1;  // the card line that holds the property, or -1
     Property p;
+    std::vector<int> others;  // the other lines of its property: the reader's choice if it went
   };
-  // The card's own parts of a value, as UTF-8; false where its character set is not UTF-8.
-  bool OwnParts(const Target& t, bool structured, std::vector<std::string>& parts);
+  // The card's own parts of a value, as UTF-8; none when the card lacks the property.
+  void OwnParts(const Target& t, bool structured, std::vector<std::string>& parts);
   void Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
             std::string_view value_utf8_escaped);
   std::string Value(const std::vector<std::string>& parts);
   void Find();
-  std::string NoteBeyondTheBook(bool& mid_line);
+  bool GivesText(const Property& p, bool structured, bool name);
+  std::string NoteBeyondTheBook(bool& hard_cut);
 
   std::string_view card_;
   const ContactRecord& record_;
@@ -165,13 +167,34 @@ class Rewriter {
   std::string eol_ = "\r\n";
   Target n_, fn_, org_, adr_, voice_[2], fax_, bday_, other_;
   std::vector<int> notes_;
+  std::vector<int> voices_, faxes_;  // every voice number's line and every fax's, in order
+  std::vector<int> anniversaries_;
   int end_line_ = -1;
   std::vector<bool> replaced_;  // lines written anew or dropped
 };
 
+// Whether the reader takes a value from p: one part of it holds text (of a name, the last
+// or a given name).
+bool Rewriter::GivesText(const Property& p, bool structured, bool name) {
+  std::string decoded;
+  std::string_view raw = p.value;
+  if (p.QuotedPrintable()) {
+    DecodeQuotedPrintable(raw, decoded);
+    raw = decoded;
+  }
+  ValueParts split;
+  SplitValue(raw, structured, old_escapes_, split);
+  if (name) return !split.Part(0).empty() || !split.Part(1).empty() || !split.Part(2).empty();
+  for (const std::string_view part : split.parts)
+    if (!part.empty()) return true;
+  return false;
+}
+
+// Each field's line is the one the reader takes its value from; the others of the same
+// property are noted, as the reader would turn to them once that line went.
 void Rewriter::Find() {
   Property p;
-  int voices = 0;
+  std::vector<bool> voice_pref;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const CardLine& line = lines_[i];
     if (line.depth != 1) continue;
@@ -181,35 +204,59 @@ void Rewriter::Find() {
     }
     if (!ParseProperty(line.text, p)) continue;
     const int at = static_cast<int>(i);
-    auto take = [&](Target& t, bool non_empty_only) {
-      if (t.line >= 0) return;
-      if (non_empty_only && p.value.find_first_not_of(";, ") == std::string_view::npos) return;
-      t.line = at;
-      t.p = p;
+    auto take = [&](Target& t, bool gives_text) {
+      if (t.line < 0 && gives_text) {
+        t.line = at;
+        t.p = p;
+      } else {
+        t.others.push_back(at);
+      }
     };
     if (p.name == "VERSION") old_escapes_ = p.value == "2.1";
-    else if (p.name == "N") take(n_, true);
-    else if (p.name == "FN") take(fn_, false);
-    else if (p.name == "ORG") take(org_, true);
-    else if (p.name == "ADR") take(adr_, true);
-    else if (p.name == "BDAY") take(bday_, true);
-    else if (p.name == kOtherDateProperty) take(other_, true);
+    else if (p.name == "N") take(n_, GivesText(p, true, true));
+    else if (p.name == "FN") take(fn_, GivesText(p, false, false));
+    else if (p.name == "ORG") take(org_, GivesText(p, true, false));
+    else if (p.name == "ADR") take(adr_, GivesText(p, true, false));
+    else if (p.name == "BDAY") take(bday_, GivesText(p, false, false));
+    else if (p.name == kOtherDateProperty) take(other_, GivesText(p, false, false));
+    else if (p.name == "ANNIVERSARY" || p.name == "X-ANNIVERSARY") anniversaries_.push_back(at);
     else if (p.name == "NOTE") notes_.push_back(at);
     else if (p.name == "TEL") {
+      // As the reader places them: the first fax; the preferred voice number first, then the
+      // first other one. An empty one keeps its place.
       if (p.HasType("FAX")) {
-        take(fax_, false);
-      } else if (!p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS") && voices < 2) {
-        take(voice_[voices++], false);
+        if (faxes_.empty()) {
+          fax_.line = at;
+          fax_.p = p;
+        }
+        faxes_.push_back(at);
+      } else if (!p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS")) {
+        voices_.push_back(at);
+        voice_pref.push_back(p.HasType("PREF") || p.Param("PREF") == "1");
       }
     }
   }
+  size_t first = 0;
+  while (first < voices_.size() && !voice_pref[first]) ++first;
+  if (first == voices_.size()) first = 0;
+  auto place = [&](Target& t, size_t v) {
+    t.line = voices_[v];
+    ParseProperty(lines_[voices_[v]].text, t.p);
+  };
+  if (!voices_.empty()) place(voice_[0], first);
+  for (size_t v = 0; v < voices_.size(); ++v)
+    if (v != first) {
+      place(voice_[1], v);
+      break;
+    }
 }
 
-bool Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::string>& parts) {
+void Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::string>& parts) {
   parts.clear();
-  if (t.line < 0) return true;
-  const std::string_view charset = t.p.Param("CHARSET");
-  if (!charset.empty() && !SameText(charset, "UTF-8")) return false;
+  if (t.line < 0) return;
+  // A character set not known here is read as UTF-8, as the reader reads it.
+  Charset charset = Charset::Utf8;
+  CharsetNamed(t.p.Param("CHARSET"), charset);
   std::string decoded;
   std::string_view raw = t.p.value;
   if (t.p.QuotedPrintable()) {
@@ -218,8 +265,7 @@ bool Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::strin
   }
   ValueParts split;
   SplitValue(raw, structured, old_escapes_, split);
-  for (const std::string_view part : split.parts) parts.emplace_back(part);
-  return true;
+  for (const std::string_view part : split.parts) AppendAsUtf8(parts.emplace_back(), part, charset);
 }
 
 std::string Rewriter::Value(const std::vector<std::string>& parts) {
@@ -251,42 +297,68 @@ void Rewriter::Emit(std::string& out, const LineHead& head, std::string_view nam
   AppendFoldedLine(out, line, eol_);
 }
 
-// The card's note from where the reader stops taking it: the book's four note fields take its
-// lines cut into pieces of 60 characters, and the fifth piece on has no field. Empty when
-// the note fits, or is in a character set other than UTF-8.
-std::string Rewriter::NoteBeyondTheBook(bool& mid_line) {
+// The card's note from where the reader stops taking it: its lines, wrapped at blanks as the
+// reader wraps them (WrapNote: a line of up to 60 characters is a piece of its own, a longer
+// one breaks at its last blank within them, or at 60 where it has none), fill the four note
+// fields, and the fifth piece on has no field. Empty when the note fits. hard_cut: the fifth
+// piece goes on a line the fourth was cut from where it had no blank.
+std::string Rewriter::NoteBeyondTheBook(bool& hard_cut) {
+  constexpr size_t kWidth = 60, kPieces = 4;
   std::string note;
   std::vector<std::string> parts;
   for (size_t i = 0; i < notes_.size(); ++i) {
     Target t;
     t.line = notes_[i];
     ParseProperty(lines_[notes_[i]].text, t.p);
-    if (!OwnParts(t, false, parts)) return {};
+    OwnParts(t, false, parts);
     if (!note.empty() && !parts.empty()) note += '\n';
     if (!parts.empty()) note += parts[0];
   }
   std::vector<std::string_view> note_lines;
   SplitLines(note, note_lines);
+  // Each line's characters, where they start in it; the reader counts them in code page 437,
+  // a byte each, and a tab is a blank there.
+  std::vector<size_t> starts;
+  auto rest_from = [&](size_t l, size_t at) {
+    std::string rest(note_lines[l].substr(at));
+    for (size_t m = l + 1; m < note_lines.size(); ++m) {
+      rest += '\n';
+      rest += note_lines[m];
+    }
+    return rest;
+  };
   size_t piece = 0;
   for (size_t l = 0; l < note_lines.size(); ++l) {
     const std::string_view line = note_lines[l];
-    size_t chars = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-      const bool starts_char = i == line.size() || (static_cast<uint8_t>(line[i]) & 0xC0) != 0x80;
-      if (!starts_char) continue;
-      if (chars % 60 == 0 && (chars > 0 || i == 0) && (i < line.size() || chars == 0)) {
-        if (piece == 4) {
-          mid_line = i > 0;
-          std::string rest(line.substr(i));
-          for (size_t m = l + 1; m < note_lines.size(); ++m) {
-            rest += '\n';
-            rest += note_lines[m];
-          }
-          return rest;
-        }
-        ++piece;
+    starts.clear();
+    for (size_t i = 0; i < line.size(); ++i)
+      if ((static_cast<uint8_t>(line[i]) & 0xC0) != 0x80) starts.push_back(i);
+    const size_t chars = starts.size();
+    auto blank = [&](size_t c) { return line[starts[c]] == ' ' || line[starts[c]] == '\t'; };
+    if (piece == kPieces) {
+      hard_cut = false;
+      return rest_from(l, 0);
+    }
+    if (chars <= kWidth) {
+      ++piece;
+      continue;
+    }
+    bool hard = false;
+    for (size_t c = 0; c < chars;) {
+      if (piece == kPieces) {
+        hard_cut = hard;
+        return rest_from(l, starts[c]);
       }
-      ++chars;
+      size_t take = chars - c;
+      if (take > kWidth) {
+        size_t b = c + kWidth;
+        while (b > c && !blank(b)) --b;
+        hard = b == c;
+        take = hard ? kWidth : b - c;
+      }
+      c += take;
+      while (c < chars && blank(c)) ++c;
+      ++piece;
     }
   }
   return {};
@@ -298,7 +370,8 @@ void Rewriter::Run(std::string& out) {
   Find();
   replaced_.assign(lines_.size(), false);
   // Each changed property is written at its own line, or, when the card lacks it, before
-  // the card's end; a property left with no value goes.
+  // the card's end; a property left with no value goes. The other lines of its property go
+  // with it, or the reader would take its value from one of them.
   struct Change {
     int line;
     std::string text;  // the complete new line(s), or empty to drop the line
@@ -307,14 +380,15 @@ void Rewriter::Run(std::string& out) {
   auto change = [&](const Target& t, std::string text) {
     changes.push_back({t.line, std::move(text)});
     if (t.line >= 0) replaced_[t.line] = true;
+    for (const int other : t.others) replaced_[other] = true;
   };
   auto head_of = [&](const Target& t, bool drop_all) {
-    return t.line >= 0 ? HeadOf(lines_[t.line], t.p, drop_all) : LineHead();
+    return t.line >= 0 ? HeadOf(lines_[t.line], drop_all) : LineHead();
   };
   std::vector<std::string> parts;
   const bool names = Has(changed_, kFirst) || Has(changed_, kLast);
   std::vector<std::string> name_parts;
-  if (!OwnParts(n_, true, name_parts) || n_.line < 0) name_parts.clear();
+  OwnParts(n_, true, name_parts);
   name_parts.resize(std::max<size_t>(name_parts.size(), 5));
   if (names) {
     if (Has(changed_, kLast) || n_.line < 0) name_parts[0] = Utf8(Field(record_, kLast));
@@ -333,14 +407,26 @@ void Rewriter::Run(std::string& out) {
     change(org_, text);
   }
   if (names || (Has(changed_, kCompany) && fn_.line < 0)) {
-    // The formatted name as the writer forms it, from the card's own texts of the names.
+    // The formatted name as the writer forms it, from the card's own texts of the names; or
+    // the company as the card says it, the whole of it, by which the reader knows a company's
+    // card.
+    std::string company = Utf8(Field(record_, kCompany));
+    if (!Has(changed_, kCompany) && org_.line >= 0) {
+      OwnParts(org_, true, parts);
+      company.clear();
+      for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!company.empty()) company += ", ";
+        company += part;
+      }
+    }
     std::string first = name_parts[1];
     if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
     const std::string& last = name_parts[0];
     std::string fn = !first.empty() && !last.empty() ? first + " " + last
                      : !first.empty()                 ? first
                      : !last.empty()                  ? last
-                                                      : Utf8(Field(record_, kCompany));
+                                                      : company;
     std::string text;
     Emit(text, head_of(fn_, false), "FN", "", Value({fn}));
     change(fn_, text);
@@ -348,7 +434,7 @@ void Rewriter::Run(std::string& out) {
   bool address = false;
   for (size_t at = kAddress1; at <= kCountry; ++at) address = address || Has(changed_, at);
   if (address) {
-    if (!OwnParts(adr_, true, parts) || adr_.line < 0) parts.clear();
+    OwnParts(adr_, true, parts);
     parts.resize(std::max<size_t>(parts.size(), 7));
     if (Has(changed_, kAddress1) || Has(changed_, kAddress2) || adr_.line < 0) {
       parts[0].clear();
@@ -364,16 +450,18 @@ void Rewriter::Run(std::string& out) {
     if (any) Emit(text, head_of(adr_, false), "ADR", "", Value(parts));
     change(adr_, text);
   }
-  // The phones: the first two voice numbers and the first fax, as they are read. A first
-  // phone emptied keeps its line while a second follows it.
-  const bool phone2_stays = !Field(record_, kPhone2).empty() || (voice_[1].line >= 0 && !Has(changed_, kPhone2));
+  // The phones: two voice numbers and the first fax, as they are read. A number emptied keeps
+  // its line while another of its kind would move into its place.
+  const bool more_voices = voices_.size() > 2;
+  const bool phone2_stays =
+      more_voices || !Field(record_, kPhone2).empty() || (voice_[1].line >= 0 && !Has(changed_, kPhone2));
   for (size_t k = 0; k < 3; ++k) {
     const size_t at = kPhone1 + k;
     if (!Has(changed_, at)) continue;
     Target& t = k < 2 ? voice_[k] : fax_;
     const std::string_view number = Field(record_, at);
     std::string text;
-    const bool keep_place = k == 0 && phone2_stays;
+    const bool keep_place = k == 0 ? phone2_stays : k == 1 ? more_voices : faxes_.size() > 1;
     if (!number.empty() || keep_place) {
       const char* type = k == 2 ? ";TYPE=fax" : ";TYPE=voice";
       Emit(text, head_of(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
@@ -395,8 +483,8 @@ void Rewriter::Run(std::string& out) {
       ParseProperty(lines_[notes_[0]].text, first.p);
     }
     // What of the card's note the four note lines could not hold follows them as it was.
-    bool mid_line = false;
-    const std::string rest = NoteBeyondTheBook(mid_line);
+    bool hard_cut = false;
+    const std::string rest = NoteBeyondTheBook(hard_cut);
     size_t last = kNote4 + 1;
     while (rest.empty() && last > kNote1 && Field(record_, last - 1).empty()) --last;
     std::string value;
@@ -404,10 +492,11 @@ void Rewriter::Run(std::string& out) {
       if (at > kNote1) value += '\n';
       value += Utf8(Field(record_, at));
     }
-    // The rest of a line cut at the fourth field's end goes on in that line while the field
-    // is still full, so that it reads back the same.
+    // The rest of a line cut where it had no blank goes on in that line while the fourth
+    // field is as the card had it, so that it reads back the same; any other rest starts a
+    // line of its own.
     if (!rest.empty()) {
-      if (!mid_line || Field(record_, kNote4).size() != 60) value += '\n';
+      if (!hard_cut || Has(changed_, kNote4)) value += '\n';
       value += rest;
     }
     std::string text;
@@ -432,6 +521,9 @@ void Rewriter::Run(std::string& out) {
     std::string text;
     if (!Field(record_, kOtherDate).empty())
       Emit(text, head_of(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kOtherDate))}));
+    // An anniversary is the other date where the card has no date of ours.
+    else
+      for (const int line : anniversaries_) replaced_[line] = true;
     change(other_, text);
   }
 
@@ -443,7 +535,7 @@ void Rewriter::Run(std::string& out) {
     if (!replaced_[i]) {
       out.append(card_.substr(lines_[i].begin, lines_[i].end - lines_[i].begin));
       // A card whose last line has no line end gets one before anything follows it.
-      if (i + 1 < lines_.size() && (out.empty() || out.back() != '\n')) out += eol_;
+      if (i + 1 < lines_.size() && (out.empty() || (out.back() != '\n' && out.back() != '\r'))) out += eol_;
       continue;
     }
     for (const Change& c : changes)
