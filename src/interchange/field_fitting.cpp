@@ -1,9 +1,19 @@
 #include "interchange/field_fitting.h"
 
+#include "interchange/text_codec.h"
 
 namespace {
 
 constexpr size_t kNoteLines = 4;
+constexpr size_t kNoteWidth = 60;
+
+// Where the n-th character of UTF-8 text starts.
+size_t CharacterStart(std::string_view text, size_t n) {
+  size_t i = 0;
+  for (; i < text.size(); ++i)
+    if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80 && n-- == 0) break;
+  return i;
+}
 
 struct Region {
   const char* name;  // code page 437, as it compares: lower case
@@ -84,6 +94,47 @@ std::vector<std::string> WrapNote(const std::vector<std::string_view>& lines, si
   // Empty lines at the end say nothing.
   while (!wrapped.empty() && wrapped.back().empty()) wrapped.pop_back();
   return wrapped;
+}
+
+bool NoteFitsAsItIs(const std::vector<std::string_view>& lines) {
+  if (lines.size() > kNoteLines) return false;
+  for (const std::string_view line : lines)
+    if (line.size() > kNoteWidth) return false;
+  return true;
+}
+
+std::string NoteBeyondFields(const std::vector<std::string_view>& lines, bool& hard_cut) {
+  // Each line as the book has it, a code page 437 byte a character (a tab a blank).
+  std::vector<std::string> book_lines(lines.size());
+  std::vector<std::string_view> book_views;
+  int64_t replaced = 0;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    AppendAsCp437(book_lines[l], lines[l], Charset::Utf8, replaced);
+    book_views.push_back(book_lines[l]);
+  }
+  hard_cut = false;
+  if (NoteFitsAsItIs(book_views)) return {};
+  size_t piece = 0;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const std::string& line = book_lines[l];
+    std::vector<std::string> pieces = WrapNote({line}, kNoteWidth);
+    if (pieces.empty()) pieces.emplace_back();  // an empty line is a piece of its own
+    size_t at = 0;
+    for (const std::string& p : pieces) {
+      at = line.find(p, at);
+      if (piece++ == kNoteLines) {
+        std::string rest(lines[l].substr(CharacterStart(lines[l], at)));
+        for (size_t m = l + 1; m < lines.size(); ++m) {
+          rest += '\n';
+          rest += lines[m];
+        }
+        return rest;
+      }
+      hard_cut = p.size() == kNoteWidth && at + kNoteWidth < line.size() && line[at + kNoteWidth] != ' ';
+      at += p.size();
+    }
+  }
+  return {};
 }
 
 bool SetNoteFields(ContactRecord& record, const std::vector<std::string>& wrapped, ImportTally& tally) {

@@ -16,6 +16,14 @@ std::vector<std::string> WrapNote(const std::vector<std::string_view>& lines, si
 // Fills Note1-Note4 from the wrapped lines; true when some did not fit (the note is cut).
 bool SetNoteFields(ContactRecord& record, const std::vector<std::string>& wrapped, ImportTally& tally);
 
+// Whether a note's lines (code page 437) go into Note1-Note4 as they are, unwrapped: four
+// lines or fewer, none longer than a field.
+bool NoteFitsAsItIs(const std::vector<std::string_view>& lines);
+// A note's lines (UTF-8) from where Note1-Note4 stop taking them, wrapped as WrapNote wraps
+// them: the fifth piece on, lines joined by a line break; empty when the note fits. hard_cut:
+// the fifth piece goes on a line that the fourth was cut from where it had no blank.
+std::string NoteBeyondFields(const std::vector<std::string_view>& lines, bool& hard_cut);
+
 // A name as people write it: "Last, First" by its comma, else the last word is the last name.
 void SplitPersonName(std::string_view name, std::string_view& first, std::string_view& last);
 

@@ -458,9 +458,7 @@ void Reader::Finish() {
       line_start = line_end;
     }
     // Most notes are a few short lines, which go in as they are.
-    bool fits = lines_.size() <= std::size(kNoteFields);
-    for (const std::string_view line : lines_) fits = fits && line.size() <= kNoteWidth;
-    if (fits) {
+    if (NoteFitsAsItIs(lines_)) {
       for (size_t i = 0; i < lines_.size(); ++i) Set(*kNoteFields[i], lines_[i]);
     } else if (SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_)) {
       ++tally_.cut_fields;

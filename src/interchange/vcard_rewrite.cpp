@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "interchange/card_lines.h"
+#include "interchange/field_fitting.h"
 #include "interchange/sync_fields.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_dates.h"
@@ -19,50 +21,6 @@ enum FieldAt : size_t {
 };
 
 bool Has(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
-
-// One content line of the card: where its physical lines lie, and the line unfolded.
-struct CardLine {
-  size_t begin = 0, end = 0;  // in the card, line ends included
-  std::string text;           // unfolded, without its line end
-  int depth = 0;              // 1 for the card's own lines
-};
-
-void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
-  size_t pos = 0;
-  int depth = 0;
-  while (pos < card.size()) {
-    CardLine line;
-    line.begin = pos;
-    bool qp = false;
-    bool first = true;
-    while (pos < card.size()) {
-      size_t stop = pos;
-      while (stop < card.size() && card[stop] != '\r' && card[stop] != '\n') ++stop;
-      std::string_view physical = card.substr(pos, stop - pos);
-      if (!first) physical.remove_prefix(qp ? 0 : 1);
-      if (first) {
-        const size_t colon = physical.find(':');
-        qp = colon != std::string_view::npos && HoldsWord(physical.substr(0, colon), "QUOTED-PRINTABLE");
-      }
-      if (qp && !line.text.empty() && line.text.back() == '=') line.text.pop_back();
-      line.text += physical;
-      if (stop < card.size() && card[stop] == '\r') ++stop;
-      if (stop < card.size() && card[stop] == '\n') ++stop;
-      pos = stop;
-      first = false;
-      const bool soft = qp && !line.text.empty() && line.text.back() == '=';
-      if (pos >= card.size() || (!soft && card[pos] != ' ' && card[pos] != '\t')) break;
-    }
-    line.end = pos;
-    // The file's byte order mark is no part of its first line, as the reader takes it.
-    const std::string_view text =
-        line.begin == 0 && line.text.starts_with("\xEF\xBB\xBF") ? std::string_view(line.text).substr(3) : line.text;
-    if (SameText(text, "BEGIN:VCARD")) ++depth;
-    line.depth = depth;
-    if (SameText(line.text, "END:VCARD")) --depth;
-    lines.push_back(std::move(line));
-  }
-}
 
 std::string Utf8(std::string_view cp437) {
   std::string out;
@@ -157,6 +115,17 @@ class Rewriter {
   void Find();
   bool GivesText(const Property& p, bool structured, bool name);
   std::string NoteBeyondTheBook(bool& hard_cut);
+  LineHead HeadFor(const Target& t, bool drop_all_params) const {
+    return t.line >= 0 ? HeadOf(lines_[t.line], drop_all_params) : LineHead();
+  }
+  // Writes t's property anew as text, or drops it where text is empty.
+  void Change(const Target& t, std::string text);
+  void RewriteNames();
+  void RewriteAddress();
+  void RewritePhones();
+  void RewriteNote();
+  void RewriteDates();
+  void PutCard(std::string& out) const;
 
   std::string_view card_;
   const ContactRecord& record_;
@@ -171,6 +140,13 @@ class Rewriter {
   std::vector<int> anniversaries_;
   int end_line_ = -1;
   std::vector<bool> replaced_;  // lines written anew or dropped
+  // Each changed property is written at its own line, or, when the card lacks it (line -1),
+  // before the card's end.
+  struct Written {
+    int line;
+    std::string text;  // the complete new line(s), or empty to drop the line
+  };
+  std::vector<Written> written_;
 };
 
 // Whether the reader takes a value from p: one part of it holds text (of a name, the last
@@ -297,13 +273,8 @@ void Rewriter::Emit(std::string& out, const LineHead& head, std::string_view nam
   AppendFoldedLine(out, line, eol_);
 }
 
-// The card's note from where the reader stops taking it: its lines, wrapped at blanks as the
-// reader wraps them (WrapNote: a line of up to 60 characters is a piece of its own, a longer
-// one breaks at its last blank within them, or at 60 where it has none), fill the four note
-// fields, and the fifth piece on has no field. Empty when the note fits. hard_cut: the fifth
-// piece goes on a line the fourth was cut from where it had no blank.
+// The card's note from where the reader stops taking it (NoteBeyondFields).
 std::string Rewriter::NoteBeyondTheBook(bool& hard_cut) {
-  constexpr size_t kWidth = 60, kPieces = 4;
   std::string note;
   std::vector<std::string> parts;
   for (size_t i = 0; i < notes_.size(); ++i) {
@@ -316,76 +287,17 @@ std::string Rewriter::NoteBeyondTheBook(bool& hard_cut) {
   }
   std::vector<std::string_view> note_lines;
   SplitLines(note, note_lines);
-  // Each line's characters, where they start in it; the reader counts them in code page 437,
-  // a byte each, and a tab is a blank there.
-  std::vector<size_t> starts;
-  auto rest_from = [&](size_t l, size_t at) {
-    std::string rest(note_lines[l].substr(at));
-    for (size_t m = l + 1; m < note_lines.size(); ++m) {
-      rest += '\n';
-      rest += note_lines[m];
-    }
-    return rest;
-  };
-  size_t piece = 0;
-  for (size_t l = 0; l < note_lines.size(); ++l) {
-    const std::string_view line = note_lines[l];
-    starts.clear();
-    for (size_t i = 0; i < line.size(); ++i)
-      if ((static_cast<uint8_t>(line[i]) & 0xC0) != 0x80) starts.push_back(i);
-    const size_t chars = starts.size();
-    auto blank = [&](size_t c) { return line[starts[c]] == ' ' || line[starts[c]] == '\t'; };
-    if (piece == kPieces) {
-      hard_cut = false;
-      return rest_from(l, 0);
-    }
-    if (chars <= kWidth) {
-      ++piece;
-      continue;
-    }
-    bool hard = false;
-    for (size_t c = 0; c < chars;) {
-      if (piece == kPieces) {
-        hard_cut = hard;
-        return rest_from(l, starts[c]);
-      }
-      size_t take = chars - c;
-      if (take > kWidth) {
-        size_t b = c + kWidth;
-        while (b > c && !blank(b)) --b;
-        hard = b == c;
-        take = hard ? kWidth : b - c;
-      }
-      c += take;
-      while (c < chars && blank(c)) ++c;
-      ++piece;
-    }
-  }
-  return {};
+  return NoteBeyondFields(note_lines, hard_cut);
 }
 
-void Rewriter::Run(std::string& out) {
-  SplitCard(card_, lines_);
-  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
-  Find();
-  replaced_.assign(lines_.size(), false);
-  // Each changed property is written at its own line, or, when the card lacks it, before
-  // the card's end; a property left with no value goes. The other lines of its property go
-  // with it, or the reader would take its value from one of them.
-  struct Change {
-    int line;
-    std::string text;  // the complete new line(s), or empty to drop the line
-  };
-  std::vector<Change> changes;
-  auto change = [&](const Target& t, std::string text) {
-    changes.push_back({t.line, std::move(text)});
-    if (t.line >= 0) replaced_[t.line] = true;
-    for (const int other : t.others) replaced_[other] = true;
-  };
-  auto head_of = [&](const Target& t, bool drop_all) {
-    return t.line >= 0 ? HeadOf(lines_[t.line], drop_all) : LineHead();
-  };
-  std::vector<std::string> parts;
+void Rewriter::Change(const Target& t, std::string text) {
+  written_.push_back({t.line, std::move(text)});
+  if (t.line >= 0) replaced_[t.line] = true;
+  // The other lines of its property go with it, or the reader would take its value from one.
+  for (const int other : t.others) replaced_[other] = true;
+}
+
+void Rewriter::RewriteNames() {
   const bool names = Has(changed_, kFirst) || Has(changed_, kLast);
   std::vector<std::string> name_parts;
   OwnParts(n_, true, name_parts);
@@ -397,61 +309,66 @@ void Rewriter::Run(std::string& out) {
       name_parts[2].clear();
     }
     std::string text;
-    Emit(text, head_of(n_, false), "N", "", Value(name_parts));
-    change(n_, text);
+    Emit(text, HeadFor(n_, false), "N", "", Value(name_parts));
+    Change(n_, text);
   }
   if (Has(changed_, kCompany)) {
     std::string text;
     if (!Field(record_, kCompany).empty())
-      Emit(text, head_of(org_, false), "ORG", "", Value({Utf8(Field(record_, kCompany))}));
-    change(org_, text);
+      Emit(text, HeadFor(org_, false), "ORG", "", Value({Utf8(Field(record_, kCompany))}));
+    Change(org_, text);
   }
-  if (names || (Has(changed_, kCompany) && fn_.line < 0)) {
-    // The formatted name as the writer forms it, from the card's own texts of the names; or
-    // the company as the card says it, the whole of it, by which the reader knows a company's
-    // card.
-    std::string company = Utf8(Field(record_, kCompany));
-    if (!Has(changed_, kCompany) && org_.line >= 0) {
-      OwnParts(org_, true, parts);
-      company.clear();
-      for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!company.empty()) company += ", ";
-        company += part;
-      }
+  if (!names && !(Has(changed_, kCompany) && fn_.line < 0)) return;
+  // The formatted name as the writer forms it, from the card's own texts of the names; or the
+  // company as the card says it, the whole of it, by which the reader knows a company's card.
+  std::string company = Utf8(Field(record_, kCompany));
+  if (!Has(changed_, kCompany) && org_.line >= 0) {
+    std::vector<std::string> parts;
+    OwnParts(org_, true, parts);
+    company.clear();
+    for (const std::string& part : parts) {
+      if (part.empty()) continue;
+      if (!company.empty()) company += ", ";
+      company += part;
     }
-    std::string first = name_parts[1];
-    if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
-    const std::string& last = name_parts[0];
-    std::string fn = !first.empty() && !last.empty() ? first + " " + last
-                     : !first.empty()                 ? first
-                     : !last.empty()                  ? last
-                                                      : company;
-    std::string text;
-    Emit(text, head_of(fn_, false), "FN", "", Value({fn}));
-    change(fn_, text);
   }
+  std::string first = name_parts[1];
+  if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
+  const std::string& last = name_parts[0];
+  std::string fn = !first.empty() && !last.empty() ? first + " " + last
+                   : !first.empty()                 ? first
+                   : !last.empty()                  ? last
+                                                    : company;
+  std::string text;
+  Emit(text, HeadFor(fn_, false), "FN", "", Value({fn}));
+  Change(fn_, text);
+}
+
+void Rewriter::RewriteAddress() {
   bool address = false;
   for (size_t at = kAddress1; at <= kCountry; ++at) address = address || Has(changed_, at);
-  if (address) {
-    OwnParts(adr_, true, parts);
-    parts.resize(std::max<size_t>(parts.size(), 7));
-    if (Has(changed_, kAddress1) || Has(changed_, kAddress2) || adr_.line < 0) {
-      parts[0].clear();
-      parts[1] = Utf8(Field(record_, kAddress2));
-      parts[2] = Utf8(Field(record_, kAddress1));
-    }
-    bool any = false;
-    for (size_t at = kAddress1; at <= kCountry; ++at) {
-      any = any || !Field(record_, at).empty();
-      if (at >= kCity && (Has(changed_, at) || adr_.line < 0)) parts[at - kCity + 3] = Utf8(Field(record_, at));
-    }
-    std::string text;
-    if (any) Emit(text, head_of(adr_, false), "ADR", "", Value(parts));
-    change(adr_, text);
+  if (!address) return;
+  std::vector<std::string> parts;
+  OwnParts(adr_, true, parts);
+  parts.resize(std::max<size_t>(parts.size(), 7));
+  if (Has(changed_, kAddress1) || Has(changed_, kAddress2) || adr_.line < 0) {
+    parts[0].clear();
+    parts[1] = Utf8(Field(record_, kAddress2));
+    parts[2] = Utf8(Field(record_, kAddress1));
   }
-  // The phones: two voice numbers and the first fax, as they are read. A number emptied keeps
-  // its line while another of its kind would move into its place.
+  bool any = false;
+  for (size_t at = kAddress1; at <= kCountry; ++at) {
+    any = any || !Field(record_, at).empty();
+    if (at >= kCity && (Has(changed_, at) || adr_.line < 0)) parts[at - kCity + 3] = Utf8(Field(record_, at));
+  }
+  std::string text;
+  if (any) Emit(text, HeadFor(adr_, false), "ADR", "", Value(parts));
+  Change(adr_, text);
+}
+
+// The phones: two voice numbers and the first fax, as they are read. A number emptied keeps
+// its line while another of its kind would move into its place.
+void Rewriter::RewritePhones() {
   const bool more_voices = voices_.size() > 2;
   const bool phone2_stays =
       more_voices || !Field(record_, kPhone2).empty() || (voice_[1].line >= 0 && !Has(changed_, kPhone2));
@@ -464,7 +381,7 @@ void Rewriter::Run(std::string& out) {
     const bool keep_place = k == 0 ? phone2_stays : k == 1 ? more_voices : faxes_.size() > 1;
     if (!number.empty() || keep_place) {
       const char* type = k == 2 ? ";TYPE=fax" : ";TYPE=voice";
-      Emit(text, head_of(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
+      Emit(text, HeadFor(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
     if (k == 1 && voice_[0].line < 0 && !Has(changed_, kPhone1) && !number.empty()) {
@@ -472,75 +389,95 @@ void Rewriter::Run(std::string& out) {
       Emit(first, LineHead(), "TEL", ";TYPE=voice", "");
       text = first + text;
     }
-    change(t, text);
+    Change(t, text);
   }
+}
+
+void Rewriter::RewriteNote() {
   bool note = false;
   for (size_t at = kNote1; at <= kNote4; ++at) note = note || Has(changed_, at);
-  if (note) {
-    Target first;
-    if (!notes_.empty()) {
-      first.line = notes_[0];
-      ParseProperty(lines_[notes_[0]].text, first.p);
-    }
-    // What of the card's note the four note lines could not hold follows them as it was.
-    bool hard_cut = false;
-    const std::string rest = NoteBeyondTheBook(hard_cut);
-    size_t last = kNote4 + 1;
-    while (rest.empty() && last > kNote1 && Field(record_, last - 1).empty()) --last;
-    std::string value;
-    for (size_t at = kNote1; at < last; ++at) {
-      if (at > kNote1) value += '\n';
-      value += Utf8(Field(record_, at));
-    }
-    // The rest of a line cut where it had no blank goes on in that line while the fourth
-    // field is as the card had it, so that it reads back the same; any other rest starts a
-    // line of its own.
-    if (!rest.empty()) {
-      if (!hard_cut || Has(changed_, kNote4)) value += '\n';
-      value += rest;
-    }
-    std::string text;
-    if (last > kNote1) {
-      std::string escaped;
-      AppendEscaped(escaped, value, old_escapes_);
-      Emit(text, head_of(first, false), "NOTE", "", escaped);
-    }
-    change(first, text);
-    for (size_t i = 1; i < notes_.size(); ++i) replaced_[notes_[i]] = true;
+  if (!note) return;
+  Target first;
+  if (!notes_.empty()) {
+    first.line = notes_[0];
+    ParseProperty(lines_[notes_[0]].text, first.p);
   }
+  // What of the card's note the four note lines could not hold follows them as it was.
+  bool hard_cut = false;
+  const std::string rest = NoteBeyondTheBook(hard_cut);
+  size_t last = kNote4 + 1;
+  while (rest.empty() && last > kNote1 && Field(record_, last - 1).empty()) --last;
+  std::string value;
+  for (size_t at = kNote1; at < last; ++at) {
+    if (at > kNote1) value += '\n';
+    value += Utf8(Field(record_, at));
+  }
+  // The rest of a line cut where it had no blank goes on in that line while the fourth field
+  // is as the card had it, so that it reads back the same; any other rest starts a line of
+  // its own.
+  if (!rest.empty()) {
+    if (!hard_cut || Has(changed_, kNote4)) value += '\n';
+    value += rest;
+  }
+  std::string text;
+  if (last > kNote1) {
+    std::string escaped;
+    AppendEscaped(escaped, value, old_escapes_);
+    Emit(text, HeadFor(first, false), "NOTE", "", escaped);
+  }
+  Change(first, text);
+  for (size_t i = 1; i < notes_.size(); ++i) replaced_[notes_[i]] = true;
+}
+
+void Rewriter::RewriteDates() {
   if (Has(changed_, kBirthDate)) {
     std::string text;
     if (!Field(record_, kBirthDate).empty()) {
       const VCardBirthDay bday = BirthDateToVCard(Field(record_, kBirthDate), this_year_);
-      Emit(text, head_of(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
+      Emit(text, HeadFor(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
            bday.is_text ? Value({Utf8(bday.value)}) : bday.value);
     }
-    change(bday_, text);
+    Change(bday_, text);
   }
   if (Has(changed_, kOtherDate)) {
     std::string text;
     if (!Field(record_, kOtherDate).empty())
-      Emit(text, head_of(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kOtherDate))}));
+      Emit(text, HeadFor(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kOtherDate))}));
     // An anniversary is the other date where the card has no date of ours.
     else
       for (const int line : anniversaries_) replaced_[line] = true;
-    change(other_, text);
+    Change(other_, text);
   }
+}
 
+void Rewriter::PutCard(std::string& out) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const int at = static_cast<int>(i);
     if (at == end_line_)
-      for (const Change& c : changes)
-        if (c.line < 0) out += c.text;
+      for (const Written& w : written_)
+        if (w.line < 0) out += w.text;
     if (!replaced_[i]) {
       out.append(card_.substr(lines_[i].begin, lines_[i].end - lines_[i].begin));
       // A card whose last line has no line end gets one before anything follows it.
       if (i + 1 < lines_.size() && (out.empty() || (out.back() != '\n' && out.back() != '\r'))) out += eol_;
       continue;
     }
-    for (const Change& c : changes)
-      if (c.line == at) out += c.text;
+    for (const Written& w : written_)
+      if (w.line == at) out += w.text;
   }
+}
+
+void Rewriter::Run(std::string& out) {
+  SplitCard(card_, lines_);
+  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
+  Find();
+  replaced_.assign(lines_.size(), false);
+  RewriteNames();
+  RewriteAddress();
+  RewritePhones();
+  RewriteNote();
+  RewriteDates();
+  PutCard(out);
 }
 
 }  // namespace
