@@ -15,7 +15,13 @@
 
 namespace {
 
-// The exit code a timer's retry waits for: the folder is busy, not broken.
+// Each outcome a timer may act on has its own exit code. Contacts left alone (conflicts, cards
+// that cannot be read) leave the rest synced, so a timer goes on to upload it; a file problem,
+// a refused wipe or another book's folder stopped the sync and need the user; 75 is a folder
+// that is busy, not broken.
+constexpr int kLeftAlone = 10;
+constexpr int kWipeRefused = 11;
+constexpr int kFolderOfAnotherBook = 12;
 constexpr int kTemporaryFailure = 75;
 constexpr const char* kBusyMessage = "Quorvel is running in this folder; try again later";
 
@@ -25,9 +31,11 @@ constexpr const char* kSyncHelp =
     "  --book BOOK         the personal (default), business or misc book\n"
     "  --dry-run           print what would be added, changed and deleted; change nothing\n"
     "  --conflict SIDE     a field changed differently on both sides takes the book's or\n"
-    "                      the folder's value; without it the contact is left alone (exit 1)\n"
+    "                      the folder's value; without it the contact is left alone (exit 10)\n"
     "  --force             go on where the sync would delete all or most of one side\n"
-    "Exit codes: 0 in step, 1 conflicts or a file problem, 2 usage, 75 the screen program\n"
+    "Exit codes: 0 in step; 10 the rest synced, but conflicts or cards that cannot be read\n"
+    "were left alone; 1 a file problem stopped it (a failed write: its run-time error number);\n"
+    "11 stopped by the guard against deleting most of a side; 2 usage; 75 the screen program\n"
     "is running in this folder (try again later).\n";
 
 std::string Counted(int64_t n, const char* what) { return std::to_string(n) + " " + what; }
@@ -99,9 +107,15 @@ int RunSyncCommand(const std::vector<std::string>& words) {
   SyncOutcome outcome;
   const bool done = SyncBook(request, outcome);
   for (const std::string& line : outcome.problems) std::fprintf(stderr, "qvl: %s\n", line.c_str());
-  if (!done) return FileProblem(outcome.stopped);
-  if (request.dry_run)
+  // A dry run the guard stops shows what the forced sync would do, deletions and all.
+  if (request.dry_run && (done || outcome.stop == SyncStop::WipeGuard))
     for (const std::string& line : outcome.planned) std::printf("%s\n", line.c_str());
+  if (!done) {
+    FileProblem(outcome.stopped);
+    return outcome.stop == SyncStop::WipeGuard     ? kWipeRefused
+           : outcome.stop == SyncStop::FolderTaken ? kFolderOfAnotherBook
+                                                   : 1;
+  }
   for (const std::string& line : outcome.conflicts) std::fprintf(stderr, "qvl: %s\n", line.c_str());
 
   const std::string folder = PrintableText(request.folder);
@@ -115,10 +129,12 @@ int RunSyncCommand(const std::vector<std::string>& words) {
   add(outcome.added_to_folder, "added to " + folder);
   add(outcome.changed_in_folder, "changed in " + folder);
   add(outcome.deleted_from_folder, "deleted from " + folder);
+  add(outcome.changed_meanwhile, outcome.changed_meanwhile == 1 ? "card changed meanwhile, left for the next sync"
+                                                                : "cards changed meanwhile, left for the next sync");
   if (summary.empty()) summary = "nothing to change";
   const size_t conflicts = outcome.conflicts.size();
   summary += ", " + std::to_string(conflicts) + (conflicts == 1 ? " conflict" : " conflicts");
   std::fprintf(stderr, "%s %s <-> %s: %s\n", request.dry_run ? "dry run: sync" : "sync",
                PrintableText(request.book).c_str(), folder.c_str(), summary.c_str());
-  return conflicts > 0 || !outcome.problems.empty() ? 1 : 0;
+  return conflicts > 0 || !outcome.problems.empty() ? kLeftAlone : 0;
 }

@@ -112,6 +112,11 @@ class Sync {
   bool Run();
 
  private:
+  bool Stop(SyncStop why, std::string text) {
+    out_.stop = why;
+    out_.stopped = std::move(text);
+    return false;
+  }
   bool ReadCards();
   // The fields both sides agreed on at the last sync, read from the state at the first need.
   const std::string& BaseOf(size_t k) {
@@ -170,8 +175,7 @@ class Sync {
 bool Sync::ReadCards() {
   std::string reason;
   if (!ListCardFiles(rq_.folder, kCardSuffix, listing_, reason)) {
-    out_.stopped = PrintableText(rq_.folder) + ": " + reason;
-    return false;
+    return Stop(SyncStop::Problem, PrintableText(rq_.folder) + ": " + reason);
   }
   // The cards in name order, as listed, matched with the pairs in name order, as the state
   // keeps them: one pass over both.
@@ -422,8 +426,7 @@ bool Sync::Run() {
   int64_t line = 0;
   std::string reason;
   if (!ReadSyncState(state_name, old_, line, reason)) {
-    out_.stopped = state_name + ":" + std::to_string(line) + ": " + reason;
-    return false;
+    return Stop(SyncStop::Problem, state_name + ":" + std::to_string(line) + ": " + reason);
   }
   // A state made with another folder says nothing about this one: the sync starts afresh.
   if (const std::string folder = CardFolderIdentity(rq_.folder); old_.folder != folder) {
@@ -542,22 +545,17 @@ bool Sync::Run() {
   // A folder unmounted or emptied by mistake must not empty the book, nor the other way.
   auto wipes = [](int64_t deleted, int64_t total) { return deleted > 0 && (deleted == total || 2 * deleted > total); };
   if (!rq_.force) {
-    if (wipes(out_.deleted_from_book, static_cast<int64_t>(book_count_))) {
-      out_.stopped = "the sync would delete " + std::to_string(out_.deleted_from_book) + " of the book's " +
-                     std::to_string(book_count_) + " contacts; nothing done (--force deletes them)";
-      return false;
-    }
-    if (wipes(out_.deleted_from_folder, static_cast<int64_t>(cards_.size()))) {
-      out_.stopped = "the sync would delete " + std::to_string(out_.deleted_from_folder) + " of the folder's " +
-                     std::to_string(cards_.size()) + " cards; nothing done (--force deletes them)";
-      return false;
-    }
+    if (wipes(out_.deleted_from_book, static_cast<int64_t>(book_count_)))
+      return Stop(SyncStop::WipeGuard, "the sync would delete " + std::to_string(out_.deleted_from_book) +
+                                           " of the book's " + std::to_string(book_count_) +
+                                           " contacts; nothing done (--force deletes them)");
+    if (wipes(out_.deleted_from_folder, static_cast<int64_t>(cards_.size())))
+      return Stop(SyncStop::WipeGuard, "the sync would delete " + std::to_string(out_.deleted_from_folder) +
+                                           " of the folder's " + std::to_string(cards_.size()) +
+                                           " cards; nothing done (--force deletes them)");
   }
   if (rq_.dry_run) return true;
-  if (!NumberNewRecords()) {
-    out_.stopped = kNoFreeNumberMessage;
-    return false;
-  }
+  if (!NumberNewRecords()) return Stop(SyncStop::Problem, kNoFreeNumberMessage);
   // The state is written whole, so every pair's fields are read before anything is written.
   if (state_changed_) for (size_t k = 0; k < old_.pairs.size(); ++k) BaseOf(k);
   Apply();

@@ -147,10 +147,10 @@ record_phone() {  # Phone1 (byte 326 of the record) of Tia's record, written in 
 }
 record_phone $'\003666'
 qsync
-[ "$CODE" = 1 ] || fail "a conflict exits $CODE"
+[ "$CODE" = 10 ] || fail "a conflict exits $CODE"
 grep -qF 'conflict: Tia Tee (tee-1.vcf): Phone1 is "666" in the book, "555" in the folder' "$WORK/sync.err" ||
   fail "conflict not listed: $ERR"
-expect_sync 1 "nothing to change, 1 conflict"
+expect_sync 10 "nothing to change, 1 conflict"
 vsync
 dav GET /qvl/contacts/tee-1.vcf | tr -d '\r' | grep -qx 'TEL;TYPE=CELL:555' || fail "the conflict was not left alone"
 qsync --conflict book
