@@ -429,10 +429,14 @@ bool Sync::Run() {
     return Stop(SyncStop::Problem, state_name + ":" + std::to_string(line) + ": " + reason);
   }
   // A state made with another folder says nothing about this one: the sync starts afresh.
-  if (const std::string folder = CardFolderIdentity(rq_.folder); old_.folder != folder) {
+  const std::string folder_path = CardFolderIdentity(rq_.folder);
+  if (!StateNamesFolder(old_.folder, rq_.book, folder_path)) {
     old_.pairs.clear();
     old_.bases_loaded = true;
-    old_.folder = folder;
+  }
+  // An older state's absolute path gives way to the name that holds when the folder moves.
+  if (std::string name = StateFolderName(folder_path, rq_.book); old_.folder != name) {
+    old_.folder = std::move(name);
     state_changed_ = true;
   }
   dropped_.assign(old_.pairs.size(), false);

@@ -42,13 +42,21 @@ std::string SyncedFieldsText(const ContactRecord& record);
 void SetSyncedFields(ContactRecord& record, std::string_view text);
 
 struct SyncState {
-  std::string folder;  // the card folder's path, links resolved
+  std::string folder;  // the card folder, as StateFolderName names it
   std::vector<SyncPair> pairs;
   std::string file;            // the state file these were read from
   bool bases_loaded = true;    // every pair's base is there
 };
 
 // The state file's name is SyncStateFileName(book), among the folder's own files.
+
+// How book's state names the card folder whose path, links resolved, is folder_path: by its
+// path from the book's folder when it lies inside it, so that the state holds when the whole
+// folder moves, else by that absolute path.
+std::string StateFolderName(const std::string& folder_path, const std::string& book);
+// Whether book's state, naming its card folder so, names the folder at folder_path. An older
+// state's absolute path still names the folder it names.
+bool StateNamesFolder(const std::string& named, const std::string& book, const std::string& folder_path);
 
 // Reads the state file; a missing one is an empty state. False with the line and reason when
 // the file is damaged.

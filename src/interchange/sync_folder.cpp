@@ -1,0 +1,31 @@
+#include "interchange/sync_state.h"
+
+#include <string>
+
+#include "platform/card_folder.h"
+
+namespace {
+
+// The book's folder with a "/" after it, links resolved; empty when it cannot be told.
+std::string BookFolderPrefix(const std::string& book) {
+  const size_t slash = book.rfind('/');
+  const std::string path = CardFolderIdentity(slash == std::string::npos ? "." : slash == 0 ? "/" : book.substr(0, slash));
+  if (path.empty()) return path;
+  return path == "/" ? path : path + "/";
+}
+
+}  // namespace
+
+std::string StateFolderName(const std::string& folder_path, const std::string& book) {
+  const std::string prefix = BookFolderPrefix(book);
+  if (!prefix.empty() && folder_path.size() > prefix.size() && folder_path.compare(0, prefix.size(), prefix) == 0)
+    return folder_path.substr(prefix.size());
+  return folder_path;
+}
+
+bool StateNamesFolder(const std::string& named, const std::string& book, const std::string& folder_path) {
+  if (named.empty() || folder_path.empty()) return false;
+  if (named[0] == '/') return named == folder_path;
+  const std::string prefix = BookFolderPrefix(book);
+  return !prefix.empty() && prefix + named == folder_path;
+}
