@@ -35,8 +35,8 @@ constexpr const char* kSyncHelp =
     "  --force             go on where the sync would delete all or most of one side\n"
     "Exit codes: 0 in step; 10 the rest synced, but conflicts or cards that cannot be read\n"
     "were left alone; 1 a file problem stopped it (a failed write: its run-time error number);\n"
-    "11 stopped by the guard against deleting most of a side; 2 usage; 75 the screen program\n"
-    "is running in this folder (try again later).\n";
+    "11 stopped by the guard against deleting most of a side; 12 DIR is another book's card\n"
+    "folder; 2 usage; 75 the screen program is running in this folder (try again later).\n";
 
 std::string Counted(int64_t n, const char* what) { return std::to_string(n) + " " + what; }
 

@@ -422,6 +422,11 @@ bool Sync::Run() {
   // A dry run writes nothing, not even the folder's first id: it shows where the cards would go.
   folder_id_ = rq_.dry_run ? StoredFolderId() : FolderId();
   if (folder_id_.empty()) folder_id_ = "0000000000000000";
+  const std::string folder_path = CardFolderIdentity(rq_.folder);
+  if (const std::string other = BookSyncedWithFolder(rq_.book, folder_path); !other.empty())
+    return Stop(SyncStop::FolderTaken, folder_label_ + ": is the card folder of " + PrintableText(other) + " (" +
+                                           PrintableText(SyncStateFileName(other)) +
+                                           " names it); a folder holds the cards of one book");
   const std::string state_name = SyncStateFileName(rq_.book);
   int64_t line = 0;
   std::string reason;
@@ -429,7 +434,6 @@ bool Sync::Run() {
     return Stop(SyncStop::Problem, state_name + ":" + std::to_string(line) + ": " + reason);
   }
   // A state made with another folder says nothing about this one: the sync starts afresh.
-  const std::string folder_path = CardFolderIdentity(rq_.folder);
   if (!StateNamesFolder(old_.folder, rq_.book, folder_path)) {
     old_.pairs.clear();
     old_.bases_loaded = true;

@@ -1,8 +1,12 @@
 #include "interchange/sync_state.h"
 
+#include <array>
 #include <string>
 
+#include "config/ini_file.h"
+#include "db/own_files.h"
 #include "platform/card_folder.h"
+#include "platform/dos_file.h"
 
 namespace {
 
@@ -28,4 +32,18 @@ bool StateNamesFolder(const std::string& named, const std::string& book, const s
   if (named[0] == '/') return named == folder_path;
   const std::string prefix = BookFolderPrefix(book);
   return !prefix.empty() && prefix + named == folder_path;
+}
+
+std::string BookSyncedWithFolder(const std::string& book, const std::string& folder_path) {
+  if (!FileExists(kIniFileName)) return {};
+  static const std::array<std::string, 4> kKeys = {"qvlfile", "businessfile", "miscfile", "currentfile"};
+  const std::string state = SyncStateFileName(book);
+  for (const std::string& other : IniReadStrings(kKeys, kIniFileName)) {
+    if (other.empty() || other == book || FilesAreSame(other, book)) continue;
+    const std::string other_state = SyncStateFileName(other);
+    // Two books whose states would share a file are a bad setting of their own.
+    if (other_state == state || FilesAreSame(other_state, state)) continue;
+    if (StateNamesFolder(SyncStateFolder(other_state), other, folder_path)) return other;
+  }
+  return {};
 }

@@ -57,10 +57,18 @@ std::string StateFolderName(const std::string& folder_path, const std::string& b
 // Whether book's state, naming its card folder so, names the folder at folder_path. An older
 // state's absolute path still names the folder it names.
 bool StateNamesFolder(const std::string& named, const std::string& book, const std::string& folder_path);
+// The other book of the folder (qvl.ini's books) whose state names the folder at folder_path:
+// a folder holds one book's cards, or two books' syncs would copy and delete each other's
+// contacts. Empty when there is none.
+std::string BookSyncedWithFolder(const std::string& book, const std::string& folder_path);
 
 // Reads the state file; a missing one is an empty state. False with the line and reason when
 // the file is damaged.
 bool ReadSyncState(const std::string& name, SyncState& state, int64_t& line, std::string& reason);
+
+// The card folder a state file names, as the file has it; empty when the file cannot be read
+// or is no sync state of this version. Reads the file's first lines only.
+std::string SyncStateFolder(const std::string& name);
 
 // Reads the agreed fields of the pairs whose base is still empty, in the order they were read.
 // False with the line and reason when that part of the file is damaged.

@@ -37,6 +37,12 @@ TEST_F(SyncTest, ExitCodesTellTheOutcomesApart) {
       {"the wipe guard in a dry run", remove_cards, {"--dry-run", "dir"}, 11,
        "qvl: the sync would delete 3 of the book's 3 contacts; nothing done (--force deletes them)",
        "deleted from the book: Cy Nye"},
+      {"another book's folder",
+       [] {
+         IniWriteString("businessfile", "qvlbus.db", kIniFileName);
+         WriteFile("qvlbus.syn", "qvl sync state 1\nfolder\tdir\nbases\n");
+       },
+       {"dir"}, 12, "qvl: dir: is the card folder of qvlbus.db (qvlbus.syn names it); a folder holds the cards of one book"},
       {"a damaged state", [] { WriteFile("qvl.syn", "qvl sync state 0\n"); }, {"dir"}, 1,
        "qvl: qvl.syn:1: not a sync state of this version"},
   };

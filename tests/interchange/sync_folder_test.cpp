@@ -81,3 +81,40 @@ TEST_F(SyncTest, FolderOutsideTheBooksFolderIsNamedByItsPath) {
 }
 
 }  // namespace
+
+// Two books synced to one folder would copy each other's contacts and delete them from each
+// other: the folder another book's state names is refused, by whatever path it is reached.
+TEST_F(SyncTest, FolderOfAnotherBookIsRefused) {
+  WriteFile("qvlbus.db", BookBytes({Person("00009", "Biz", "Bo", "900")}));
+  SyncRequest business;
+  business.book = "qvlbus.db";
+  business.folder = "dir";
+  SyncOutcome o;
+  ASSERT_TRUE(SyncBook(business, o)) << o.stopped;
+  WriteBook({Person("00001", "Lee", "Ann", "111"), Person("00002", "Moss", "Bob", "222"),
+             Person("00003", "Nye", "Cy", "333")});
+  ::symlink("dir", "link");
+  ::mkdir("own", 0777);
+  for (const char* folder : {"dir", "link", "./dir/"}) {
+    SCOPED_TRACE(folder);
+    const std::string book = ReadFile("qvl.db"), cards = ReadFile(CardHolding("Biz"));
+    SyncRequest personal;
+    personal.book = "qvl.db";
+    personal.folder = folder;
+    EXPECT_FALSE(SyncBook(personal, o));
+    EXPECT_EQ(o.stop, SyncStop::FolderTaken);
+    EXPECT_EQ(o.stopped, std::string(folder) + ": is the card folder of qvlbus.db (qvlbus.syn names it); "
+                                               "a folder holds the cards of one book");
+    EXPECT_EQ(CardFiles(), std::vector<std::string>{"quorvel-" + IniReadString("folderid", kIniFileName) + "-00009.vcf"});
+    EXPECT_EQ(ReadFile("qvl.db"), book);
+    EXPECT_FALSE(FileThere("qvl.syn"));
+  }
+  // Each book with a folder of its own, and the business book with its own again.
+  SyncRequest personal;
+  personal.book = "qvl.db";
+  personal.folder = "own";
+  EXPECT_TRUE(SyncBook(personal, o)) << o.stopped;
+  EXPECT_EQ(o.added_to_folder, 3);
+  EXPECT_TRUE(SyncBook(business, o)) << o.stopped;
+  EXPECT_TRUE(o.planned.empty());
+}
