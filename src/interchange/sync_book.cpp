@@ -321,7 +321,9 @@ std::string Sync::FreeFileName(const std::string& uid) {
     const std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + kCardSuffix;
     const bool listed = std::binary_search(cards_.begin(), cards_.end(), name,
                                            [](const auto& a, const auto& b) { return FileOf(a) < FileOf(b); });
-    if (!listed && new_names_.insert(name).second) return name;
+    // Any entry holds a name, whatever its kind: a folder or a FIFO there would stop every
+    // later sync, a link would be replaced.
+    if (!listed && !FileNameTaken(Path(rq_.folder, name)) && new_names_.insert(name).second) return name;
   }
 }
 
@@ -512,13 +514,22 @@ bool Sync::Run() {
   if (std::find(record_paired_.begin(), record_paired_.end(), false) != record_paired_.end()) LoadRecords();
   std::unordered_map<std::string, size_t> by_uid;
   std::unordered_map<std::string, std::vector<size_t>> by_fields, by_name;
+  std::unordered_set<std::string> shared_uids;
   for (size_t i = 0; i < cards_.size(); ++i) {
     if (cards_[i].paired || cards_[i].unreadable) continue;
     const ContactRecord fields = CardFields(cards_[i]);
-    if (std::string uid = cards_[i].Uid(old_); !uid.empty()) by_uid.emplace(std::move(uid), i);
+    if (std::string uid = cards_[i].Uid(old_); !uid.empty() && !by_uid.emplace(uid, i).second)
+      shared_uids.insert(std::move(uid));
     by_fields[SyncedFieldsText(fields)].push_back(i);
     if (const std::string key = NameKey(fields); !key.empty()) by_name[key].push_back(i);
   }
+  // A UID two cards hold (a card copied to make another contact) tells neither apart: no
+  // record pairs by it, the cards pair by their fields or are new.
+  if (!by_uid.empty())
+    for (const Card& card : cards_)
+      if (card.paired && !card.unreadable)
+        if (std::string uid = card.Uid(old_); by_uid.count(uid) != 0) shared_uids.insert(std::move(uid));
+  for (const std::string& uid : shared_uids) by_uid.erase(uid);
   auto take = [&](std::unordered_map<std::string, std::vector<size_t>>& index, const std::string& key) -> int64_t {
     const auto found = index.find(key);
     if (found == index.end()) return -1;

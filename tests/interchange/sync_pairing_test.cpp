@@ -1,0 +1,109 @@
+#include <unistd.h>
+
+#include "interchange/sync_fixture.h"
+
+namespace {
+
+constexpr const char* kIni = "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nNEXTNUMBER=5\r\nFOLDERID=0123456789abcdef\r\n";
+
+std::string Card(const std::string& uid, const std::string& n, const std::string& tel, const std::string& more = "") {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + (uid.empty() ? "" : "UID:" + uid + "\r\n") + "N:" + n + ";;;\r\nTEL:" +
+         tel + "\r\n" + more + "END:VCARD\r\n";
+}
+
+// Each side's contacts as "First Last Phone1 City", sorted.
+std::vector<std::string> Listed(const std::vector<ContactRecord>& records) {
+  std::vector<std::string> lines;
+  for (const ContactRecord& r : records)
+    lines.push_back(ShortText(r.First) + " " + ShortText(r.Last) + " " + ShortText(r.Phone1) + " " + ShortText(r.City));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+std::vector<std::string> FolderListed() {
+  std::vector<ContactRecord> records;
+  for (const std::string& name : CardFiles()) {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status("dir/" + name))) continue;
+    const ReadResult read = ReadText(ReadVCards, ReadFile("dir/" + name));
+    records.insert(records.end(), read.records.begin(), read.records.end());
+  }
+  return Listed(records);
+}
+
+void Reset() {
+  std::filesystem::remove_all("dir");
+  std::filesystem::remove("qvl.syn");
+  ::mkdir("dir", 0777);
+  WriteFile("qvl.ini", kIni);
+}
+
+// A first sync, with no agreement to go by: a field one side lacks is taken from the other,
+// contacts pair by UID, else by name and phone 1, and a UID two cards hold pairs neither.
+TEST_F(SyncTest, FirstPairing) {
+  auto with_city = [](ContactRecord r, const char* city) {
+    SetShortText(r.City, city);
+    return r;
+  };
+  const ContactRecord ann = with_city(Person("00001", "Lee", "Ann", "111"), "");
+  const std::string ann_uid = "quorvel-0123456789abcdef-00001";
+  struct Case {
+    const char* what;
+    std::vector<ContactRecord> book;
+    std::vector<std::pair<std::string, std::string>> cards;  // file, text
+    std::vector<std::string> both;                        // what each side holds after
+  };
+  const Case cases[] = {
+      {"the book's empty City", {ann}, {{"a.vcf", Card("a", "Lee;Ann", "111", "ADR:;;;Springfield;;;\r\n")}},
+       {"Ann Lee 111 Springfield"}},
+      {"the card's empty City", {with_city(ann, "Springfield")}, {{"a.vcf", Card("a", "Lee;Ann", "111")}},
+       {"Ann Lee 111 Springfield"}},
+      {"two John Smiths with different phones",
+       {with_city(Person("00001", "Smith", "John", "111"), "")},
+       {{"a.vcf", Card("a", "Smith;John", "222")}},
+       {"John Smith 111 ", "John Smith 222 "}},
+      {"a UID two cards hold: a copy made into another contact, listed first",
+       {ann},
+       {{"a.vcf", Card(ann_uid, "Zulu;Zed", "999")}, {"b.vcf", Card(ann_uid, "Lee;Ann", "111")}},
+       {"Ann Lee 111 ", "Zed Zulu 999 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    WriteBook(c.book);
+    for (const auto& [file, text] : c.cards) WriteFile("dir/" + file, text);
+    const SyncOutcome o = Synced();
+    EXPECT_TRUE(o.conflicts.empty()) << o.conflicts[0];
+    EXPECT_EQ(Listed(Book()), c.both);
+    EXPECT_EQ(FolderListed(), c.both);
+    EXPECT_TRUE(Synced().planned.empty());
+  }
+}
+
+// A new card takes a name that no entry of the folder holds, whatever its kind; the entry
+// there is left as it is, and later syncs go on.
+TEST_F(SyncTest, NewCardTakesANameNoEntryHolds) {
+  const std::string taken = "dir/quorvel-0123456789abcdef-00001.vcf";
+  const std::pair<const char*, std::function<void()>> kinds[] = {
+      {"a folder", [&] { ::mkdir(taken.c_str(), 0777); }},
+      {"a FIFO", [&] { ::mkfifo(taken.c_str(), 0666); }},
+      {"a link to nothing", [&] { ::symlink("nowhere", taken.c_str()); }},
+  };
+  for (const auto& [kind, plant] : kinds) {
+    SCOPED_TRACE(kind);
+    Reset();
+    WriteBook({Person("00001", "Lee", "Ann", "111")});
+    EditRecord("Lee", [](ContactRecord& r) { SetShortText(r.City, ""); });
+    plant();
+    const auto type = std::filesystem::symlink_status(taken).type();
+    const ChildResult first = RunInChild([] {
+      SyncOutcome o;
+      std::exit(RunSync(o) && o.added_to_folder == 1 ? 0 : 1);
+    });
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(std::filesystem::symlink_status(taken).type(), type);
+    EXPECT_EQ(FolderListed(), std::vector<std::string>{"Ann Lee 111 "});
+    EXPECT_TRUE(FileThere("dir/quorvel-0123456789abcdef-00001-2.vcf"));
+    EXPECT_TRUE(Synced().planned.empty());
+  }
+}
+
+}  // namespace
