@@ -1,6 +1,7 @@
 #include "interchange/sync_book.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -53,6 +54,18 @@ struct CardWrite {
   size_t record = 0;     // in the records of the result
   SyncedFieldSet changed = 0;
   PairRef pair;          // whose stamp the write sets
+  // A card changed since it was read is not written: the contact is put back as it was
+  // before this sync, for the next one to merge with what the card holds then.
+  CardFileStamp read_stamp;
+  std::optional<ContactRecord> record_before;  // where the merge changed the record
+  std::optional<SyncPair> pair_before;         // where the pair is one of the last sync's
+};
+
+// A card to remove, unless it changed since it was read.
+struct CardRemove {
+  std::string file;
+  size_t pair;  // of the last sync
+  CardFileStamp read_stamp;
 };
 
 std::string Path(const std::string& folder, std::string_view file) { return folder + "/" + std::string(file); }
@@ -165,7 +178,9 @@ class Sync {
   std::unordered_set<std::string> new_names_;             // of the cards this sync adds
   std::vector<std::string> unread_;  // card files that could not be read
   std::vector<CardWrite> writes_;
-  std::vector<std::string> removes_;
+  std::vector<CardRemove> removes_;
+  std::vector<bool> added_dropped_;  // pairs of added_ left for the next sync
+  void LeaveForNextSync(const CardWrite& w);
   std::vector<size_t> new_records_;  // in records_, waiting for their numbers
   std::vector<PairRef> new_record_pair_;
   int this_year_ = 0;
@@ -210,7 +225,8 @@ bool Sync::ReadCards() {
     if (card.pair >= 0 && old_.pairs[static_cast<size_t>(card.pair)].stamp == card.stamp) continue;
     const std::string path = Path(rq_.folder, card.file);
     std::string problem;
-    if (!ReadWholeFile(path, kMostCardBytes, text, reason)) {
+    // The stamp of what is read: a card changed after the listing is seen as it is read.
+    if (!ReadCardFile(path, kMostCardBytes, text, card.stamp, reason)) {
       problem = PrintableText(path) + ": " + reason;
     } else {
       read.clear();
@@ -286,6 +302,9 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
   const SyncedFieldSet to_card = Differing(merged, card_fields);
   const SyncedFieldSet to_book = Differing(merged, records_[record]);
   PairRef ref{old < 0, old < 0 ? added_.size() : static_cast<size_t>(old)};
+  CardWrite write{std::string(c.file), true, record, to_card, ref, c.stamp, std::nullopt, std::nullopt};
+  if (to_card != 0 && to_book != 0) write.record_before = records_[record];
+  if (to_card != 0 && old >= 0) write.pair_before = old_.pairs[static_cast<size_t>(old)];
   if (old < 0) added_.emplace_back();
   SyncPair& pair = PairAt(ref);
   pair.uid = c.Uid(old_);
@@ -305,7 +324,7 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
     out_.planned.push_back("changed in the book: " + Shown(merged) + ": " + FieldNames(to_book));
   }
   if (to_card != 0) {
-    writes_.push_back({std::string(c.file), true, record, to_card, ref});
+    writes_.push_back(std::move(write));
     ++out_.changed_in_folder;
     out_.planned.push_back("changed in " + folder_label_ + ": " + Shown(merged) + " (" + PrintableText(c.file) +
                            "): " + FieldNames(to_card));
@@ -337,7 +356,7 @@ void Sync::NewCard(size_t record) {
   pair.base = SyncedFieldsText(records_[record]);
   pair.base_hash = SyncedFieldsHash(records_[record]);
   state_changed_ = true;
-  writes_.push_back({pair.file, false, record, 0, PairRef{true, added_.size() - 1}});
+  writes_.push_back({pair.file, false, record, 0, PairRef{true, added_.size() - 1}, {}, std::nullopt, std::nullopt});
   ++out_.added_to_folder;
   out_.planned.push_back("added to " + folder_label_ + ": " + Shown(records_[record]) + " (" + pair.file + ")");
 }
@@ -377,7 +396,7 @@ void Sync::DropRecord(size_t record) {
 
 void Sync::DropCard(size_t card) {
   cards_[card].paired = true;
-  removes_.emplace_back(cards_[card].file);
+  removes_.push_back({std::string(cards_[card].file), static_cast<size_t>(cards_[card].pair), cards_[card].stamp});
   state_changed_ = true;
   ++out_.deleted_from_folder;
   out_.planned.push_back("deleted from " + folder_label_ + ": " + Shown(CardFields(cards_[card])) + " (" +
@@ -581,6 +600,26 @@ bool Sync::Run() {
   return true;
 }
 
+// Whether the card at path is another file than the one of read_stamp (or gone): a card
+// that could not be read for that reason is left for the next sync, not an error.
+bool ChangedSince(const std::string& path, const CardFileStamp& read_stamp) {
+  CardFileStamp now;
+  std::string reason;
+  return StampCardFile(path, now, reason) && now != read_stamp;
+}
+
+void Sync::LeaveForNextSync(const CardWrite& w) {
+  if (w.pair.added) added_dropped_[w.pair.at] = true;
+  else old_.pairs[w.pair.at] = *w.pair_before;
+  if (w.record_before) {
+    records_[w.record] = *w.record_before;
+    record_changed_[w.record] = false;
+    --out_.changed_in_book;
+  }
+  --(w.rewrite ? out_.changed_in_folder : out_.added_to_folder);
+  ++out_.changed_meanwhile;
+}
+
 void Sync::Apply() {
   // The cards, each whole beside its name and renamed into place. Work files a killed sync
   // left are cleared first.
@@ -589,24 +628,41 @@ void Sync::Apply() {
   if (!writes_.empty() && ListCardFiles(rq_.folder, kCardWorkSuffix, stale, reason))
     for (const CardFileEntry& e : stale.files) RemoveCardFile(Path(rq_.folder, e.name), reason);
   std::string original, text;
+  added_dropped_.assign(added_.size(), false);
   for (const CardWrite& w : writes_) {
     const std::string path = Path(rq_.folder, w.file);
     text.clear();
     if (w.rewrite) {
-      if (!ReadWholeFile(path, kMostCardBytes, original, reason))
+      CardFileStamp now;
+      if (!ReadCardFile(path, kMostCardBytes, original, now, reason) && !ChangedSince(path, w.read_stamp))
         RunTimeError(kDosReadError, "read " + PrintableText(path) + " (" + reason + ")");
+      if (now != w.read_stamp) {
+        LeaveForNextSync(w);
+        continue;
+      }
       RewriteVCard(original, records_[w.record], w.changed, this_year_, text);
     } else {
       AppendVCard(records_[w.record], this_year_, folder_id_, text);
     }
     CardFileStamp stamp;
-    if (!WriteCardFile(path, kCardWorkSuffix, text, stamp, reason))
+    bool changed = false;
+    if (!WriteCardFile(path, kCardWorkSuffix, text, stamp, reason, &w.read_stamp, &changed))
       RunTimeError(kDosWriteError, "write " + PrintableText(path) + " (" + reason + ")");
-    PairAt(w.pair).stamp = stamp;
+    if (changed) LeaveForNextSync(w);
+    else PairAt(w.pair).stamp = stamp;
   }
-  for (const std::string& file : removes_)
-    if (!RemoveCardFile(Path(rq_.folder, file), reason))
-      RunTimeError(kDosWriteError, "erase " + PrintableText(Path(rq_.folder, file)) + " (" + reason + ")");
+  for (const CardRemove& r : removes_) {
+    const std::string path = Path(rq_.folder, r.file);
+    bool changed = false;
+    if (!RemoveCardFile(path, reason, &r.read_stamp, &changed))
+      RunTimeError(kDosWriteError, "erase " + PrintableText(path) + " (" + reason + ")");
+    if (changed) {
+      // Changed since it was read: the pair stays, and the next sync brings the card back.
+      dropped_[r.pair] = false;
+      --out_.deleted_from_folder;
+      ++out_.changed_meanwhile;
+    }
+  }
 
   // The book in one rewrite, in book order: a changed record moves to its key's place, a new
   // one goes after the records of an equal key, as an insertion puts it.
@@ -632,7 +688,8 @@ void Sync::Apply() {
   state.pairs.reserve(old_.pairs.size() + added_.size());
   for (size_t k = 0; k < old_.pairs.size(); ++k)
     if (!dropped_[k]) state.pairs.push_back(std::move(old_.pairs[k]));
-  for (SyncPair& pair : added_) state.pairs.push_back(std::move(pair));
+  for (size_t k = 0; k < added_.size(); ++k)
+    if (!added_dropped_[k]) state.pairs.push_back(std::move(added_[k]));
   // In name order, as the folder lists its files, so the next sync matches them in one pass.
   std::sort(state.pairs.begin(), state.pairs.end(), [](const SyncPair& a, const SyncPair& b) { return a.file < b.file; });
   WriteSyncState(SyncStateFileName(rq_.book), state);

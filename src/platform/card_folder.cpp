@@ -72,8 +72,46 @@ bool ListCardFiles(const std::string& folder, const std::string& suffix, CardFol
   return true;
 }
 
+bool ReadCardFile(const std::string& path, size_t max_bytes, std::string& bytes, CardFileStamp& stamp,
+                  std::string& reason) {
+  bytes.clear();
+  struct stat st {};
+  const int fd = OpenRegularFile(path, max_bytes, st);
+  if (fd < 0) return Failed(reason);
+  bytes.resize(static_cast<size_t>(st.st_size));
+  const bool read = ReadAll(fd, bytes.data(), bytes.size());
+  const int err = errno;
+  ::close(fd);
+  if (!read) return Failed(reason, err);
+  stamp = StampOf(st);
+  return true;
+}
+
+bool StampCardFile(const std::string& path, CardFileStamp& stamp, std::string& reason) {
+  struct stat st {};
+  if (FileFaultInjected()) return Failed(reason);
+  if (::stat(path.c_str(), &st) == 0) {
+    stamp = StampOf(st);
+    return true;
+  }
+  if (errno != ENOENT) return Failed(reason);
+  stamp = CardFileStamp();
+  return true;
+}
+
+// Whether path is still the file of stamp expected (of size -1: no entry at all). False with
+// errno when it cannot be told.
+bool StillAsExpected(const std::string& path, const CardFileStamp& expected, bool& same) {
+  if (FileFaultInjected()) return false;
+  struct stat st {};
+  const int looked = expected.size < 0 ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+  if (looked != 0 && errno != ENOENT) return false;
+  same = looked == 0 ? expected.size >= 0 && StampOf(st) == expected : expected.size < 0;
+  return true;
+}
+
 bool WriteCardFile(const std::string& path, const std::string& work_suffix, const std::string& bytes,
-                   CardFileStamp& stamp, std::string& reason) {
+                   CardFileStamp& stamp, std::string& reason, const CardFileStamp* expected, bool* changed) {
   const std::string work = path + work_suffix;
   if (::unlink(work.c_str()) != 0 && errno != ENOENT) return Failed(reason);
   const int fd = SysOpen(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
@@ -82,6 +120,13 @@ bool WriteCardFile(const std::string& path, const std::string& work_suffix, cons
   struct stat st {};
   if (!WriteAll(fd, bytes.data(), bytes.size()) || SysFsync(fd) != 0 || SysFstat(fd, &st) != 0) err = errno;
   if (SysClose(fd) != 0 && err == 0) err = errno;
+  bool same = true;
+  if (err == 0 && expected != nullptr && !StillAsExpected(path, *expected, same)) err = errno;
+  if (err == 0 && !same) {
+    ::unlink(work.c_str());
+    *changed = true;
+    return true;
+  }
   if (err == 0 && (FileFaultInjected() || ::rename(work.c_str(), path.c_str()) != 0)) err = errno;
   if (err != 0) {
     ::unlink(work.c_str());
@@ -94,8 +139,13 @@ bool WriteCardFile(const std::string& path, const std::string& work_suffix, cons
   return true;
 }
 
-bool RemoveCardFile(const std::string& path, std::string& reason) {
+bool RemoveCardFile(const std::string& path, std::string& reason, const CardFileStamp* expected, bool* changed) {
   if (FileFaultInjected()) return Failed(reason);
+  struct stat st {};
+  if (expected != nullptr && ::stat(path.c_str(), &st) == 0 && StampOf(st) != *expected) {
+    *changed = true;
+    return true;
+  }
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Failed(reason);
   FolderStep step;
   if (!FlushFolder(FolderOf(path), step)) return Failed(reason);

@@ -289,6 +289,65 @@ TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
   }
 }
 
+// The phone's edit of Ann's card as a sync engine writes it: the card anew, renamed into
+// place. Nothing to edit once the sync has removed the card.
+bool phone_edited = false;
+void PhoneChangesAnnsPhone() {
+  for (const std::string& name : CardFiles()) {
+    const std::string card = "dir/" + name;
+    std::string text = ReadFile(card);
+    if (text.find("N:Lee;Ann") == std::string::npos) continue;
+    const size_t tel = text.find("\r\nTEL"), value = text.find(':', tel), end = text.find('\r', value);
+    text.replace(value + 1, end - value - 1, "5555");
+    WriteFile("dir/.phone", text);
+    std::filesystem::rename("dir/.phone", card);
+    phone_edited = true;
+  }
+}
+
+// A card the phone changes while a sync runs, at whatever point of it: this sync or the next
+// carries the change over, none takes the card as seen.
+TEST_F(SyncTest, CardChangedWhileTheSyncRunsIsCarriedOver) {
+  // What the sync finds to do: a card to rewrite, one to remove, one to rewrite whose record
+  // takes the card's earlier change.
+  const std::pair<Act, Act> changes[] = {{Act::City, Act::None}, {Act::Delete, Act::None}, {Act::City, Act::Phone}};
+  for (const auto& [book, folder] : changes) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(book)) + "/" + std::to_string(static_cast<int>(folder)) +
+                   " at operation " + std::to_string(nth));
+      std::filesystem::remove_all("dir");
+      std::filesystem::remove("qvl.syn");
+      ::mkdir("dir", 0777);
+      ThreeInStep();
+      ActOnBook(book);
+      ActOnFolder(folder);
+      phone_edited = false;
+      ClearFileFaults();
+      RunAtFileOperation(nth, PhoneChangesAnnsPhone);
+      SyncOutcome o;
+      ASSERT_TRUE(RunSync(o)) << o.stopped;
+      const bool ran = FileOperationCount() >= nth;
+      ClearFileFaults();
+      Synced();
+      const auto contacts = BookContacts();
+      EXPECT_EQ(contacts, FolderContacts());
+      // Without the phone's edit, the book's change alone.
+      if (book == Act::Delete && !phone_edited) {
+        EXPECT_EQ(contacts.count("Lee"), 0u);
+      } else {
+        ASSERT_EQ(contacts.count("Lee"), 1u);
+        EXPECT_EQ(contacts.at("Lee").at("Phone1"), phone_edited ? "5555" : folder == Act::Phone ? "999" : "111");
+        if (book == Act::City) {
+          EXPECT_EQ(contacts.at("Lee").at("City"), "Shelbyville");
+        }
+      }
+      const SyncOutcome again = Synced();
+      EXPECT_TRUE(again.planned.empty()) << again.planned[0];
+      if (!ran) break;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
