@@ -440,9 +440,9 @@ void Sync::LoadRecords() {
 bool Sync::Run() {
   folder_label_ = PrintableText(rq_.folder);
   this_year_ = DosGetDate().year;
-  // A dry run writes nothing, not even the folder's first id: it shows where the cards would go.
-  folder_id_ = rq_.dry_run ? StoredFolderId() : FolderId();
-  if (folder_id_.empty()) folder_id_ = "0000000000000000";
+  // A dry run too makes the folder's id when it has none yet, as an export does, so that the
+  // names it shows are the ones the sync gives.
+  folder_id_ = FolderId();
   const std::string folder_path = CardFolderIdentity(rq_.folder);
   if (const std::string other = BookSyncedWithFolder(rq_.book, folder_path); !other.empty())
     return Stop(SyncStop::FolderTaken, folder_label_ + ": is the card folder of " + PrintableText(other) + " (" +

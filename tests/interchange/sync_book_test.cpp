@@ -237,6 +237,19 @@ TEST_F(SyncTest, DryRunChangesNothing) {
   EXPECT_EQ(ReadFile("qvl.db"), book);
   EXPECT_EQ(ReadFile("qvl.syn"), state);
   EXPECT_EQ(ReadFile(CardHolding("Ann")), card);
+
+  // A folder that has no id yet: the dry run names a new card as the sync then writes it.
+  std::filesystem::remove_all("dir");
+  std::filesystem::remove("qvl.syn");
+  ::mkdir("dir", 0777);
+  WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nNEXTNUMBER=2\r\n");
+  WriteBook({Person("00001", "Lee", "Ann", "111")});
+  ASSERT_TRUE(RunSync(o, ConflictRule::Leave, false, true));
+  const std::string new_card = "quorvel-" + IniReadString("folderid", kIniFileName) + "-00001.vcf";
+  EXPECT_EQ(o.planned, std::vector<std::string>{"added to dir: Ann Lee (" + new_card + ")"});
+  EXPECT_TRUE(CardFiles().empty());
+  Synced();
+  EXPECT_EQ(CardFiles(), std::vector<std::string>{new_card});
 }
 
 // A sync stopped at any of its file operations (a kill leaves no more behind than a failed
