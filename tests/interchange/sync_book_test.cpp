@@ -215,13 +215,54 @@ TEST_F(SyncTest, WipeGuardStopsUnlessForced) {
   EXPECT_TRUE(RunSync(o, ConflictRule::Leave, true));
   EXPECT_EQ(Book().size(), 0u);
 
-  // More than half of the folder's cards: two of three.
-  std::filesystem::remove("qvl.syn");
-  ThreeInStep();
-  DeleteRecordNamed("Lee");
-  DeleteRecordNamed("Moss");
-  EXPECT_FALSE(RunSync(o));
-  EXPECT_EQ(CardFiles().size(), 3u);
+  // Each side's deletions against what that side holds now, which the other side's count
+  // does not tell: half goes through, more than half stops.
+  struct Case {
+    int in_step;                      // contacts on both sides after a first sync
+    int records_deleted, cards_deleted;
+    int records_added, cards_added;  // since, on each side
+    bool stops;
+  };
+  const Case cases[] = {
+      {2, 1, 0, 0, 0, false},  // 1 of the folder's 2 cards (the book holds 1)
+      {3, 2, 0, 0, 0, true},   // 2 of 3
+      {3, 2, 0, 0, 1, false},  // 2 of the folder's 4 cards, one of them new
+      {1, 1, 0, 0, 0, true},   // 1 of 1
+      {2, 0, 1, 0, 0, false},  // 1 of the book's 2 contacts (the folder holds 1)
+      {3, 0, 2, 0, 0, true},   // 2 of 3
+      {3, 0, 2, 1, 0, false},  // 2 of the book's 4 contacts, one of them new
+  };
+  const char* const last[] = {"Lee", "Moss", "Nye", "Orr"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.in_step) + " in step, " + std::to_string(c.records_deleted) + " records and " +
+                 std::to_string(c.cards_deleted) + " cards deleted");
+    std::filesystem::remove_all("dir");
+    std::filesystem::remove("qvl.syn");
+    ::mkdir("dir", 0777);
+    std::vector<ContactRecord> records;
+    for (int i = 0; i < c.in_step; ++i) records.push_back(Person("0000" + std::to_string(i + 1), last[i], "Al", "1"));
+    WriteBook(records);
+    Synced();
+    for (int i = 0; i < c.records_deleted; ++i) DeleteRecordNamed(last[i]);
+    for (int i = 0; i < c.cards_deleted; ++i) std::filesystem::remove(CardHolding(std::string("N:") + last[i]));
+    if (c.records_added > 0) {
+      records = Book();
+      records.push_back(Person("00009", "Zorn", "Zed", "9"));
+      WriteBook(records);
+    }
+    if (c.cards_added > 0) WriteFile("dir/new.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Poe;Ed;;;\r\nEND:VCARD\r\n");
+    const std::string book = ReadFile("qvl.db");
+    const std::vector<std::string> cards = CardFiles();
+    EXPECT_EQ(RunSync(o), !c.stops) << o.stopped;
+    EXPECT_EQ(o.stop, c.stops ? SyncStop::WipeGuard : SyncStop::None);
+    if (c.stops) {
+      EXPECT_EQ(ReadFile("qvl.db"), book);
+      EXPECT_EQ(CardFiles(), cards);
+    } else {
+      EXPECT_EQ(o.deleted_from_folder, c.records_deleted);
+      EXPECT_EQ(o.deleted_from_book, c.cards_deleted);
+    }
+  }
 }
 
 TEST_F(SyncTest, DryRunChangesNothing) {

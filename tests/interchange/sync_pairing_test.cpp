@@ -78,6 +78,21 @@ TEST_F(SyncTest, FirstPairing) {
   }
 }
 
+// Contacts new from the folder are numbered as New numbers them: the counter at the last
+// number gives it, then the lowest free one.
+TEST_F(SyncTest, NewContactsFromTheFolderTakeTheCountersNumbers) {
+  Reset();
+  WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nNEXTNUMBER=359999\r\n");
+  WriteBook({Person("00001", "Lee", "Ann", "111")});
+  WriteFile("dir/a.vcf", Card("a", "Young;Yo", "1"));
+  WriteFile("dir/b.vcf", Card("b", "Zorn;Zed", "2"));
+  EXPECT_EQ(Synced().added_to_book, 2);
+  std::vector<std::string> numbers;
+  for (const ContactRecord& r : Book()) numbers.push_back(ShortText(r.Last) + " " + ShortText(r.RecordNo));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"Lee 00001", "Young Z9999", "Zorn 00002"}));
+  EXPECT_EQ(IniReadInteger("nextnumber", kIniFileName), 360000);
+}
+
 // A new card takes a name that no entry of the folder holds, whatever its kind; the entry
 // there is left as it is, and later syncs go on.
 TEST_F(SyncTest, NewCardTakesANameNoEntryHolds) {
