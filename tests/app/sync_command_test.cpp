@@ -49,9 +49,7 @@ TEST_F(SyncTest, ExitCodesTellTheOutcomesApart) {
   WriteFile("zips.db", std::string(18, '\0'));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     ThreeInStep();
     c.set_up();
     const ChildResult r = RunInChild([&] { std::exit(RunSyncCommand(c.args)); });

@@ -31,9 +31,7 @@ TEST_F(SyncTest, ThreeWayMergeOfOneContact) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     ThreeInStep();
     ActOnBook(c.book);
     ActOnFolder(c.folder);
@@ -55,9 +53,7 @@ TEST_F(SyncTest, ThreeWayMergeOfOneContact) {
 
 TEST_F(SyncTest, ConflictLeftAloneUntilARuleSettlesIt) {
   for (const ConflictRule rule : {ConflictRule::Book, ConflictRule::Folder}) {
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     ThreeInStep();
     ActOnBook(Act::Phone);             // 999 in the book
     ActOnFolder(Act::OtherPhone);      // 777 in the folder
@@ -148,10 +144,8 @@ TEST_F(SyncTest, RewrittenFieldsReadBackAsTheBookHoldsThem) {
   // Every synced field changed at once on a minimal card, a 2.1 card among them.
   for (const char* version : {"3.0", "2.1"}) {
     SCOPED_TRACE(version);
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
     std::filesystem::remove("qvl.db");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     WriteFile("dir/x.vcf", std::string("BEGIN:VCARD\r\nVERSION:") + version + "\r\nN:Old;Al\r\nNOTE:keep me\r\n"
                                                                            "X-KEEP:yes\r\nEND:VCARD\r\n");
     Synced();
@@ -236,9 +230,7 @@ TEST_F(SyncTest, WipeGuardStopsUnlessForced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.in_step) + " in step, " + std::to_string(c.records_deleted) + " records and " +
                  std::to_string(c.cards_deleted) + " cards deleted");
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     std::vector<ContactRecord> records;
     for (int i = 0; i < c.in_step; ++i) records.push_back(Person("0000" + std::to_string(i + 1), last[i], "Al", "1"));
     WriteBook(records);
@@ -280,9 +272,7 @@ TEST_F(SyncTest, DryRunChangesNothing) {
   EXPECT_EQ(ReadFile(CardHolding("Ann")), card);
 
   // A folder that has no id yet: the dry run names a new card as the sync then writes it.
-  std::filesystem::remove_all("dir");
-  std::filesystem::remove("qvl.syn");
-  ::mkdir("dir", 0777);
+  ClearSyncSides();
   WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nNEXTNUMBER=2\r\n");
   WriteBook({Person("00001", "Lee", "Ann", "111")});
   ASSERT_TRUE(RunSync(o, ConflictRule::Leave, false, true));
@@ -298,9 +288,7 @@ TEST_F(SyncTest, DryRunChangesNothing) {
 // doubled or made a conflict.
 TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
   auto prepare = [] {
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     ThreeInStep();
     WriteBook({});  // reset below
     WriteBook({Person("00001", "Lee", "Ann", "111"), Person("00002", "Moss", "Bob", "222"),
@@ -369,9 +357,7 @@ TEST_F(SyncTest, CardChangedWhileTheSyncRunsIsCarriedOver) {
     for (int nth = 1;; ++nth) {
       SCOPED_TRACE(std::to_string(static_cast<int>(book)) + "/" + std::to_string(static_cast<int>(folder)) +
                    " at operation " + std::to_string(nth));
-      std::filesystem::remove_all("dir");
-      std::filesystem::remove("qvl.syn");
-      ::mkdir("dir", 0777);
+      ClearSyncSides();
       ThreeInStep();
       ActOnBook(book);
       ActOnFolder(folder);

@@ -26,6 +26,13 @@ class SyncTest : public QvlTest {
   }
 };
 
+// An empty card folder and no state: the next sync is a first one.
+inline void ClearSyncSides() {
+  std::filesystem::remove_all("dir");
+  std::filesystem::remove("qvl.syn");
+  ::mkdir("dir", 0777);
+}
+
 inline bool RunSync(SyncOutcome& outcome, ConflictRule rule = ConflictRule::Leave, bool force = false, bool dry = false) {
   SyncRequest request;
   request.book = "qvl.db";

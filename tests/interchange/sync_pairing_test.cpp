@@ -30,9 +30,7 @@ std::vector<std::string> FolderListed() {
 }
 
 void Reset() {
-  std::filesystem::remove_all("dir");
-  std::filesystem::remove("qvl.syn");
-  ::mkdir("dir", 0777);
+  ClearSyncSides();
   WriteFile("qvl.ini", kIni);
 }
 
