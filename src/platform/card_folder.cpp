@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_replacement.h"
 #include "platform/posix_io.h"
 
 namespace {
@@ -99,44 +100,42 @@ bool StampCardFile(const std::string& path, CardFileStamp& stamp, std::string& r
   return true;
 }
 
-// Whether path is still the file of stamp expected (of size -1: no entry at all). False with
-// errno when it cannot be told.
-bool StillAsExpected(const std::string& path, const CardFileStamp& expected, bool& same) {
-  if (FileFaultInjected()) return false;
-  struct stat st {};
-  const int looked = expected.size < 0 ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
-  if (looked != 0 && errno != ENOENT) return false;
-  same = looked == 0 ? expected.size >= 0 && StampOf(st) == expected : expected.size < 0;
-  return true;
-}
-
 bool WriteCardFile(const std::string& path, const std::string& work_suffix, const std::string& bytes,
                    CardFileStamp& stamp, std::string& reason, const CardFileStamp* expected, bool* changed) {
   const std::string work = path + work_suffix;
-  if (::unlink(work.c_str()) != 0 && errno != ENOENT) return Failed(reason);
-  const int fd = SysOpen(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  const int fd = CreateWorkFile(work);
   if (fd < 0) return Failed(reason);
-  int err = 0;
-  struct stat st {};
-  if (!WriteAll(fd, bytes.data(), bytes.size()) || SysFsync(fd) != 0 || SysFstat(fd, &st) != 0) err = errno;
-  if (SysClose(fd) != 0 && err == 0) err = errno;
-  bool same = true;
-  if (err == 0 && expected != nullptr && !StillAsExpected(path, *expected, same)) err = errno;
-  if (err == 0 && !same) {
-    ::unlink(work.c_str());
+  if (!WriteAll(fd, bytes.data(), bytes.size())) {
+    const int err = errno;
+    DropWorkFile(fd, work);
+    return Failed(reason, err);
+  }
+  // A new card takes only a free name; a card brought up to date replaces only itself.
+  const bool is_new = expected != nullptr && expected->size < 0;
+  struct stat st {}, was {};
+  if (expected != nullptr && !is_new) {
+    was.st_ino = static_cast<ino_t>(expected->inode);
+    was.st_size = static_cast<off_t>(expected->size);
+    was.st_mtim = {static_cast<time_t>(expected->mtime_ns / 1'000'000'000), static_cast<long>(expected->mtime_ns % 1'000'000'000)};
+  }
+  PlaceStep failed;
+  if (!PlaceWorkFile(fd, work, path, is_new ? Placing::NewName : Placing::Replace, failed, &st,
+                     expected != nullptr && !is_new ? &was : nullptr)) {
+    if (failed != PlaceStep::Changed && !(is_new && failed == PlaceStep::Rename && errno == EEXIST))
+      return Failed(reason);
     *changed = true;
     return true;
   }
-  if (err == 0 && (FileFaultInjected() || ::rename(work.c_str(), path.c_str()) != 0)) err = errno;
-  if (err != 0) {
-    ::unlink(work.c_str());
-    return Failed(reason, err);
-  }
-  FolderStep step;
-  if (!FlushFolder(FolderOf(path), step)) return Failed(reason);
   // The rename keeps the inode and times, so the work file's stamp is the card's.
   stamp = StampOf(st);
   return true;
+}
+
+void DropCardWorkFiles(const std::string& folder, const std::string& work_suffix) {
+  CardFolderListing stale;
+  std::string reason;
+  if (!ListCardFiles(folder, work_suffix, stale, reason)) return;
+  for (const CardFileEntry& e : stale.files) DropWorkFile(-1, folder + "/" + std::string(e.name));
 }
 
 bool RemoveCardFile(const std::string& path, std::string& reason, const CardFileStamp* expected, bool* changed) {
