@@ -21,6 +21,7 @@
 #include "screen/console.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
 
 void WriteSettingsIfMissing() {
   // One rewrite, so that a start cut short leaves either no settings file or all of it.

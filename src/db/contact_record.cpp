@@ -7,7 +7,7 @@
 #include "db/book_state.h"
 #include "config/ini_file.h"
 #include "platform/dos_file.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

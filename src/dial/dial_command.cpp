@@ -8,7 +8,7 @@
 #include "platform/cp437.h"
 #include "screen/bars.h"
 #include "screen/message_boxes.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "forms/prompts.h"
 #include "screen/bars.h"
 #include "screen/message_boxes.h"
-#include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "interchange/field_fitting.h"
 #include "interchange/vcard_dates.h"
 #include "platform/clock.h"
-#include "screen/video.h"
 
 namespace {
 

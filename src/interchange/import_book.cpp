@@ -15,7 +15,8 @@
 #include "platform/dos_file.h"
 #include "platform/memory_advice.h"
 #include "platform/run_time_error.h"
-#include "screen/console.h"
+#include "text/text_helpers.h"
+#include "text/today.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "interchange/text_codec.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

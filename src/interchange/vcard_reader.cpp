@@ -11,7 +11,7 @@
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
 #include "platform/run_time_error.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "interchange/vcard_dates.h"
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 
