@@ -37,11 +37,11 @@ int SettleNamedBook(const std::string& book_name, std::string& book) {
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
   if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
-  const char* key = book_name == "business" ? "businessfile" : book_name == "misc" ? "miscfile" : "qvlfile";
-  book = IniReadString(key, kIniFileName);
-  if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");
+  const Book& named = *BookNamed(book_name);
+  book = IniReadString(named.key, kIniFileName);
+  if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + named.key + " names no book file");
   CurrentBookFile = book;
-  CurrentBookTitle = book_name == "business" ? kBusinessTitle : book_name == "misc" ? kMiscTitle : kPersonalTitle;
+  CurrentBookTitle = named.title;
   return 0;
 }
 

@@ -3,13 +3,15 @@
 #include "app/contact_commands.h"
 #include "app/init_command.h"
 #include "app/sync_command.h"
+#include "db/book_state.h"
 #include "interchange/text_codec.h"
 
 namespace {
 
 // The options, each told once; a command lists those it takes.
 constexpr CommandOption kBook = {.name = "--book", .value = "personal|business|misc",
-                                 .help = "the book to work on (personal)", .text = &CommandRequest::book_name};
+                                 .help = "the book to work on (personal)", .text = &CommandRequest::book_name,
+                                 .accepts = [](std::string_view value) { return BookNamed(value) != nullptr; }};
 constexpr CommandOption kFormat = {.name = "--format", .value = "vcard|csv",
                                    .help = "the format; else FILE's name says (.csv), else vCard",
                                    .text = &CommandRequest::format};
