@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "config/ini_file.h"
-#include "dial/dialer.h"
+#include "dial/dial_boxes.h"
 #include "platform/cp437.h"
 #include "screen/bars.h"
 #include "screen/message_boxes.h"
