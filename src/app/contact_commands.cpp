@@ -12,8 +12,8 @@
 #include "interchange/search_book.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/file_replacement.h"
 #include "platform/folder_lock.h"
-#include "platform/plain_files.h"
 #include "platform/run_time_error.h"
 #include "platform/shell_presenter.h"
 
@@ -67,11 +67,10 @@ void EndProgress() {
   progress.shown.clear();
 }
 
-// A report begun for an import that failed goes again: the failure wrote nothing.
+// A report begun for an import that failed is given up: its file stays as it was, as the
+// book does.
 void DropReport(DosFile& report, const std::string& name) {
-  if (name.empty()) return;
-  FileTryClose(report);
-  RemoveFileQuietly(name);
+  if (!name.empty()) FileAbandon(report);
 }
 
 std::string Contacts(int64_t n) { return std::to_string(n) + (n == 1 ? " contact" : " contacts"); }

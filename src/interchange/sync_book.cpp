@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "config/ini_file.h"
+#include "db/book_change.h"
 #include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/record_uid.h"
@@ -567,11 +568,8 @@ bool Sync::Run() {
 void Sync::Apply() {
   // The cards, each whole beside its name and renamed into place. Work files a killed sync
   // left are cleared first.
-  CardFolderListing stale;
-  std::string reason;
-  if (!writes_.empty() && ListCardFiles(rq_.folder, kCardWorkSuffix, stale, reason))
-    for (const CardFileEntry& e : stale.files) RemoveCardFile(Path(rq_.folder, e.name), reason);
-  std::string original, text;
+  if (!writes_.empty()) DropCardWorkFiles(rq_.folder, kCardWorkSuffix);
+  std::string reason, original, text;
   for (const CardWrite& w : writes_) {
     const std::string path = Path(rq_.folder, w.file);
     text.clear();
@@ -600,13 +598,10 @@ void Sync::Apply() {
     for (size_t i = 0; i < records_.size(); ++i)
       if (!record_deleted_[i]) order.emplace_back(OrderKey(records_[i]), i);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    FileCheckReplaceable(rq_.book);
-    const std::string work = InsertionWorkFileName(rq_.book);
-    DosFile f;
-    FileCreate(f, work, kContactRecordSize);
-    for (const auto& [key, i] : order) FileWriteRecord(f, &records_[i]);
-    FileClose(f);
-    FileReplace(work, rq_.book);
+    BookChange change;
+    BeginBookChange(change, rq_.book);
+    for (const auto& [key, i] : order) FileWriteRecord(change.out, &records_[i]);
+    CommitBookChange(change);
   }
   if (counter_ >= 0) IniWriteInteger("nextnumber", counter_, kIniFileName);
   if (!state_changed_) return;

@@ -119,6 +119,11 @@ grep -q "^Cy Ortiz	Primary Email	cy@example.com$" lost.txt && grep -q "^Cy Ortiz
 printf 'City,Zip\r\nSpringfield,62701\r\n' > nameless.csv
 run 1 import --report lost2.txt nameless.csv
 [ ! -e lost2.txt ] || { echo "FAIL: a failed import left its report"; exit 1; }
+# A failed import leaves a file already at the report's name as it was, and no work file.
+cp lost.txt lost.before
+run 1 import --report lost.txt nameless.csv
+cmp -s lost.txt lost.before || { echo "FAIL: a failed import changed or removed lost.txt"; exit 1; }
+! ls -A | grep -q '\.part$' || { echo "FAIL: work file left: $(ls -A)"; exit 1; }
 
 # A faulty file: where it is wrong, exit 1, and not one byte written.
 cp qvl.db book.before; cp qvl.ini ini.before
