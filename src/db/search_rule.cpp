@@ -1,9 +1,9 @@
 #include "db/search_rule.h"
-#include "text/text_helpers.h"
 
 #include <array>
 #include <cstdint>
 
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 // base address for the rest of the run.
 void DialNumber(const std::string& number);
 
-
 // The port actually dialed for the configured one: the lowest port without an address in the
 // serial-port table, where that is lower.
 uint8_t ChooseComPort(uint8_t configured);

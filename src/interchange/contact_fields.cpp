@@ -1,8 +1,8 @@
 #include "interchange/contact_fields.h"
-#include "text/text_helpers.h"
 
 #include <cstring>
 
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "interchange/vcard_dates.h"
-#include "text/text_helpers.h"
 
 #include <algorithm>
 
+#include "text/text_helpers.h"
 
 namespace {
 
