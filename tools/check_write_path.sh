@@ -46,7 +46,7 @@ interchange/sync_book.cpp | DropCardWorkFiles(rq_.folder | the card work files a
 interchange/sync_book.cpp | WriteCardFile(path | a card the sync writes, through the write path
 interchange/sync_book.cpp | RemoveCardFile(path, reason | a card the sync deletes
 app/contact_commands.cpp | FileTryCreateOutput(out, file | export'"'"'s file, refused when it is one of the folder'"'"'s own files
-app/contact_commands.cpp | FileTryCreateOutput(report, options.report | import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
+app/contact_commands.cpp | FileTryCreateOutput(report, request.report | import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
 app/init_command.cpp | WriteNewFile(zips_path | qvl init'"'"'s zips.db, made new
 app/init_command.cpp | WriteNewFile(ini_path | qvl init'"'"'s qvl.ini, made new
 app/init_command.cpp | RemoveFileQuietly(zips_path) | qvl init takes back the zips.db it made

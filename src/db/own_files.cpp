@@ -1,11 +1,11 @@
 #include "db/own_files.h"
 
-#include <array>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "config/ini_file.h"
+#include "db/book_state.h"
 #include "db/contact_record.h"
 #include "lookup/zip_database.h"
 #include "platform/dos_file.h"
@@ -26,15 +26,8 @@ bool Same(const std::string& file, const std::string& own) {
   return !own.empty() && (Plain(file) == Plain(own) || FilesAreSame(file, own));
 }
 
-// The three books' keys, then the book in use: read from the settings in one pass.
-const std::array<std::string, 4> kBookKeys = {"qvlfile", "businessfile", "miscfile",
-                                              "currentfile"};
-constexpr size_t kBooks = 3;
-
 // The three books (empty names without the settings file).
-std::vector<std::string> Books() {
-  return IniReadStrings(std::span(kBookKeys).first(kBooks), kIniFileName);
-}
+std::vector<std::string> Books() { return IniReadStrings(BookKeys().first(kBookCount), kIniFileName); }
 
 // The folder's files other than the books, each with what it is. books are the three books,
 // whose insertion work files are among them.
@@ -76,20 +69,21 @@ OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read) {
 }
 
 std::string BadBookSetting() {
-  const std::vector<std::string> values = IniReadStrings(kBookKeys, kIniFileName);
-  const std::vector<std::string> books(values.begin(), values.begin() + kBooks);
+  const std::span<const std::string> keys = BookKeys();
+  const std::vector<std::string> values = IniReadStrings(keys, kIniFileName);
+  const std::vector<std::string> books(values.begin(), values.begin() + kBookCount);
   const std::vector<OwnRow> rows = FolderFiles(books);
   for (size_t k = 0; k < values.size(); ++k) {
     const std::string& value = values[k];
     if (value.empty()) continue;
-    const std::string start = std::string(kIniFileName) + ": " + kBookKeys[k] + " names " + value + ", ";
+    const std::string start = std::string(kIniFileName) + ": " + keys[k] + " names " + value + ", ";
     for (const OwnRow& row : rows)
       // A book named like its own insertion work file has its work file one "$" longer.
       if (row.of_book != value && Same(value, row.name)) return start + row.what;
     // The later key of two naming one book is the one at fault.
-    for (size_t other = 0; other < k && k < kBooks; ++other)
+    for (size_t other = 0; other < k && k < kBookCount; ++other)
       if (Same(value, books[other]))
-        return start + "the book " + kBookKeys[other] + " names";
+        return start + "the book " + keys[other] + " names";
   }
   return "";
 }

@@ -1,9 +1,8 @@
 #include "interchange/sync_state.h"
 
-#include <array>
 #include <string>
 
-#include "config/ini_file.h"
+#include "db/book_state.h"
 #include "db/own_files.h"
 #include "platform/card_folder.h"
 #include "platform/dos_file.h"
@@ -35,11 +34,9 @@ bool StateNamesFolder(const std::string& named, const std::string& book, const s
 }
 
 std::string BookSyncedWithFolder(const std::string& book, const std::string& folder_path) {
-  if (!FileExists(kIniFileName)) return {};
-  static const std::array<std::string, 4> kKeys = {"qvlfile", "businessfile", "miscfile", "currentfile"};
   const std::string state = SyncStateFileName(book);
-  for (const std::string& other : IniReadStrings(kKeys, kIniFileName)) {
-    if (other.empty() || other == book || FilesAreSame(other, book)) continue;
+  for (const std::string& other : FolderBookFiles()) {
+    if (other == book || FilesAreSame(other, book)) continue;
     const std::string other_state = SyncStateFileName(other);
     // Two books whose states would share a file are a bad setting of their own.
     if (other_state == state || FilesAreSame(other_state, state)) continue;

@@ -1,5 +1,7 @@
 #include "app/sync_command.h"
 
+#include "app/command_line.h"
+
 #include "interchange/sync_fixture.h"
 
 namespace {
@@ -52,7 +54,11 @@ TEST_F(SyncTest, ExitCodesTellTheOutcomesApart) {
     ClearSyncSides();
     ThreeInStep();
     c.set_up();
-    const ChildResult r = RunInChild([&] { std::exit(RunSyncCommand(c.args)); });
+    std::vector<std::string> words = {"qvl", "sync"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    const ChildResult r = RunInChild([&] { std::exit(RunCommandLine(static_cast<int>(argv.size()), argv.data())); });
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(("\n" + r.err).find("\n" + c.err + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;

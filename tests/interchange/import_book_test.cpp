@@ -14,7 +14,7 @@
 #include "interchange/interchange_fixture.h"
 #include "interchange/record_uid.h"
 #include "platform/dos_file.h"
-#include "screen/console.h"
+#include "text/today.h"
 
 namespace {
 

@@ -190,7 +190,7 @@ TEST_F(SyncTest, FirstSyncPairsByUidThenByNameAndPhone) {
   EXPECT_NE(o.conflicts[0].find("First"), std::string::npos);
   EXPECT_EQ(o.added_to_book, 1);
   EXPECT_EQ(o.added_to_folder, 0);
-  EXPECT_EQ(Book().size(), 3u);
+  EXPECT_EQ(BookRecords().size(), 3u);
   EXPECT_EQ(CardFiles().size(), 3u);
   Synced(ConflictRule::Folder);
   EXPECT_EQ(BookContacts(), FolderContacts());
@@ -207,7 +207,7 @@ TEST_F(SyncTest, WipeGuardStopsUnlessForced) {
   EXPECT_NE(o.stopped.find("would delete 3 of the book's 3 contacts"), std::string::npos) << o.stopped;
   EXPECT_EQ(ReadFile("qvl.db"), book_before);
   EXPECT_TRUE(RunSync(o, ConflictRule::Leave, true));
-  EXPECT_EQ(Book().size(), 0u);
+  EXPECT_EQ(BookRecords().size(), 0u);
 
   // Each side's deletions against what that side holds now, which the other side's count
   // does not tell: half goes through, more than half stops.
@@ -238,7 +238,7 @@ TEST_F(SyncTest, WipeGuardStopsUnlessForced) {
     for (int i = 0; i < c.records_deleted; ++i) DeleteRecordNamed(last[i]);
     for (int i = 0; i < c.cards_deleted; ++i) std::filesystem::remove(CardHolding(std::string("N:") + last[i]));
     if (c.records_added > 0) {
-      records = Book();
+      records = BookRecords();
       records.push_back(Person("00009", "Zorn", "Zed", "9"));
       WriteBook(records);
     }

@@ -50,7 +50,7 @@ inline SyncOutcome Synced(ConflictRule rule = ConflictRule::Leave) {
   return outcome;
 }
 
-inline std::vector<ContactRecord> Book() {
+inline std::vector<ContactRecord> BookRecords() {
   std::vector<ContactRecord> records;
   ScanBook("qvl.db", [&](const ContactRecord& r, int64_t, int64_t) { records.push_back(r); });
   return records;
@@ -61,7 +61,7 @@ inline void WriteBook(const std::vector<ContactRecord>& records) { WriteFile("qv
 // The book's contacts by last name, their filled fields without number and contact date.
 inline std::map<std::string, Fields> BookContacts() {
   std::map<std::string, Fields> contacts;
-  for (const ContactRecord& r : Book()) {
+  for (const ContactRecord& r : BookRecords()) {
     Fields f = FilledFields(r);
     f.erase("RecordNo");
     f.erase("ContactDate");
@@ -109,14 +109,14 @@ inline void Replace(const std::string& file, const std::string& from, const std:
 }
 
 inline void EditRecord(const std::string& last, const std::function<void(ContactRecord&)>& edit) {
-  std::vector<ContactRecord> records = Book();
+  std::vector<ContactRecord> records = BookRecords();
   for (ContactRecord& r : records)
     if (ShortText(r.Last) == last) edit(r);
   WriteBook(records);
 }
 
 inline void DeleteRecordNamed(const std::string& last) {
-  std::vector<ContactRecord> records = Book(), kept;
+  std::vector<ContactRecord> records = BookRecords(), kept;
   for (const ContactRecord& r : records)
     if (ShortText(r.Last) != last) kept.push_back(r);
   WriteBook(kept);

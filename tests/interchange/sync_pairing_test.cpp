@@ -70,7 +70,7 @@ TEST_F(SyncTest, FirstPairing) {
     for (const auto& [file, text] : c.cards) WriteFile("dir/" + file, text);
     const SyncOutcome o = Synced();
     EXPECT_TRUE(o.conflicts.empty()) << o.conflicts[0];
-    EXPECT_EQ(Listed(Book()), c.both);
+    EXPECT_EQ(Listed(BookRecords()), c.both);
     EXPECT_EQ(FolderListed(), c.both);
     EXPECT_TRUE(Synced().planned.empty());
   }
@@ -86,7 +86,7 @@ TEST_F(SyncTest, NewContactsFromTheFolderTakeTheCountersNumbers) {
   WriteFile("dir/b.vcf", Card("b", "Zorn;Zed", "2"));
   EXPECT_EQ(Synced().added_to_book, 2);
   std::vector<std::string> numbers;
-  for (const ContactRecord& r : Book()) numbers.push_back(ShortText(r.Last) + " " + ShortText(r.RecordNo));
+  for (const ContactRecord& r : BookRecords()) numbers.push_back(ShortText(r.Last) + " " + ShortText(r.RecordNo));
   EXPECT_EQ(numbers, (std::vector<std::string>{"Lee 00001", "Young Z9999", "Zorn 00002"}));
   EXPECT_EQ(IniReadInteger("nextnumber", kIniFileName), 360000);
 }
