@@ -213,6 +213,9 @@ int RunExportCommand(const std::vector<std::string>& words) {
   DosFile out;
   if (file == "-") {
     FileAttachStandardOutput(out, kStandardOutput);
+    // Standard output sent to the book itself (>> qvl.db) would write into what is read.
+    if (FileIsOpenAs(out, book))
+      return FileProblem(std::string(kStandardOutput) + ": is " + book + ", which export would overwrite");
   } else {
     // Writing over the book (or the settings) would destroy what is being read, and over
     // the folder's other files what they hold.
@@ -239,20 +242,23 @@ int RunImportCommand(const std::vector<std::string>& words) {
   std::string book;
   if (const int code = PrepareBook(options, true, book)) return code;
 
+  DosFile in;
+  const std::string name = file == "-" ? kStandardInput : file;
+  if (file == "-")
+    FileAttachStandardInput(in, kStandardInput);
+  else if (!FileTryOpenInput(in, file, problem))
+    return FileProblem(file + ": " + problem);
   // The report is made before the book changes, so that a report that cannot be written
   // stops the import; it is filled once the import has succeeded.
   DosFile report;
   if (!options.report.empty()) {
     if (const OwnFileMatch own = OwnFileAt(options.report, book); own.kind != OwnFile::None)
       return FileProblem(options.report + ": is " + own.name + ", which the report would overwrite");
+    // The input by any name (a link, standard input) would be lost under the report.
+    if (FileIsOpenAs(in, options.report))
+      return FileProblem(options.report + ": is the file being imported, which the report would overwrite");
     if (!FileTryCreateOutput(report, options.report, problem)) return FileProblem(options.report + ": " + problem);
   }
-  DosFile in;
-  const std::string name = file == "-" ? kStandardInput : file;
-  if (file == "-")
-    FileAttachStandardInput(in, kStandardInput);
-  else if (!FileTryOpenInput(in, file, problem))
-    return DropReport(report, options.report), FileProblem(file + ": " + problem);
   StartProgress("importing");
   LineInput lines = LinesOfFile(in, ShowProgress);
   ImportSummary summary;
