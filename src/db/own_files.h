@@ -21,7 +21,7 @@ OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read);
 // The file in which qvl sync keeps what it knows of a book's pairing with a card folder:
 // for a book named NAME.db, NAME.syn (qvl.db: qvl.syn); for any other, the book's whole name
 // with ".syn" added (qvl.dat: qvl.dat.syn), so no two books whose names share a stem share a
-// state. Its work file adds "$". No book may be named so (BadBookSetting).
+// state. Its work file adds "$". No book's name may end in ".syn" (BadBookSetting).
 std::string SyncStateFileName(const std::string& book);
 // The state file a sync of book reads: its own, or while there is none, the one earlier
 // versions kept under the stem's name (qvl.syn for qvl.dat), unless that is another book's
@@ -32,8 +32,8 @@ std::string SyncStateToRead(const std::string& book);
 std::string BookSharingSyncState(const std::string& book);
 
 // The first setting of qvlfile, businessfile, miscfile and currentfile that names one of the
-// folder's files other than a book (a name ending in ".syn" among them), or (for the three
-// books) another key's book: a message
-// naming the key and the file, "qvl.ini: qvlfile names zips.db, the ZIP code database". Empty
-// when the settings are sound. Start-up and every subcommand stop on it before they write.
+// folder's files other than a book (any name ending in ".syn" among them), or (for the three
+// books) another key's book: a message naming the key and the file, "qvl.ini: qvlfile names
+// zips.db, the ZIP code database". Empty when the settings are sound. Start-up and every
+// subcommand stop on it before they write.
 std::string BadBookSetting();

@@ -52,6 +52,8 @@ MAX_RECOVERIES = 12
 Command = namedtuple("Command", "checked steps argv setup settled", defaults=(None, None, (), None))
 BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
+
+
 def record(number, last):
     """A 670-byte record: number and last name, every other byte 0."""
     return (b"\x05" + b"%05d" % number + bytes(30) + bytes([len(last)]) + last.encode()
