@@ -42,6 +42,7 @@ db/search.cpp | FileErase(kListFileName) | the record list, erased once a search
 db/record_commands.cpp | FileErase(kListFileName) | the record list, erased once a record has been picked
 config/ini_file.cpp | TextCreateReplacing(temp, file_name | qvl.ini, replaced through the write path
 interchange/sync_state.cpp | TextCreateReplacing(f, name | the sync state, replaced through the write path
+interchange/sync_state.cpp | RemoveFileQuietly(state.file) | the state under the name earlier versions gave it, once it is in place under its own
 interchange/sync_book.cpp | DropCardWorkFiles(rq_.folder | the card work files a killed sync left
 interchange/sync_book.cpp | WriteCardFile(path | a card the sync writes, through the write path
 interchange/sync_book.cpp | RemoveCardFile(path, reason | a card the sync deletes

@@ -124,6 +124,9 @@ int RunExportCommand(const CommandRequest& request) {
   DosFile out;
   if (file == "-") {
     FileAttachStandardOutput(out, kStandardOutput);
+    // Standard output sent to the book itself (>> qvl.db) would write into what is read.
+    if (FileIsOpenAs(out, book))
+      return FileProblem(std::string(kStandardOutput) + ": is " + book + ", which export would overwrite");
   } else {
     // Writing over the book (or the settings) would destroy what is being read, and over
     // the folder's other files what they hold.
@@ -145,20 +148,23 @@ int RunImportCommand(const CommandRequest& request) {
   const std::string& book = request.book;
   std::string problem;
 
+  DosFile in;
+  const std::string name = file == "-" ? kStandardInput : file;
+  if (file == "-")
+    FileAttachStandardInput(in, kStandardInput);
+  else if (!FileTryOpenInput(in, file, problem))
+    return FileProblem(file + ": " + problem);
   // The report is made before the book changes, so that a report that cannot be written
   // stops the import; it is filled once the import has succeeded.
   DosFile report;
   if (!request.report.empty()) {
     if (const OwnFileMatch own = OwnFileAt(request.report, book); own.kind != OwnFile::None)
       return FileProblem(request.report + ": is " + own.name + ", which the report would overwrite");
+    // The input by any name (a link, standard input) would be lost under the report.
+    if (FileIsOpenAs(in, request.report))
+      return FileProblem(request.report + ": is the file being imported, which the report would overwrite");
     if (!FileTryCreateOutput(report, request.report, problem)) return FileProblem(request.report + ": " + problem);
   }
-  DosFile in;
-  const std::string name = file == "-" ? kStandardInput : file;
-  if (file == "-")
-    FileAttachStandardInput(in, kStandardInput);
-  else if (!FileTryOpenInput(in, file, problem))
-    return DropReport(report, request.report), FileProblem(file + ": " + problem);
   StartProgress("importing");
   LineInput lines = LinesOfFile(in, ShowProgress);
   ImportSummary summary;

@@ -26,6 +26,23 @@ bool Same(const std::string& file, const std::string& own) {
   return !own.empty() && (Plain(file) == Plain(own) || FilesAreSame(file, own));
 }
 
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The extension every sync state's name ends in, which no book may have.
+constexpr std::string_view kSyncStateExtension = ".syn";
+
+// The name earlier versions gave a book's state: the book's extension, whatever it was,
+// replaced by ".syn", so that qvl.db and qvl.dat shared qvl.syn.
+std::string EarlierSyncStateFileName(const std::string& book) {
+  const size_t slash = book.rfind('/');
+  const size_t dot = book.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string name = (has_extension ? book.substr(0, dot) : book) + std::string(kSyncStateExtension);
+  return name == book ? book + std::string(kSyncStateExtension) : name;
+}
+
 // The three books (empty names without the settings file).
 std::vector<std::string> Books() { return IniReadStrings(BookKeys().first(kBookCount), kIniFileName); }
 
@@ -52,6 +69,8 @@ std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
     rows.push_back({OwnFile::WorkFile, InsertionWorkFileName(book), "an insertion's work file", book});
     rows.push_back({OwnFile::SyncState, SyncStateFileName(book), "a book's sync state"});
     rows.push_back({OwnFile::WorkFile, SyncStateFileName(book) + "$", "a sync state's work file"});
+    if (EarlierSyncStateFileName(book) != SyncStateFileName(book))
+      rows.push_back({OwnFile::SyncState, EarlierSyncStateFileName(book), "a book's sync state"});
   }
   return rows;
 }
@@ -77,6 +96,9 @@ std::string BadBookSetting() {
     const std::string& value = values[k];
     if (value.empty()) continue;
     const std::string start = std::string(kIniFileName) + ": " + keys[k] + " names " + value + ", ";
+    // A state left by a book no longer named is a state all the same: read as a book, it
+    // would show as damaged records.
+    if (EndsWith(value, kSyncStateExtension)) return start + "a sync state's name";
     for (const OwnRow& row : rows)
       // A book named like its own insertion work file has its work file one "$" longer.
       if (row.of_book != value && Same(value, row.name)) return start + row.what;
@@ -89,9 +111,26 @@ std::string BadBookSetting() {
 }
 
 std::string SyncStateFileName(const std::string& book) {
-  const size_t slash = book.rfind('/');
-  const size_t dot = book.rfind('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  const std::string name = (has_extension ? book.substr(0, dot) : book) + ".syn";
-  return name == book ? book + ".syn" : name;  // a book that ends in .syn keeps it
+  // qvl.db's state keeps its name qvl.syn; any other book's adds ".syn" to the book's whole name.
+  constexpr std::string_view kUsualExtension = ".db";
+  const size_t base = book.rfind('/') == std::string::npos ? 0 : book.rfind('/') + 1;
+  if (EndsWith(book, kUsualExtension) && book.size() - base > kUsualExtension.size())
+    return book.substr(0, book.size() - kUsualExtension.size()) + std::string(kSyncStateExtension);
+  return book + std::string(kSyncStateExtension);
+}
+
+std::string SyncStateToRead(const std::string& book) {
+  const std::string name = SyncStateFileName(book), earlier = EarlierSyncStateFileName(book);
+  if (earlier == name || FileNameTaken(name) || !FileNameTaken(earlier)) return name;
+  // qvl.syn beside the books qvl.db and qvl.dat is qvl.db's.
+  for (const std::string& other : Books())
+    if (!other.empty() && Same(earlier, SyncStateFileName(other))) return name;
+  return earlier;
+}
+
+std::string BookSharingSyncState(const std::string& book) {
+  for (const std::string& other : Books())
+    if (!other.empty() && !Same(other, book) && Same(SyncStateFileName(other), SyncStateFileName(book)))
+      return other;
+  return "";
 }

@@ -221,6 +221,11 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     error = {in.overlong_line, kOverlongLineReason};
     return false;
   }
+  // A file cut short (a download stopped) must not pass for a whole one.
+  if (in.utf16_cut) {
+    error = {in.line_number, kUtf16CutReason};
+    return false;
+  }
   if (!read) return false;
   if (options.report) summary.report = LossReport(records, summary.tally);
   Replacements replacing;

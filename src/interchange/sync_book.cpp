@@ -444,12 +444,16 @@ bool Sync::Run() {
   // A dry run too makes the folder's id when it has none yet, as an export does, so that the
   // names it shows are the ones the sync gives.
   folder_id_ = FolderId();
+  if (const std::string other = BookSharingSyncState(rq_.book); !other.empty())
+    return Stop(SyncStop::Problem, "the books " + PrintableText(other) + " and " + PrintableText(rq_.book) +
+                                       " would keep one sync state, " + PrintableText(SyncStateFileName(rq_.book)) +
+                                       "; give one of them another name");
   const std::string folder_path = CardFolderIdentity(rq_.folder);
   if (const std::string other = BookSyncedWithFolder(rq_.book, folder_path); !other.empty())
     return Stop(SyncStop::FolderTaken, folder_label_ + ": is the card folder of " + PrintableText(other) + " (" +
-                                           PrintableText(SyncStateFileName(other)) +
+                                           PrintableText(SyncStateToRead(other)) +
                                            " names it); a folder holds the cards of one book");
-  const std::string state_name = SyncStateFileName(rq_.book);
+  const std::string state_name = SyncStateToRead(rq_.book);
   int64_t line = 0;
   std::string reason;
   if (!ReadSyncState(state_name, old_, line, reason)) {
@@ -680,6 +684,7 @@ void Sync::Apply() {
   if (!state_changed_) return;
   SyncState state;
   state.folder = old_.folder;
+  state.file = old_.file;  // an earlier name of the state, which goes once it is written
   state.pairs.reserve(old_.pairs.size() + added_.size());
   for (size_t k = 0; k < old_.pairs.size(); ++k)
     if (!dropped_[k]) state.pairs.push_back(std::move(old_.pairs[k]));

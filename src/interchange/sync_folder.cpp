@@ -34,11 +34,11 @@ bool StateNamesFolder(const std::string& named, const std::string& book, const s
 }
 
 std::string BookSyncedWithFolder(const std::string& book, const std::string& folder_path) {
-  const std::string state = SyncStateFileName(book);
+  const std::string state = SyncStateToRead(book);
   for (const std::string& other : FolderBookFiles()) {
     if (other == book || FilesAreSame(other, book)) continue;
-    const std::string other_state = SyncStateFileName(other);
-    // Two books whose states would share a file are a bad setting of their own.
+    const std::string other_state = SyncStateToRead(other);
+    // Two books whose states would share a file are refused on their own.
     if (other_state == state || FilesAreSame(other_state, state)) continue;
     if (StateNamesFolder(SyncStateFolder(other_state), other, folder_path)) return other;
   }

@@ -48,7 +48,8 @@ struct SyncState {
   bool bases_loaded = true;    // every pair's base is there
 };
 
-// The state file's name is SyncStateFileName(book), among the folder's own files.
+// The state file's name is SyncStateFileName(book), among the folder's own files; a sync reads
+// SyncStateToRead(book).
 
 // How book's state names the card folder whose path, links resolved, is folder_path: by its
 // path from the book's folder when it lies inside it, so that the state holds when the whole
@@ -74,5 +75,6 @@ std::string SyncStateFolder(const std::string& name);
 // False with the line and reason when that part of the file is damaged.
 bool LoadSyncBases(SyncState& state, int64_t& line, std::string& reason);
 
-// Replaces the state file in one step: a work file written whole, flushed and renamed.
+// Replaces the state file name in one step, through the write path. A state.file other than
+// name (the name earlier versions gave the state, which it was read from) is removed after.
 void WriteSyncState(const std::string& name, const SyncState& state);
