@@ -12,7 +12,8 @@ namespace {
 // The book's folder with a "/" after it, links resolved; empty when it cannot be told.
 std::string BookFolderPrefix(const std::string& book) {
   const size_t slash = book.rfind('/');
-  const std::string path = CardFolderIdentity(slash == std::string::npos ? "." : slash == 0 ? "/" : book.substr(0, slash));
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : book.substr(0, slash);
+  const std::string path = CardFolderIdentity(folder);
   if (path.empty()) return path;
   return path == "/" ? path : path + "/";
 }

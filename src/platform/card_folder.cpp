@@ -116,7 +116,8 @@ bool WriteCardFile(const std::string& path, const std::string& work_suffix, cons
   if (expected != nullptr && !is_new) {
     was.st_ino = static_cast<ino_t>(expected->inode);
     was.st_size = static_cast<off_t>(expected->size);
-    was.st_mtim = {static_cast<time_t>(expected->mtime_ns / 1'000'000'000), static_cast<long>(expected->mtime_ns % 1'000'000'000)};
+    was.st_mtim.tv_sec = static_cast<time_t>(expected->mtime_ns / 1'000'000'000);
+    was.st_mtim.tv_nsec = static_cast<long>(expected->mtime_ns % 1'000'000'000);
   }
   PlaceStep failed;
   if (!PlaceWorkFile(fd, work, path, is_new ? Placing::NewName : Placing::Replace, failed, &st,

@@ -105,7 +105,8 @@ TEST_F(SyncTest, FolderOfAnotherBookIsRefused) {
     EXPECT_EQ(o.stop, SyncStop::FolderTaken);
     EXPECT_EQ(o.stopped, std::string(folder) + ": is the card folder of qvlbus.db (qvlbus.syn names it); "
                                                "a folder holds the cards of one book");
-    EXPECT_EQ(CardFiles(), std::vector<std::string>{"quorvel-" + IniReadString("folderid", kIniFileName) + "-00009.vcf"});
+    const std::string biz_card = "quorvel-" + IniReadString("folderid", kIniFileName) + "-00009.vcf";
+    EXPECT_EQ(CardFiles(), std::vector<std::string>{biz_card});
     EXPECT_EQ(ReadFile("qvl.db"), book);
     EXPECT_FALSE(FileThere("qvl.syn"));
   }
