@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,18 @@ constexpr Subcommand kSubcommands[] = {
      "  --all              look in every field (phones, city, notes, ...)\n"
      "Exits 1 when no contact matches.\n",
      RunSearchCommand},
+    {"birthdays", "birthdays [--book B | --all-books] [--days N] [--from DATE] [--ics FILE | --calendar DIR [--dry-run]]",
+     "list the coming birthdays and important dates, or write them as a calendar",
+     "  --all-books        the dates of all three books\n"
+     "  --days N           the days listed, today the first (30)\n"
+     "  --from DATE        the first day listed instead of today (MM/DD/YYYY, YYYY-MM-DD)\n"
+     "  --ics FILE         write every date as a yearly event to the iCalendar file FILE\n"
+     "                     (- for standard output)\n"
+     "  --calendar DIR     keep the calendar folder DIR (one .ics file an event) up to date\n"
+     "  --dry-run          with --calendar: print what would be added, changed and removed\n"
+     "Reads the books only, beside the running program too. Exits 1 when no date falls in\n"
+     "the days listed.\n",
+     RunBirthdaysCommand},
     // sync tells its own options.
     {"sync", "sync [--book B] [--dry-run] [--conflict book|folder] [--force] DIR",
      "keep a book and a vCard folder (one .vcf file a contact) in step both ways", nullptr, RunSyncCommand},
@@ -81,9 +94,11 @@ std::string UsageText() {
   for (const Subcommand& s : kSubcommands) text += std::string("       qvl [-C FOLDER] ") + s.usage + "\n";
   text += "       qvl --help | --version | COMMAND --help\n\n";
   text += "Without a command qvl is the address book on this terminal.\n";
+  size_t width = 0;
+  for (const Subcommand& s : kSubcommands) width = std::max(width, std::strlen(s.name) + 2);
   for (const Subcommand& s : kSubcommands) {
     std::string name = s.name;
-    name.resize(8, ' ');
+    name.resize(width, ' ');
     text += "  " + name + s.purpose + "\n";
   }
   text +=

@@ -9,7 +9,12 @@
 #include "app/startup.h"
 #include "lookup/zip_database.h"
 #include "config/ini_file.h"
+#include "interchange/birthday_list.h"
+#include "interchange/book_dates.h"
+#include "interchange/calendar_folder.h"
+#include "interchange/calendar_write.h"
 #include "interchange/export_book.h"
+#include "interchange/ical_writer.h"
 #include "interchange/import_book.h"
 #include "interchange/record_uid.h"
 #include "interchange/search_book.h"
@@ -19,6 +24,7 @@
 #include "platform/plain_files.h"
 #include "platform/run_time_error.h"
 #include "platform/shell_presenter.h"
+#include "screen/video.h"
 
 namespace {
 
@@ -27,15 +33,20 @@ constexpr const char* kStandardOutput = "(standard output)";
 
 struct Options {
   std::string book = "personal";
+  bool book_given = false;
   std::string format;  // empty: from the file's name
   bool add = false;    // import: every contact under a new number
   bool all = false;    // search: every field
   std::string charset, columns, report;
+  bool all_books = false, dry_run = false;  // birthdays
+  std::string days, from, ics, calendar;
   std::vector<std::string> operands;
 };
 
 // What options a command takes, besides --book.
-enum OptionSet : unsigned { kFormat = 1, kAdd = 2, kAll = 4, kCharset = 8, kColumns = 16, kReport = 32 };
+enum OptionSet : unsigned {
+  kFormat = 1, kAdd = 2, kAll = 4, kCharset = 8, kColumns = 16, kReport = 32, kBirthdays = 64
+};
 
 // The options, as "--book business" or "--book=business", anywhere before "--".
 bool ParseOptions(const std::vector<std::string>& words, unsigned allowed, Options& options,
@@ -62,7 +73,10 @@ bool ParseOptions(const std::vector<std::string>& words, unsigned allowed, Optio
     static constexpr Known kKnown[] = {{"--book", 0, true},       {"--format", kFormat, true},
                                        {"--add", kAdd, false},    {"--all", kAll, false},
                                        {"--charset", kCharset, true}, {"--columns", kColumns, true},
-                                       {"--report", kReport, true}};
+                                       {"--report", kReport, true},
+                                       {"--all-books", kBirthdays, false}, {"--dry-run", kBirthdays, false},
+                                       {"--days", kBirthdays, true},  {"--from", kBirthdays, true},
+                                       {"--ics", kBirthdays, true},   {"--calendar", kBirthdays, true}};
     const Known* known = nullptr;
     for (const Known& k : kKnown)
       if (name == k.name && (k.set == 0 || (allowed & k.set) != 0)) known = &k;
@@ -75,7 +89,8 @@ bool ParseOptions(const std::vector<std::string>& words, unsigned allowed, Optio
         problem = name + " takes no value";
         return false;
       }
-      (name == "--add" ? options.add : options.all) = true;
+      (name == "--add" ? options.add : name == "--all" ? options.all : name == "--all-books" ? options.all_books
+                                                                                             : options.dry_run) = true;
       continue;
     }
     if (!has_value) {
@@ -91,6 +106,14 @@ bool ParseOptions(const std::vector<std::string>& words, unsigned allowed, Optio
         return false;
       }
       options.book = value;
+      options.book_given = true;
+    } else if (name == "--days" || name == "--from" || name == "--ics" || name == "--calendar") {
+      if (value.empty()) {
+        problem = name + " needs a value";
+        return false;
+      }
+      (name == "--days" ? options.days : name == "--from" ? options.from : name == "--ics" ? options.ics
+                                                                                         : options.calendar) = value;
     } else if (name == "--format") {
       if (value != "vcard" && value != "csv") {
         problem = "--format is vcard or csv, not " + value;
@@ -335,4 +358,138 @@ int RunSearchCommand(const std::vector<std::string>& words) {
   std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), PrintableText(book).c_str());
   // No match is exit 1, as grep has it: scripts test for it.
   return matches > 0 ? 0 : 1;
+}
+
+namespace {
+
+// The books birthdays reads, settled as PrepareBook settles one. Returns 0, or the exit code
+// of the problem it reported.
+int PrepareDatedBooks(const Options& options, std::vector<DatedBook>& books) {
+  const std::vector<std::string> names =
+      options.all_books ? std::vector<std::string>{"personal", "business", "misc"} : std::vector<std::string>{options.book};
+  for (const std::string& name : names) {
+    DatedBook& book = books.emplace_back();
+    book.business = name == "business";
+    Options one = options;
+    one.book = name;
+    if (const int code = books.size() == 1 ? PrepareBook(one, false, book.file) : SettleNamedBook(name, book.file))
+      return code;
+  }
+  return 0;
+}
+
+std::string BookNames(const std::vector<DatedBook>& books) {
+  std::string names;
+  for (const DatedBook& b : books) names += (names.empty() ? "" : ", ") + PrintableText(b.file);
+  return names;
+}
+
+// The events' UIDs carry the folder's id. A folder without one yet makes it, which writes
+// qvl.ini under the lock; beside a running copy, which holds the lock, that waits.
+int EventFolderId(bool dry_run, std::string& id) {
+  id = StoredFolderId();
+  if (!id.empty()) return 0;
+  if (dry_run) {
+    id = std::string(16, '0');  // the names a dry run shows carry no id yet
+    return 0;
+  }
+  if (!TakeFolderLock())
+    return FileProblem("Quorvel runs in this folder, which has no id for the events' UIDs yet; try again once it ends");
+  id = FolderId();
+  return 0;
+}
+
+int WriteBirthdayCalendar(const Options& options, const std::vector<DatedBook>& books,
+                          const std::vector<CalendarEvent>& events, const std::string& folder_id,
+                          const std::string& stamp) {
+  if (!options.ics.empty()) {
+    std::string text;
+    AppendCalendarStart(text);
+    for (const CalendarEvent& e : events) AppendCalendarEvent(e, stamp, text);
+    AppendCalendarEnd(text);
+    std::string problem;
+    if (options.ics == "-") {
+      DosFile out;
+      FileAttachStandardOutput(out, kStandardOutput);
+      TextWrite(out, text);
+      FileClose(out);
+    } else if (const OwnFileMatch own = OwnFileAt(options.ics, books[0].file); own.kind != OwnFile::None) {
+      return FileProblem(options.ics + ": is " + own.name + ", which the calendar would overwrite");
+    } else if (!ReplaceCalendarFile(options.ics, text, problem)) {
+      return FileProblem(options.ics + ": " + problem);
+    }
+    std::fprintf(stderr, "wrote %s to %s from %s\n", Counted(static_cast<int64_t>(events.size()), "event", "events").c_str(),
+                 options.ics == "-" ? kStandardOutput : PrintableText(options.ics).c_str(), BookNames(books).c_str());
+    return 0;
+  }
+  CalendarFolderRequest request;
+  request.folder = options.calendar;
+  while (request.folder.size() > 1 && request.folder.back() == '/') request.folder.pop_back();
+  PathKind kind;
+  int64_t size = 0;
+  std::string reason;
+  if (!KindOfPath(request.folder, kind, size, reason)) return FileProblem(request.folder + ": " + reason);
+  if (kind != PathKind::Folder) return FileProblem(request.folder + ": not a folder");
+  request.dry_run = options.dry_run;
+  request.stamp = stamp;
+  request.folder_id = folder_id;
+  CalendarFolderOutcome outcome;
+  if (!UpdateCalendarFolder(request, events, outcome)) return FileProblem(outcome.stopped);
+  if (options.dry_run)
+    for (const std::string& line : outcome.planned) std::printf("%s\n", line.c_str());
+  for (const std::string& line : outcome.problems) std::fprintf(stderr, "qvl: %s\n", line.c_str());
+  std::fprintf(stderr, "%scalendar %s: %lld added, %lld changed, %lld removed, %lld unchanged\n",
+               options.dry_run ? "dry run: " : "", PrintableText(request.folder).c_str(),
+               static_cast<long long>(outcome.added), static_cast<long long>(outcome.changed),
+               static_cast<long long>(outcome.removed), static_cast<long long>(outcome.unchanged));
+  return outcome.problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunBirthdaysCommand(const std::vector<std::string>& words) {
+  Options options;
+  std::string problem;
+  if (!ParseOptions(words, kBirthdays, options, problem)) return UsageError(problem);
+  const bool listing = options.ics.empty() && options.calendar.empty();
+  if (!options.operands.empty()) return UsageError("birthdays takes no file; --ics FILE or --calendar DIR names one");
+  if (options.all_books && options.book_given) return UsageError("--book or --all-books, not both");
+  if (!options.ics.empty() && !options.calendar.empty()) return UsageError("--ics or --calendar, not both");
+  if (!listing && (!options.days.empty() || !options.from.empty()))
+    return UsageError("--days and --from choose the days listed; a calendar holds every date");
+  if (options.dry_run && options.calendar.empty()) return UsageError("--dry-run goes with --calendar");
+  const DosDate today = DosGetDate();
+  int64_t days = 30, first_day = DayNumber(today.year, today.month, today.day);
+  if (!options.days.empty()) {
+    days = options.days.size() <= 6 && options.days.find_first_not_of("0123456789") == std::string::npos
+               ? std::stoll(options.days) : 0;
+    if (days < 1 || days > 100000) return UsageError("--days is a number of days from 1 to 100000, not " + options.days);
+  }
+  if (!options.from.empty()) {
+    BookDate from;
+    if (!ReadBookDate(options.from, today.year, from))
+      return UsageError("--from is a date (MM/DD/YYYY, YYYY-MM-DD, MM/DD), not " + options.from);
+    first_day = DayNumber(from.year == kNoYear ? today.year : from.year, from.month, from.day);
+  }
+  std::vector<DatedBook> books;
+  if (const int code = PrepareDatedBooks(options, books)) return code;
+
+  if (listing) {
+    const BirthdayListing list = ListBirthdays(books, first_day, days, today.year);
+    for (const std::string& line : list.unreadable) std::fprintf(stderr, "qvl: %s\n", line.c_str());
+    std::fputs(list.lines.c_str(), stdout);
+    const BookDate first = DateOfDayNumber(first_day), last = DateOfDayNumber(first_day + days - 1);
+    std::fprintf(stderr, "%s from %s to %s in %s\n", Counted(list.count, "date", "dates").c_str(),
+                 (TwoDigits(first.month) + "/" + TwoDigits(first.day) + "/" + std::to_string(first.year)).c_str(),
+                 (TwoDigits(last.month) + "/" + TwoDigits(last.day) + "/" + std::to_string(last.year)).c_str(),
+                 BookNames(books).c_str());
+    // None is exit 1, as search has it.
+    return list.count > 0 ? 0 : 1;
+  }
+  std::string folder_id;
+  if (const int code = EventFolderId(options.dry_run, folder_id)) return code;
+  std::vector<std::string> problems;
+  const std::vector<CalendarEvent> events = CalendarEventsOf(books, today.year, folder_id, problems);
+  for (const std::string& line : problems) std::fprintf(stderr, "qvl: %s\n", line.c_str());
+  return WriteBirthdayCalendar(options, books, events, folder_id, CalendarStamp(UnixSecondsNow()));
 }

@@ -1,5 +1,7 @@
 #include "interchange/book_dates.h"
 
+#include <cstdio>
+
 namespace {
 
 bool Digits(std::string_view text, size_t at, size_t n, int& value) {
@@ -30,6 +32,9 @@ bool Valid(BookDate& date, int year, int month, int day) {
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 bool ReadBookDate(std::string_view text, int this_year, BookDate& date) {
+  // Blanks around a date are not seen in the form, so they do not make it text.
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   int month = 0, day = 0, year = kNoYear;
   const size_t n = text.size();
   if (n >= 5 && Digits(text, 0, 2, month) && text[2] == '/' && Digits(text, 3, 2, day)) {
@@ -73,6 +78,15 @@ bool ReadCardDate(std::string_view value, int omit_year, BookDate& date) {
   // A time may follow a full date; nothing else may.
   const bool whole = after > 0 && (after == value.size() || (year != kNoYear && value[after] == 'T'));
   return whole && Valid(date, year == omit_year ? kNoYear : year, month, day);
+}
+
+std::string CompactDateText(const BookDate& date) {
+  char text[16];
+  if (date.year == kNoYear)
+    std::snprintf(text, sizeof text, "--%02d%02d", date.month, date.day);
+  else
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+  return text;
 }
 
 // The days-from-civil reckoning: years from March, so the leap day ends a year.

@@ -5,6 +5,7 @@
 // each, shared by the vCard reader and writer and by qvl birthdays, so a date the calendar
 // shows is the date a card carries. And the day arithmetic they need.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 inline constexpr int kNoYear = -1;
@@ -15,14 +16,17 @@ struct BookDate {
 };
 
 // A date of the book's forms. A two-digit year is the last year of those digits not after
-// this_year. 29 February only in a leap year, or without a year. False for anything else:
-// free text is never guessed at.
+// this_year. 29 February only in a leap year, or without a year. Blanks around it do not
+// count. False for anything else: free text is never guessed at.
 bool ReadBookDate(std::string_view text, int this_year, BookDate& date);
 
 // A vCard date value: YYYYMMDD or YYYY-MM-DD (either with a time after it), --MMDD, --MM-DD.
 // omit_year is a year that stands for "no year" (Apple writes 1604 and says so in
 // X-APPLE-OMIT-YEAR), or 0.
 bool ReadCardDate(std::string_view value, int omit_year, BookDate& date);
+
+// The date as vCard and iCalendar write it: "19860415", or "--0415" without a year.
+std::string CompactDateText(const BookDate& date);
 
 bool IsLeapYear(int year);
 

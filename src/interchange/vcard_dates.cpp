@@ -1,17 +1,12 @@
 #include "interchange/vcard_dates.h"
 
-#include <algorithm>
-
 #include "interchange/book_dates.h"
 #include "screen/video.h"
 
 VCardBirthDay BirthDateToVCard(std::string_view text, int this_year) {
   BookDate date;
   if (!ReadBookDate(text, this_year, date)) return {true, std::string(text)};
-  if (date.year == kNoYear) return {false, "--" + TwoDigits(date.month) + TwoDigits(date.day)};
-  std::string value = std::to_string(date.year);
-  value.insert(0, 4 - std::min<size_t>(4, value.size()), '0');
-  return {false, value + TwoDigits(date.month) + TwoDigits(date.day)};
+  return {false, CompactDateText(date)};
 }
 
 std::string BirthDateFromVCard(std::string_view value, int omit_year) {

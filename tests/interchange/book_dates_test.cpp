@@ -16,7 +16,7 @@ TEST(BookDates, TheBooksFormsAreDatesAndNothingElseIs) {
   const Case cases[] = {
       {"04/15/26", true, 2026, 4, 15},  {"04/15/27", true, 1927, 4, 15},   {"01/01/00", true, 2000, 1, 1},
       {"04/15/1986", true, 1986, 4, 15}, {"12/31", true, kNoYear, 12, 31}, {"1975-04-23", true, 1975, 4, 23},
-      {"19750423", true, 1975, 4, 23},   {"--05-01", true, kNoYear, 5, 1}, {"--0501", true, kNoYear, 5, 1},
+      {"19750423", true, 1975, 4, 23},   {" 04/15/86 ", true, 1986, 4, 15},   {"--05-01", true, kNoYear, 5, 1}, {"--0501", true, kNoYear, 5, 1},
       // The leap day: in a leap year, or without a year.
       {"02/29/00", true, 2000, 2, 29},  {"02/29", true, kNoYear, 2, 29},  {"02/29/01", false, 0, 0, 0},
       {"02/29/1900", false, 0, 0, 0},   {"2024-02-30", false, 0, 0, 0},

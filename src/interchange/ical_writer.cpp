@@ -1,0 +1,99 @@
+#include "interchange/ical_writer.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "interchange/record_uid.h"
+#include "interchange/vcard_writer.h"
+#include "platform/run_time_error.h"
+
+namespace {
+
+// A TEXT value: backslash, semicolon and comma escaped, a line break as \n.
+void AppendText(std::string& out, std::string_view utf8) {
+  for (const char c : utf8) {
+    if (c == '\\' || c == ';' || c == ',') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+}
+
+void AppendLine(std::string& out, std::string_view name, std::string_view text) {
+  std::string line(name);
+  line += ':';
+  AppendText(line, text);
+  AppendFoldedLine(out, line, "\r\n");
+}
+
+void AppendDate(std::string& out, const char* name, const BookDate& d) {
+  out += name;
+  out += ";VALUE=DATE:" + CompactDateText(d) + "\r\n";
+}
+
+}  // namespace
+
+std::vector<CalendarEvent> CalendarEventsOf(const std::vector<DatedBook>& books, int this_year,
+                                            std::string_view folder_id, std::vector<std::string>& problems) {
+  std::vector<CalendarEvent> events;
+  std::unordered_map<std::string, int> uses;  // of each UID: a number given twice gets -2, -3 ...
+  const ContactRecord* unnumbered = nullptr;
+  ScanContactDays(
+      books, this_year,
+      [&](const ContactDay& d) {
+        const bool birthday = d.kind == DateKind::Birthday;
+        const std::string name = ContactDayName(d.record, books[d.book].business);
+        if (ShortLength(d.record.RecordNo) == 0) {
+          if (unnumbered != &d.record)
+            problems.push_back(PrintableText(books[d.book].file) + ": " + name +
+                               ": no record number, so no UID for its events: left out of the calendar");
+          unnumbered = &d.record;
+          return;
+        }
+        unnumbered = nullptr;
+        CalendarEvent& e = events.emplace_back();
+        e.uid = RecordUid(d.record, folder_id) + (birthday ? "-birthday" : "-other-date");
+        if (const int n = ++uses[e.uid]; n > 1) e.uid += "-" + std::to_string(n);
+        e.summary = (birthday ? "Birthday: " : "Important Date: ") + name;
+        e.date = d.date;
+      },
+      problems);
+  return events;
+}
+
+void AppendCalendarStart(std::string& out) {
+  out += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:";
+  out += kCalendarProductId;
+  out += "\r\nCALSCALE:GREGORIAN\r\n";
+}
+
+void AppendCalendarEnd(std::string& out) { out += "END:VCALENDAR\r\n"; }
+
+void AppendCalendarEvent(const CalendarEvent& e, std::string_view stamp, std::string& out) {
+  out += "BEGIN:VEVENT\r\n";
+  AppendLine(out, "UID", e.uid);
+  if (!stamp.empty()) out += "DTSTAMP:" + std::string(stamp) + "\r\n";
+  BookDate start = e.date;
+  if (start.year == kNoYear) start.year = kNoYearStart;
+  AppendDate(out, "DTSTART", start);
+  AppendDate(out, "DTEND", DateOfDayNumber(DayNumber(start.year, start.month, start.day) + 1));
+  // A yearly rule on 29 February would skip the common years; the last day of February
+  // is the 29th where there is one.
+  out += start.month == 2 && start.day == 29 ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n" : "RRULE:FREQ=YEARLY\r\n";
+  AppendLine(out, "SUMMARY", e.summary);
+  out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+}
+
+std::string CalendarStamp(int64_t unix_seconds) {
+  const int64_t day = unix_seconds >= 0 ? unix_seconds / 86400 : (unix_seconds - 86399) / 86400;
+  const int64_t second = unix_seconds - day * 86400;
+  const BookDate d = DateOfDayNumber(day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%sT%02d%02d%02dZ", CompactDateText(d).c_str(), static_cast<int>(second / 3600),
+                static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
+  return text;
+}
