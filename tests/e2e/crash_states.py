@@ -43,6 +43,19 @@ MAX_RECOVERIES = 12
 # A command may first prepare the folder untraced: setup is a list of subcommands' arguments,
 # or of ("write", name, bytes), run in order before the traced run.
 Command = namedtuple("Command", "checked steps argv setup", defaults=(None, None, ()))
+
+
+def record(number, last, birth=b""):
+    """A 670-byte record: number, last name and birth date, every other byte 0."""
+    r = bytearray(b"\x05" + b"%05d" % number + bytes(30) + bytes([len(last)]) + last.encode()
+                  + bytes(670 - 37 - len(last)))
+    r[648:649 + len(birth)] = bytes([len(birth)]) + birth
+    return bytes(r)
+
+
+# The business book's dates, as a first run of birthdays saw them and as the next one does.
+DATED_BEFORE = record(201, "Business1", b"04/15/1986") + record(202, "Business2", b"12/31")
+DATED_AFTER = record(201, "Business1", b"04/16/1986") + record(203, "Business3", b"02/29/1996")
 BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
 COMMANDS = {
@@ -57,17 +70,20 @@ COMMANDS = {
     "sync": Command(BOOKS + ("qvl.syn", "cards/*.vcf"), argv=["sync", "cards"],
                     setup=[["sync", "cards"], ("write", "cards/quorvel-record-00002.vcf", CARD % b"Changed"),
                            ("write", "cards/new.vcf", CARD % b"Added"), ["import", "in.vcf"]]),
+    # The birthdays' calendar file and folder after a first run, in which one date moved, one
+    # went and one came.
+    "birthdays-ics": Command(BOOKS + ("dates.ics",), argv=["birthdays", "--all-books", "--ics", "dates.ics"],
+                             setup=[("write", "qvlbus.db", DATED_BEFORE), ["birthdays", "--all-books", "--ics", "dates.ics"],
+                                    ("write", "qvlbus.db", DATED_AFTER)]),
+    "birthdays-calendar": Command(BOOKS + ("cal/*.ics", "cal/.qvl-calendar"),
+                                  argv=["birthdays", "--all-books", "--calendar", "cal"],
+                                  setup=[("write", "qvlbus.db", DATED_BEFORE), ["birthdays", "--all-books", "--calendar", "cal"],
+                                         ("write", "qvlbus.db", DATED_AFTER)]),
 }
 
 TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,ftruncate,truncate,fsync,fdatasync,"
           "sync,syncfs,rename,renameat,renameat2,unlink,unlinkat,link,linkat,mkdir,mkdirat,"
           "lseek,chdir,close")
-
-
-def record(number, last):
-    """A 670-byte record: number and last name, every other byte 0."""
-    return (b"\x05" + b"%05d" % number + bytes(30) + bytes([len(last)]) + last.encode()
-            + bytes(670 - 37 - len(last)))
 
 
 def make_fixture(folder):
@@ -88,6 +104,7 @@ def make_fixture(folder):
 
 
     os.mkdir(os.path.join(folder, "cards"))
+    os.mkdir(os.path.join(folder, "cal"))
 
 
 def read_folder(folder):
