@@ -1,6 +1,7 @@
 #include "interchange/birthday_list.h"
 
 #include <algorithm>
+#include <array>
 
 #include "screen/video.h"
 
@@ -20,12 +21,19 @@ BirthdayListing ListBirthdays(const std::vector<DatedBook>& books, int64_t first
   BirthdayListing listing;
   const int64_t last_day = first_day + days - 1;
   const int first_year = DateOfDayNumber(first_day).year, last_year = DateOfDayNumber(last_day).year;
+  // The day number of every month's first day in the years of the range, asked of every date
+  // of the books.
+  std::vector<std::array<int64_t, 12>> month_starts;
+  for (int year = first_year; year <= last_year; ++year) {
+    std::array<int64_t, 12>& starts = month_starts.emplace_back();
+    for (int month = 1; month <= 12; ++month) starts[month - 1] = DayNumber(year, month, 1);
+  }
   std::vector<Entry> entries;
   ScanContactDays(
       books, this_year,
       [&](const ContactDay& d) {
         for (int year = std::max(first_year, d.date.year); year <= last_year; ++year) {
-          const int64_t day = DayNumber(year, d.date.month, DayInYear(d.date, year));
+          const int64_t day = month_starts[year - first_year][d.date.month - 1] + DayInYear(d.date, year) - 1;
           if (day < first_day || day > last_day) continue;
           std::string text = ContactDayName(d.record, books[d.book].business);
           text += "  ";

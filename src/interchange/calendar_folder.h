@@ -45,6 +45,7 @@ bool UpdateCalendarFolder(const CalendarFolderRequest& request, const std::vecto
 // An event's file name: its UID with every byte but letters, digits and "-" written "_XX"
 // (hexadecimal), then ".ics"; UidOfCalendarFile reads it back ("" for no such name).
 std::string CalendarFileName(std::string_view uid);
+void AppendCalendarFileName(std::string& out, std::string_view uid);
 std::string UidOfCalendarFile(std::string_view name);
 
 inline constexpr const char* kCalendarStateName = ".qvl-calendar";

@@ -20,7 +20,9 @@ enum class DateKind { Birthday, Other };
 // One date of one contact. A year before 1 counts as none: no one was born in the year 0.
 struct ContactDay {
   const ContactRecord& record;
-  size_t book;  // in the books scanned
+  size_t book;    // in the books scanned
+  int64_t index;  // in its book
+  int64_t book_records;
   DateKind kind;
   BookDate date;
 };
@@ -35,5 +37,6 @@ void ScanContactDays(const std::vector<DatedBook>& books, int this_year,
 // The contact's name in UTF-8: "[Company] First Last" for the business book's, else "First
 // Last", or "[Company]" when both are empty.
 std::string ContactDayName(const ContactRecord& record, bool business);
+void AppendContactDayName(std::string& out, const ContactRecord& record, bool business);
 // "birthday", or "Important Date" as the printout calls the other date.
 const char* DateKindText(DateKind kind);

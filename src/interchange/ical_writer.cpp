@@ -31,8 +31,7 @@ void AppendLine(std::string& out, std::string_view name, std::string_view text) 
 }
 
 void AppendDate(std::string& out, const char* name, const BookDate& d) {
-  out += name;
-  out += ";VALUE=DATE:" + CompactDateText(d) + "\r\n";
+  out.append(name).append(";VALUE=DATE:").append(CompactDateText(d)).append("\r\n");
 }
 
 }  // namespace
@@ -40,25 +39,39 @@ void AppendDate(std::string& out, const char* name, const BookDate& d) {
 std::vector<CalendarEvent> CalendarEventsOf(const std::vector<DatedBook>& books, int this_year,
                                             std::string_view folder_id, std::vector<std::string>& problems) {
   std::vector<CalendarEvent> events;
-  std::unordered_map<std::string, int> uses;  // of each UID: a number given twice gets -2, -3 ...
-  const ContactRecord* unnumbered = nullptr;
+  // The events each record number has had: a number given twice gets -2, -3 ... Keyed by the
+  // number's bytes and what the date is, which tell a UID of this folder.
+  std::unordered_map<uint64_t, int> uses;
+  size_t reserved_for = books.size();  // the book whose records the events have room for
+  std::pair<size_t, int64_t> unnumbered = {0, -1};  // the last contact told of, book and index
   ScanContactDays(
       books, this_year,
       [&](const ContactDay& d) {
         const bool birthday = d.kind == DateKind::Birthday;
-        const std::string name = ContactDayName(d.record, books[d.book].business);
-        if (ShortLength(d.record.RecordNo) == 0) {
-          if (unnumbered != &d.record)
-            problems.push_back(PrintableText(books[d.book].file) + ": " + name +
-                               ": no record number, so no UID for its events: left out of the calendar");
-          unnumbered = &d.record;
+        if (reserved_for != d.book) {
+          reserved_for = d.book;
+          events.reserve(events.size() + static_cast<size_t>(d.book_records));
+          uses.reserve(events.capacity());
+        }
+        const size_t number_length = ShortLength(d.record.RecordNo);
+        if (number_length == 0) {
+          if (unnumbered != std::make_pair(d.book, d.index))
+            problems.push_back(PrintableText(books[d.book].file).append(": ").append(
+                ContactDayName(d.record, books[d.book].business)).append(
+                ": no record number, so no UID for its events: left out of the calendar"));
+          unnumbered = {d.book, d.index};
           return;
         }
-        unnumbered = nullptr;
         CalendarEvent& e = events.emplace_back();
-        e.uid = RecordUid(d.record, folder_id) + (birthday ? "-birthday" : "-other-date");
-        if (const int n = ++uses[e.uid]; n > 1) e.uid += "-" + std::to_string(n);
-        e.summary = (birthday ? "Birthday: " : "Important Date: ") + name;
+        const char* what = birthday ? "-birthday" : "-other-date";
+        AppendRecordUid(e.uid, d.record, folder_id, 13);
+        e.uid.append(what);
+        uint64_t key = (birthday ? 8 : 16) | number_length;
+        for (size_t i = 1; i <= number_length; ++i) key = key << 8 | d.record.RecordNo.bytes[i];
+        if (const int n = ++uses[key]; n > 1) e.uid.append("-").append(std::to_string(n));
+        e.summary.reserve(48);
+        e.summary.append(birthday ? "Birthday: " : "Important Date: ");
+        AppendContactDayName(e.summary, d.record, books[d.book].business);
         e.date = d.date;
       },
       problems);
@@ -76,7 +89,7 @@ void AppendCalendarEnd(std::string& out) { out += "END:VCALENDAR\r\n"; }
 void AppendCalendarEvent(const CalendarEvent& e, std::string_view stamp, std::string& out) {
   out += "BEGIN:VEVENT\r\n";
   AppendLine(out, "UID", e.uid);
-  if (!stamp.empty()) out += "DTSTAMP:" + std::string(stamp) + "\r\n";
+  if (!stamp.empty()) out.append("DTSTAMP:").append(stamp).append("\r\n");
   BookDate start = e.date;
   if (start.year == kNoYear) start.year = kNoYearStart;
   AppendDate(out, "DTSTART", start);
