@@ -9,9 +9,7 @@
 // - the same folder with one date changed, against that baseline plus one durable event
 //   write.
 // Timings are medians of alternating runs of the operation and its baseline.
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,17 +69,6 @@ void ReadBooks() {
   }
 }
 
-void ListFolder(const char* folder) {
-  DIR* dir = ::opendir(folder);
-  if (dir == nullptr) Die("opendir");
-  int64_t total = 0;
-  struct stat st {};
-  while (const dirent* e = ::readdir(dir))
-    if (e->d_name[0] != '.' && ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0) total += st.st_size + st.st_mtime;
-  ::closedir(dir);
-  if (total == 0) Die("empty folder");
-}
-
 int64_t List() {
   const BirthdayListing listing = ListBirthdays(kBooks, DayNumber(2026, 12, 20), 30, 2026);
   if (listing.count == 0) Die("no dates listed");
@@ -138,9 +125,9 @@ void Run() {
   ops.clear();
   bases.clear();
   for (int i = 0; i < kReps; ++i) {
-    listings.push_back(Ms([] { ListFolder("cal"); }));
+    listings.push_back(Ms([] { ListFolderStamps("cal"); }));
     bases.push_back(Ms([] {
-      ListFolder("cal");
+      ListFolderStamps("cal");
       ReadBooks();
     }));
     ops.push_back(Ms([] {
@@ -153,7 +140,7 @@ void Run() {
   bases.clear();
   for (int i = 0; i < kReps; ++i) {
     bases.push_back(Ms([] {
-      ListFolder("cal");
+      ListFolderStamps("cal");
       ReadBooks();
       CopyBytes("cal/quorvel-0123456789abcdef-00001-birthday.ics", "base.ics");
       FsyncPath("base.ics", O_RDONLY);

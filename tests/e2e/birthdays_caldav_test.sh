@@ -4,6 +4,7 @@
 # a date that moves and a date that goes reach the server as a changed and a removed event.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/books.sh"
+source "$(dirname "$0")/dav.sh"
 command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
 command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
 /usr/bin/python3 -c 'import icalendar' 2> /dev/null || { echo "SKIP: no python3-icalendar"; exit 77; }
@@ -11,57 +12,18 @@ RADICALE_PID=""
 trap '[ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 cp "$SRC/data/zips.db" "$WORK/"
-mkdir -p "$WORK/cal" "$WORK/store"
+mkdir -p "$WORK/cal"
 {
   record 00001 Lee Ann "" "" "" "" 04/15/1986 06/20/2010
   record 00002 Moss Bo "" "" "" "" 02/29/1996
   record 00003 Ng Cy "" "" "" "" 12/31
 } > "$WORK/qvl.db"
 
-PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-BASE="http://127.0.0.1:$PORT"
-radicale --server-hosts "127.0.0.1:$PORT" --storage-filesystem-folder "$WORK/store" \
-  --auth-type none --rights-type authenticated --logging-level warning > "$WORK/radicale.log" 2>&1 &
-RADICALE_PID=$!
-
-# dav METHOD PATH [calendar]: one request; prints the body of a GET, fails on an error status.
-dav() {
-  python3 - "$1" "$BASE$2" "${3:-}" << 'PY'
-import sys, urllib.request
-method, url, kind = sys.argv[1:4]
-data, headers = None, {}
-if kind == "calendar":
-    data = (b'<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><set><prop>'
-            b'<resourcetype><collection/><C:calendar/></resourcetype></prop></set></mkcol>')
-    headers["Content-Type"] = "application/xml"
-request = urllib.request.Request(url, data=data, method=method, headers=headers)
-with urllib.request.urlopen(request, timeout=10) as response:
-    if method == "GET":
-        sys.stdout.buffer.write(response.read())
-PY
-}
-for _ in $(seq 1 200); do dav GET / > /dev/null 2>&1 && break; sleep 0.05; done
-dav GET / > /dev/null 2>&1 || { cat "$WORK/radicale.log"; echo "FAIL: radicale did not start"; exit 1; }
+start_radicale
 dav MKCOL /qvl/
 dav MKCOL /qvl/birthdays/ calendar
 
-cat > "$WORK/vdirsyncer.conf" << EOF2
-[general]
-status_path = "$WORK/vdirsyncer-status/"
-[pair birthdays]
-a = "folder"
-b = "server"
-collections = null
-[storage folder]
-type = "filesystem"
-path = "$WORK/cal/"
-fileext = ".ics"
-[storage server]
-type = "caldav"
-url = "$BASE/qvl/birthdays/"
-EOF2
-vsync() { vdirsyncer -c "$WORK/vdirsyncer.conf" sync > "$WORK/vdirsyncer.out" 2>&1 || { cat "$WORK/vdirsyncer.out"; fail "vdirsyncer sync"; }; }
-vdirsyncer -c "$WORK/vdirsyncer.conf" discover birthdays < /dev/null > /dev/null 2>&1 || fail "vdirsyncer discover"
+pair_folder birthdays "$WORK/cal" .ics caldav /qvl/birthdays/
 calendar() {
   (cd "$WORK" && "$QVL" birthdays --calendar cal) 2> "$WORK/err" || fail "qvl birthdays --calendar: $(cat "$WORK/err")"
 }
