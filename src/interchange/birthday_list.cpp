@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

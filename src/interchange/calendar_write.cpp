@@ -15,4 +15,6 @@ bool WriteCalendarFolderFile(const std::string& path, const std::string& text, C
   return WriteCardFile(path, kCalendarWorkSuffix, text, stamp, reason);
 }
 
-bool RemoveCalendarFolderFile(const std::string& path, std::string& reason) { return RemoveCardFile(path, reason); }
+bool RemoveCalendarFolderFile(const std::string& path, std::string& reason) {
+  return RemoveCardFile(path, reason);
+}

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/contact_record.h"
-#include "interchange/book_dates.h"
+#include "text/book_dates.h"
 
 struct DatedBook {
   std::string file;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "config/ini_file.h"
+#include "db/book_change.h"
 #include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/record_uid.h"
@@ -418,7 +419,12 @@ bool Sync::Run() {
   // A dry run writes nothing, not even the folder's first id: it shows where the cards would go.
   folder_id_ = rq_.dry_run ? StoredFolderId() : FolderId();
   if (folder_id_.empty()) folder_id_ = "0000000000000000";
-  const std::string state_name = SyncStateFileName(rq_.book);
+  if (const std::string other = BookSharingSyncState(rq_.book); !other.empty()) {
+    out_.stopped = "the books " + PrintableText(other) + " and " + PrintableText(rq_.book) + " would keep one sync state, " +
+                   PrintableText(SyncStateFileName(rq_.book)) + "; give one of them another name";
+    return false;
+  }
+  const std::string state_name = SyncStateToRead(rq_.book);
   int64_t line = 0;
   std::string reason;
   if (!ReadSyncState(state_name, old_, line, reason)) {
@@ -567,11 +573,8 @@ bool Sync::Run() {
 void Sync::Apply() {
   // The cards, each whole beside its name and renamed into place. Work files a killed sync
   // left are cleared first.
-  CardFolderListing stale;
-  std::string reason;
-  if (!writes_.empty() && ListCardFiles(rq_.folder, kCardWorkSuffix, stale, reason))
-    for (const CardFileEntry& e : stale.files) RemoveCardFile(Path(rq_.folder, e.name), reason);
-  std::string original, text;
+  if (!writes_.empty()) DropCardWorkFiles(rq_.folder, kCardWorkSuffix);
+  std::string reason, original, text;
   for (const CardWrite& w : writes_) {
     const std::string path = Path(rq_.folder, w.file);
     text.clear();
@@ -600,18 +603,16 @@ void Sync::Apply() {
     for (size_t i = 0; i < records_.size(); ++i)
       if (!record_deleted_[i]) order.emplace_back(OrderKey(records_[i]), i);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    FileCheckReplaceable(rq_.book);
-    const std::string work = InsertionWorkFileName(rq_.book);
-    DosFile f;
-    FileCreate(f, work, kContactRecordSize);
-    for (const auto& [key, i] : order) FileWriteRecord(f, &records_[i]);
-    FileClose(f);
-    FileReplace(work, rq_.book);
+    BookChange change;
+    BeginBookChange(change, rq_.book);
+    for (const auto& [key, i] : order) FileWriteRecord(change.out, &records_[i]);
+    CommitBookChange(change);
   }
   if (counter_ >= 0) IniWriteInteger("nextnumber", counter_, kIniFileName);
   if (!state_changed_) return;
   SyncState state;
   state.folder = old_.folder;
+  state.file = old_.file;  // an earlier name of the state, which goes once it is written
   state.pairs.reserve(old_.pairs.size() + added_.size());
   for (size_t k = 0; k < old_.pairs.size(); ++k)
     if (!dropped_[k]) state.pairs.push_back(std::move(old_.pairs[k]));

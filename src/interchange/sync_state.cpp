@@ -9,6 +9,8 @@
 #include "interchange/line_input.h"
 #include "interchange/sync_fields.h"
 #include "platform/dos_file.h"
+#include "platform/file_replacement.h"
+#include "platform/plain_files.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr const char* kHeading = "qvl sync state 1";
 constexpr const char* kBasesLine = "bases";
 // Never an escaped text, whose backslashes each have two hex digits after them.
 constexpr std::string_view kUidIsFileStem = "\\=";
+
+std::string StateWorkFileName(const std::string& state) { return state + "$"; }
 
 std::string_view FileStem(std::string_view file) {
   const size_t dot = file.rfind('.');
@@ -174,9 +178,8 @@ void WriteSyncState(const std::string& name, const SyncState& state) {
   text += "folder\t";
   AppendEscaped(text, state.folder);
   text += '\n';
-  const std::string work = name + "$";
   DosFile f;
-  TextCreate(f, work);
+  TextCreateReplacing(f, name, StateWorkFileName);
   auto write_when_full = [&] {
     if (text.size() < 64 * 1024) return;
     TextWrite(f, text);
@@ -207,7 +210,9 @@ void WriteSyncState(const std::string& name, const SyncState& state) {
   }
   TextWrite(f, text);
   FileClose(f);
-  FileReplace(work, name);
+  // Read under the name earlier versions gave it, the state now has its own; should the old
+  // file stay (a failed removal), the own name is read first all the same.
+  if (!state.file.empty() && state.file != name) RemoveFileQuietly(state.file);
 }
 
 std::string SyncedFieldsText(const ContactRecord& record) {

@@ -1,7 +1,7 @@
 #include "interchange/vcard_dates.h"
 
-#include "interchange/book_dates.h"
-#include "screen/video.h"
+#include "text/book_dates.h"
+#include "text/text_helpers.h"
 
 VCardBirthDay BirthDateToVCard(std::string_view text, int this_year) {
   BookDate date;

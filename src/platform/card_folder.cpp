@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_replacement.h"
 #include "platform/posix_io.h"
 
 namespace {
@@ -101,23 +102,26 @@ bool ListCardFiles(const std::string& folder, const std::string& suffix, CardFol
 bool WriteCardFile(const std::string& path, const std::string& work_suffix, const std::string& bytes,
                    CardFileStamp& stamp, std::string& reason) {
   const std::string work = path + work_suffix;
-  if (::unlink(work.c_str()) != 0 && errno != ENOENT) return Failed(reason);
-  const int fd = SysOpen(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  const int fd = CreateWorkFile(work);
   if (fd < 0) return Failed(reason);
-  int err = 0;
-  struct stat st {};
-  if (!WriteAll(fd, bytes.data(), bytes.size()) || SysFsync(fd) != 0 || SysFstat(fd, &st) != 0) err = errno;
-  if (SysClose(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && (FileFaultInjected() || ::rename(work.c_str(), path.c_str()) != 0)) err = errno;
-  if (err != 0) {
-    ::unlink(work.c_str());
+  if (!WriteAll(fd, bytes.data(), bytes.size())) {
+    const int err = errno;
+    DropWorkFile(fd, work);
     return Failed(reason, err);
   }
-  FolderStep step;
-  if (!FlushFolder(FolderOf(path), step)) return Failed(reason);
+  struct stat st {};
+  PlaceStep failed;
+  if (!PlaceWorkFile(fd, work, path, Placing::Replace, failed, &st)) return Failed(reason);
   // The rename keeps the inode and times, so the work file's stamp is the card's.
   stamp = StampOf(st);
   return true;
+}
+
+void DropCardWorkFiles(const std::string& folder, const std::string& work_suffix) {
+  CardFolderListing stale;
+  std::string reason;
+  if (!ListCardFiles(folder, work_suffix, stale, reason)) return;
+  for (const CardFileEntry& e : stale.files) DropWorkFile(-1, folder + "/" + std::string(e.name));
 }
 
 bool RemoveCardFile(const std::string& path, std::string& reason) {

@@ -34,11 +34,16 @@ struct CardFolderListing {
 bool ListCardFiles(const std::string& folder, const std::string& suffix, CardFolderListing& listing,
                    std::string& reason);
 
-// Writes path whole: the bytes go to path + work_suffix, which is flushed and renamed over
-// path; the folder is flushed after. stamp is what the new file lists as. A stale work file
-// of that name is replaced; the work file never follows a link.
+// Writes path whole through the work file path + work_suffix, as platform/file_replacement.h
+// tells (a stale work file of that name is replaced; it never follows a link). A card that is
+// a link is replaced by the card itself: the folder is the sync engine's, which keeps plain
+// files. stamp is what the new file lists as.
 bool WriteCardFile(const std::string& path, const std::string& work_suffix, const std::string& bytes,
                    CardFileStamp& stamp, std::string& reason);
+
+// Removes the work files a killed sync left in folder (names ending in work_suffix), as far
+// as it can: each would only be replaced when its card is written again.
+void DropCardWorkFiles(const std::string& folder, const std::string& work_suffix);
 
 // Removes path and flushes its folder; a path already gone counts as removed.
 bool RemoveCardFile(const std::string& path, std::string& reason);

@@ -14,3 +14,5 @@ enum class FileOp { Open, Create, Read, Write, Flush, Close, Erase, Rename, Seek
 [[noreturn]] void FileStopNotOpen(const DosFile& f, FileOp op);
 // Stops unless f is open for reading.
 void CheckReading(const DosFile& f);
+// Hands what f's buffer holds for writing to the kernel.
+void FileWriteOut(DosFile& f);

@@ -26,12 +26,14 @@ The persistence model (what may be on the disk after a cut after event k):
 The check, for each state: every book and qvl.ini are byte for byte the old one (before the
 command) or the new one (after it), a missing file counting as a version. Then for each kind of
 state (which version each checked file is, and which other names are there) one state is
-materialised and the command run on it again: the start and the command must succeed.
+materialised and the command run on it again: the start and the command must succeed, and
+where the command says how the folder must then look (the sync: a second sync plans nothing,
+and the book and the cards hold every contact with every field the uncut run left), it does.
 
 Usage: crash_states.py QVL [COMMAND...]  (default: every command in COMMANDS). With
 CRASH_PRELOAD=lib.so the traced run has that library preloaded (the self-check of the test).
 """
-import fnmatch, itertools, os, random, re, shutil, subprocess, sys, tempfile, time
+import fnmatch, glob, itertools, os, random, re, shutil, subprocess, sys, tempfile, time
 from collections import namedtuple
 
 MAX_PER_CUT = 256
@@ -41,8 +43,15 @@ MAX_RECOVERIES = 12
 # text that shows they were taken) in a tmux pane or a subcommand's arguments. Another
 # command is one more line; the fixture's files are there for it to use.
 # A command may first prepare the folder untraced: setup is a list of subcommands' arguments,
-# or of ("write", name, bytes), run in order before the traced run.
-Command = namedtuple("Command", "checked steps argv setup", defaults=(None, None, ()))
+# ("write", name, bytes), ("edit", pattern, old bytes, new bytes: every one of them) or
+# ("remove", pattern), run in order before the traced run; a pattern (* for any name in one
+# folder) names one file.
+# A command may also say how the folder must look once the run after a cut has ended: settled
+# is called with the program, the folder and the files the uncut run left, and tells what is
+# wrong, or None.
+Command = namedtuple("Command", "checked steps argv setup settled", defaults=(None, None, (), None))
+BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
+CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
 
 
 def record(number, last, birth=b""):
@@ -56,8 +65,45 @@ def record(number, last, birth=b""):
 # The business book's dates, as a first run of birthdays saw them and as the next one does.
 DATED_BEFORE = record(201, "Business1", b"04/15/1986") + record(202, "Business2", b"12/31")
 DATED_AFTER = record(201, "Business1", b"04/16/1986") + record(203, "Business3", b"02/29/1996")
-BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
-CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
+
+
+# The field capacities of a 670-byte record, in order: RecordNo and ContactDate first.
+FIELDS = (5, 8, 20, 40, 60, 60, 60, 25, 2, 10, 25, 25, 25, 25, 60, 60, 60, 60, 10, 10)
+
+
+def book_contacts(data):
+    """The records of a book as their field values, but for number and date, sorted."""
+    contacts = []
+    for at in range(0, len(data) - 669, 670):
+        values, p = [], at
+        for capacity in FIELDS:
+            values.append(data[p + 1:p + 1 + min(data[p], capacity)])
+            p += capacity + 1
+        contacts.append(tuple(values[2:]))
+    return sorted(contacts)
+
+
+def card_contacts(files):
+    """The cards of the folder as their lines but for those that carry a record number."""
+    return sorted(tuple(sorted(l for l in data.split(b"\r\n") if not l.startswith((b"UID", b"X-QUORVEL-RECORDNO"))))
+                  for name, data in files.items() if fnmatch.fnmatch(name, "cards/*.vcf"))
+
+
+def sync_settled(qvl, folder, new):
+    """A sync finished after a cut leaves what the uncut one did: a second sync plans nothing, and
+    every contact is on both sides with every field the uncut run gave it."""
+    p = subprocess.run([qvl, "sync", "--dry-run", "cards"], cwd=folder, capture_output=True, timeout=60,
+                       stdin=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8"))
+    if p.returncode != 0 or p.stdout:
+        return "a second sync would still change things (exit %d): %s" % (p.returncode, (p.stdout + p.stderr)[-300:])
+    now = read_folder(folder)
+    if book_contacts(now.get("qvl.db", b"")) != book_contacts(new.get("qvl.db", b"")):
+        return "the book's contacts are not those of the sync that ran to its end"
+    if card_contacts(now) != card_contacts(new):
+        return "the cards are not those of the sync that ran to its end"
+    return None
+
+
 COMMANDS = {
     "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0100a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "edit": Command(BOOKS, steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"), (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
@@ -65,11 +111,15 @@ COMMANDS = {
     "settings": Command(BOOKS, steps=[("D", " Business Records")]),
     "print-to-file": Command(BOOKS, steps=[("P", "Print to Printer #1, #2, or to a file?"), ("F", "Filename to print to:"), (["out.prn", "Enter"], "Hit the highlighted key")]),
     "import": Command(BOOKS, argv=["import", "--book", "personal", "in.vcf"]),
-    # A sync after a first one, in which the folder changed one card and added one and the
-    # book gained a contact.
+    # A sync after a first one, in which each side changed a contact, added one and deleted
+    # one: it writes, adds and removes cards, rewrites the book, moves the counter and
+    # writes its state.
     "sync": Command(BOOKS + ("qvl.syn", "cards/*.vcf"), argv=["sync", "cards"],
-                    setup=[["sync", "cards"], ("write", "cards/quorvel-record-00002.vcf", CARD % b"Changed"),
-                           ("write", "cards/new.vcf", CARD % b"Added"), ["import", "in.vcf"]]),
+                    setup=[["sync", "cards"], ("edit", "cards/*-00002.vcf", b"Name0002", b"Changed"),
+                           ("write", "cards/new.vcf", CARD % b"Added"), ("remove", "cards/*-00004.vcf"),
+                           ["import", "in.vcf"], ("edit", "qvl.db", b"Name0003", b"Edited03"),
+                           ("edit", "qvl.db", record(5, "Name0005"), b"")],
+                    settled=sync_settled),
     # The birthdays' calendar file and folder after a first run, in which one date moved, one
     # went and one came.
     "birthdays-ics": Command(BOOKS + ("dates.ics",), argv=["birthdays", "--all-books", "--ics", "dates.ics"],
@@ -451,6 +501,19 @@ def checked_names(patterns, *versions):
     return [n for p in patterns for n in (sorted(fnmatch.filter(names, p)) if "*" in p else [p])]
 
 
+def shown_state(names, versions, others):
+    """A state told briefly: which version each checked file is (those of a folder counted), and the
+    other names there."""
+    parts, folders = [], {}
+    for n, v in zip(names, versions):
+        if os.path.dirname(n):
+            folders.setdefault(os.path.dirname(n), []).append(v)
+        else:
+            parts.append("%s %s" % (n, v))
+    parts += ["%s/: %d old, %d new" % (d, vs.count("old"), vs.count("new")) for d, vs in folders.items()]
+    return "(" + ", ".join(parts) + "; also " + " ".join(others) + ")"
+
+
 def describe(event):
     if event[0] == "dir":
         return "%s %s" % (event[2][0], " -> ".join(os.path.basename(x) for x in event[2][1:] if isinstance(x, str)))
@@ -467,6 +530,18 @@ def explore(qvl, name, cmd, preload=None):
         os.mkdir(folder)
         make_fixture(folder)
         for step in cmd.setup:
+            if step[0] in ("edit", "remove"):
+                paths = sorted(glob.glob(os.path.join(folder, step[1])))
+                if len(paths) != 1:
+                    return ["%s: the setup's %s names %d files" % (name, step[1], len(paths))], 0
+                if step[0] == "remove":
+                    os.unlink(paths[0])
+                    continue
+                with open(paths[0], "rb") as f:
+                    data = f.read()
+                if step[2] not in data:
+                    return ["%s: the setup finds no %r in %s" % (name, step[2], step[1])], 0
+                step = ("write", os.path.relpath(paths[0], folder), data.replace(step[2], step[3]))
             if step[0] == "write":
                 with open(os.path.join(folder, step[1]), "wb") as f:
                     f.write(step[2])
@@ -503,17 +578,24 @@ def explore(qvl, name, cmd, preload=None):
                         break
                     kind.append(which[0])
                 else:
-                    kind = (tuple(kind), tuple(sorted(set(state) - set(checked_names(cmd.checked, old, new, state)))))
-                    kinds.setdefault(kind, state)
+                    names = checked_names(cmd.checked, old, new, state)
+                    kind = (tuple(kind), tuple(sorted(set(state) - set(names))))
+                    kinds.setdefault(kind, (state, shown_state(names, *kind)))
         failures = ["%s: %s (%s)" % (name, what, ", ".join(sorted(sizes))) for what, sizes in bad.items()]
         recovered = 0
         # Each state is put where the command ran: what a state names by its path (the sync's
         # folder) then means what it meant.
-        for i, state in enumerate(list(kinds.values())[:MAX_RECOVERIES]):
+        # Past MAX_RECOVERIES kinds, a sample spread over the cut points stands for them all.
+        found = list(kinds.values())
+        for state, shown in [found[i * len(found) // MAX_RECOVERIES] for i in range(min(len(found), MAX_RECOVERIES))]:
             write_state(folder, state, dirs)
             err = Run(qvl, cmd, folder).go()
             if err:
-                failures.append("%s: after a cut leaving %s the next run failed: %s" % (name, sorted(state), err))
+                failures.append("%s: after a cut leaving %s the next run failed: %s" % (name, shown, err))
+            elif cmd.settled:
+                err = cmd.settled(qvl, folder, new)
+                if err:
+                    failures.append("%s: after a cut leaving %s and the next run, %s" % (name, shown, err))
             recovered += 1
         print("%s: %d events, %d crash states, %d kinds, %d runs after a cut, %.1f s"
               % (name, len(model.events), checked, len(kinds), recovered, time.monotonic() - started))

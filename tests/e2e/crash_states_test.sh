@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Power cuts at every point of New, View/Edit, Delete, the settings write, import, the sync, the
 # printout to a file and the birthdays' calendar file and folder: every state the disk may hold
-# is old-or-new for the books, qvl.ini and the files the command replaces, and the next start
-# runs the command (the model is told in crash_states.py). Then the same
+# is old-or-new for the books and qvl.ini (the sync's state and cards, the calendar's file,
+# events and state too), and the next start runs the command; after the sync's, a second sync
+# plans nothing and no field is lost (the model is told in crash_states.py). Then the same
 # explorer on a program whose flushes do nothing must find lost files, or it proves nothing.
 source "$(dirname "$0")/lib.sh"
 command -v strace > /dev/null || { echo "SKIP: no strace"; exit 77; }

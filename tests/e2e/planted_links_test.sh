@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Links planted in the folder are never followed out of it: at every work file's name and the
-# lock's, an import, an edit and a deletion leave the file outside byte for byte with its mode,
-# and the folder's files old or new. A book or qvl.ini that is a link is changed where the link
-# leads and stays a link; a link leading nowhere stops the change naming it.
+# lock's, an import, a sync, an edit and a deletion leave the file outside byte for byte with
+# its mode, and the folder's files old or new. A book, qvl.ini or sync state that is a link is
+# changed where the link leads and stays a link; a link leading nowhere stops the change naming
+# it.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/books.sh"
 OUT="$WORK/outside"
@@ -47,6 +48,39 @@ import_one && fail "import into a dangling link succeeded"
 grep -q "^qvl: Runtime error 2 at open qvl.db" "$WORK/err" || fail "dangling link: $(cat "$WORK/err")"
 [ ! -e "$OUT/none.db" ] || fail "the dangling link's target was made"
 
+# The sync, with links at the book's and the state's work files and at those of the card it
+# rewrites and the card it adds: each side has a change for the other (Lee's City from the
+# card, his Company from the book; Adams is new to the folder).
+sync_ready() {
+  fresh
+  printf 'FOLDERID=0123456789abcdef\r\n' >> "$F/qvl.ini"
+  (cd "$F" && printf 'Last,Company\r\nLee,Acme\r\n' | "$QVL" import --format csv - 2>/dev/null)
+  mkdir "$F/cards"
+  printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;;;;\r\nFN:Lee\r\nADR:;;;Springfield;;;\r\nEND:VCARD\r\n' > "$F/cards/lee.vcf"
+}
+sync_cards() { (cd "$F" && "$QVL" sync cards >"$WORK/out" 2>"$WORK/err"); }
+new_card=cards/quorvel-0123456789abcdef-00001.vcf
+sync_ready
+for name in 'qvl.$$$' 'qvl.syn$' cards/lee.vcf.qvl-new "$new_card.qvl-new"; do ln -sfn "$OUT/victim" "$F/$name"; done
+sync_cards || fail "sync beside planted links: $(cat "$WORK/err")"
+victim_ok "sync"
+for f in qvl.db qvl.syn cards/lee.vcf "$new_card"; do
+  [ -f "$F/$f" ] && [ ! -L "$F/$f" ] || fail "$f is not a plain file after the sync"
+done
+grep -qa Springfield "$F/qvl.db" && grep -q '^ORG:Acme' "$F/cards/lee.vcf" || fail "the sync did not carry the changes"
+! ls -A "$F" "$F/cards" | grep -q '\$$\|qvl-new$' || fail "work file left: $(ls -A "$F" "$F/cards")"
+
+# A book and a state kept elsewhere behind links stay links; the sync changes where they lead.
+sync_ready
+sync_cards || fail "first sync: $(cat "$WORK/err")"
+mv "$F/qvl.db" "$OUT/real.db" && ln -sfn ../outside/real.db "$F/qvl.db"
+mv "$F/qvl.syn" "$OUT/real.syn" && ln -s "$OUT/real.syn" "$F/qvl.syn"
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;;;;\r\nFN:Moss\r\nEND:VCARD\r\n' > "$F/cards/moss.vcf"
+sync_cards || fail "sync of a linked book: $(cat "$WORK/err")"
+[ -L "$F/qvl.db" ] && [ -L "$F/qvl.syn" ] || fail "the sync replaced a link by a file"
+grep -qa Moss "$OUT/real.db" && grep -q 'moss\.vcf' "$OUT/real.syn" || fail "the sync did not change the links' targets"
+ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+
 # qvl birthdays: an .ics file kept elsewhere behind a link changes there and stays a link; in a
 # calendar folder, links at every name it writes (an event, the state, their work files)
 # lead nowhere it writes: the event behind a link is left alone, the others are written.
@@ -73,7 +107,7 @@ for name in "quorvel-$id-00002-birthday.ics.qvl-new" ".qvl-calendar" ".qvl-calen
     [ "$code" = 0 ] || fail "birthdays --calendar beside a link at $name: $(cat "$WORK/err")"
   fi
 done
-ls "$OUT" | grep -qv '^real\.\(db\|ini\|ics\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\|ics\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
 
 # The screen: links at every work file's name while a contact is edited and one deleted.
 fresh

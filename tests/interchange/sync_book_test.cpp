@@ -418,6 +418,8 @@ TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
       // 0 once the sync ran to its end before the fault's turn came.
       std::exit(FileOperationCount() < nth ? 0 : 4);
     });
+    // A full disk or a failing write leaves no work file of the book's or the state's.
+    for (const char* work : {"qvl.$$$", "qvl.syn$"}) EXPECT_FALSE(FileThere(work)) << work;
     const ChildResult next = RunInChild([] {
       ClearFileFaults();
       SyncOutcome o;

@@ -1,4 +1,4 @@
-#include "interchange/book_dates.h"
+#include "text/book_dates.h"
 
 #include <gtest/gtest.h>
 
