@@ -104,6 +104,25 @@ def sync_settled(qvl, folder, new):
     return None
 
 
+def events_of(files):
+    """The calendar folder's events as their lines but for the stamp of when each was written."""
+    return {name: [l for l in data.split(b"\r\n") if not l.startswith(b"DTSTAMP")]
+            for name, data in files.items() if fnmatch.fnmatch(name, "cal/*.ics")}
+
+
+def calendar_settled(qvl, folder, new):
+    """A calendar run finished after a cut leaves the events of the uncut one, and a second run
+    plans nothing."""
+    p = subprocess.run([qvl, "birthdays", "--all-books", "--calendar", "cal", "--dry-run"], cwd=folder,
+                       capture_output=True, timeout=60, stdin=subprocess.DEVNULL,
+                       env=dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8"))
+    if p.returncode != 0 or p.stdout:
+        return "a second run would still change things (exit %d): %s" % (p.returncode, (p.stdout + p.stderr)[-300:])
+    if events_of(read_folder(folder)) != events_of(new):
+        return "the events are not those of the run that ran to its end"
+    return None
+
+
 COMMANDS = {
     "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0100a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "edit": Command(BOOKS, steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"), (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
@@ -128,7 +147,8 @@ COMMANDS = {
     "birthdays-calendar": Command(BOOKS + ("cal/*.ics", "cal/.qvl-calendar"),
                                   argv=["birthdays", "--all-books", "--calendar", "cal"],
                                   setup=[("write", "qvlbus.db", DATED_BEFORE), ["birthdays", "--all-books", "--calendar", "cal"],
-                                         ("write", "qvlbus.db", DATED_AFTER)]),
+                                         ("write", "qvlbus.db", DATED_AFTER)],
+                                  settled=calendar_settled),
 }
 
 TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,ftruncate,truncate,fsync,fdatasync,"
