@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"
-#include "platform/plain_files.h"
 #include "platform/run_time_error.h"
 #include "text/book_dates.h"
 #include "text/text_helpers.h"
@@ -126,16 +125,7 @@ int CheckBirthdaysOptions(CommandRequest& request) {
   BookDate from;
   if (!request.from.empty() && !ReadBookDate(request.from, DosGetDate().year, from))
     return UsageError("--from is a date (MM/DD/YYYY, YYYY-MM-DD, MM/DD), not " + request.from);
-  if (!request.calendar.empty()) {
-    std::string& folder = request.calendar;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    PathKind kind;
-    int64_t size = 0;
-    std::string reason;
-    if (!KindOfPath(folder, kind, size, reason)) return FileProblem(PrintableText(folder) + ": " + reason);
-    if (kind != PathKind::Folder) return FileProblem(PrintableText(folder) + ": not a folder");
-  }
-  return 0;
+  return request.calendar.empty() ? 0 : CheckFolderNamed(request.calendar);
 }
 
 int RunBirthdaysCommand(const CommandRequest& request) {

@@ -100,3 +100,6 @@ std::string CommandHelp(const Subcommand& command);
 int UsageError(const std::string& problem);
 // Says "qvl: " and the message on stderr; returns 1, the exit code of a file problem.
 int FileProblem(const std::string& message);
+// A folder an option or operand names, without the slashes it may end in: 0 when it is a
+// folder, else the exit code of the problem reported.
+int CheckFolderNamed(std::string& folder);
