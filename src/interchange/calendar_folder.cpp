@@ -103,13 +103,14 @@ bool IsOwnEvent(std::string_view text, std::string_view name) {
   return false;
 }
 
+// A number and the blank after it (none after the last) taken off the front of line.
 template <typename Number>
 bool NextField(std::string_view& line, Number& value, int base = 10) {
-  const size_t blank = line.find(' ');
-  const std::string_view field = line.substr(0, blank);
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value, base);
-  line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
-  return error == std::errc() && end == field.data() + field.size() && !field.empty();
+  const char* end = line.data() + line.size();
+  const auto [stop, error] = std::from_chars(line.data(), end, value, base);
+  if (error != std::errc() || (stop != end && *stop != ' ')) return false;
+  line.remove_prefix(static_cast<size_t>(stop - line.data()) + (stop == end ? 0 : 1));
+  return true;
 }
 
 // The state's files, in name order, as views of text; none when it is missing, damaged or
@@ -174,9 +175,12 @@ class FolderUpdate {
   const std::string prefix_ = "quorvel-" + rq_.folder_id + "-";
   std::string old_state_;
   std::string names_;  // the events' file names side by side
+  // The state's files, and those that the next state lists besides the ones kept as known_
+  // has them.
   std::vector<Known> known_, next_;
+  std::vector<bool> kept_;
   size_t known_at_ = 0;
-  size_t kept_as_known_ = 0;  // files of next_ that are as known_ has them
+  size_t kept_count_ = 0;
   std::vector<const Wanted*> writes_;
   std::vector<std::string_view> removes_;
 };
@@ -224,8 +228,12 @@ void FolderUpdate::Present(const Wanted& w, const CardFileEntry& file) {
     return;
   }
   ++out_.unchanged;
-  next_.push_back({Tail(w.name), file.stamp, w.hash});
-  if (k != nullptr) ++kept_as_known_;
+  if (k != nullptr) {
+    kept_[static_cast<size_t>(k - known_.data())] = true;
+    ++kept_count_;
+  } else {
+    next_.push_back({Tail(w.name), file.stamp, w.hash});
+  }
 }
 
 void FolderUpdate::Gone(const CardFileEntry& file) {
@@ -242,6 +250,7 @@ bool FolderUpdate::Run(const std::vector<CalendarEvent>& events) {
   const uint64_t format = FormatHash();
   std::vector<size_t> ends;
   ends.reserve(events.size());
+  names_.reserve(events.size() * (prefix_.size() + 24));
   for (const CalendarEvent& e : events) {
     AppendCalendarFileName(names_, e.uid);
     ends.push_back(names_.size());
@@ -271,7 +280,7 @@ bool FolderUpdate::Run(const std::vector<CalendarEvent>& events) {
   own.reserve(listing.files.size());
   for (const CardFileEntry& f : listing.files)
     if (f.name.substr(0, prefix_.size()) == prefix_) own.push_back(&f);
-  next_.reserve(own.size() + wanted.size());
+  kept_.assign(known_.size(), false);
   size_t i = 0, j = 0;
   while (i < wanted.size() || j < own.size()) {
     if (j == own.size() || (i < wanted.size() && wanted[i].name < own[j]->name)) {
@@ -310,9 +319,9 @@ void FolderUpdate::Apply() {
       RunTimeError(kDosWriteError, "erase " + PrintableText(path) + " (" + reason + ")");
   }
   // The state stays as it is when every file it lists is as it was and no other is there.
-  if (writes_.empty() && removes_.empty() && kept_as_known_ == known_.size() && next_.size() == known_.size() &&
-      !old_state_.empty())
-    return;
+  if (next_.empty() && kept_count_ == known_.size() && !old_state_.empty()) return;
+  for (size_t k = 0; k < known_.size(); ++k)
+    if (kept_[k]) next_.push_back(known_[k]);
   std::sort(next_.begin(), next_.end(), [](const Known& a, const Known& b) { return a.name < b.name; });
   const std::string state = StateText(rq_.folder_id, next_);
   CardFileStamp stamp;

@@ -1,7 +1,7 @@
 #include "interchange/ical_writer.h"
 
 #include <cstdio>
-#include <unordered_map>
+#include <algorithm>
 
 #include "interchange/record_uid.h"
 #include "interchange/vcard_writer.h"
@@ -39,9 +39,9 @@ void AppendDate(std::string& out, const char* name, const BookDate& d) {
 std::vector<CalendarEvent> CalendarEventsOf(const std::vector<DatedBook>& books, int this_year,
                                             std::string_view folder_id, std::vector<std::string>& problems) {
   std::vector<CalendarEvent> events;
-  // The events each record number has had: a number given twice gets -2, -3 ... Keyed by the
-  // number's bytes and what the date is, which tell a UID of this folder.
-  std::unordered_map<uint64_t, int> uses;
+  // Each event's record number and what the date is, as one number, beside the event: a
+  // number the books give twice has its later events' UIDs end in -2, -3 ...
+  std::vector<std::pair<uint64_t, size_t>> keys;
   size_t reserved_for = books.size();  // the book whose records the events have room for
   std::pair<size_t, int64_t> unnumbered = {0, -1};  // the last contact told of, book and index
   ScanContactDays(
@@ -51,7 +51,7 @@ std::vector<CalendarEvent> CalendarEventsOf(const std::vector<DatedBook>& books,
         if (reserved_for != d.book) {
           reserved_for = d.book;
           events.reserve(events.size() + static_cast<size_t>(d.book_records));
-          uses.reserve(events.capacity());
+          keys.reserve(events.capacity());
         }
         const size_t number_length = ShortLength(d.record.RecordNo);
         if (number_length == 0) {
@@ -62,19 +62,23 @@ std::vector<CalendarEvent> CalendarEventsOf(const std::vector<DatedBook>& books,
           unnumbered = {d.book, d.index};
           return;
         }
-        CalendarEvent& e = events.emplace_back();
-        const char* what = birthday ? "-birthday" : "-other-date";
-        AppendRecordUid(e.uid, d.record, folder_id, 13);
-        e.uid.append(what);
         uint64_t key = (birthday ? 8 : 16) | number_length;
         for (size_t i = 1; i <= number_length; ++i) key = key << 8 | d.record.RecordNo.bytes[i];
-        if (const int n = ++uses[key]; n > 1) e.uid.append("-").append(std::to_string(n));
+        keys.emplace_back(key, events.size());
+        CalendarEvent& e = events.emplace_back();
+        AppendRecordUid(e.uid, d.record, folder_id, 13);
+        e.uid.append(birthday ? "-birthday" : "-other-date");
         e.summary.reserve(48);
         e.summary.append(birthday ? "Birthday: " : "Important Date: ");
         AppendContactDayName(e.summary, d.record, books[d.book].business);
         e.date = d.date;
       },
       problems);
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 1, n = 2; i < keys.size(); ++i) {
+    n = keys[i].first == keys[i - 1].first ? n : 2;
+    if (keys[i].first == keys[i - 1].first) events[keys[i].second].uid.append("-").append(std::to_string(n++));
+  }
   return events;
 }
 
