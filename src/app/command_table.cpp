@@ -1,4 +1,5 @@
 // The subcommands of qvl, one row each. A new command is a row here and the function it names.
+#include "app/birthdays_command.h"
 #include "app/command_line.h"
 #include "app/contact_commands.h"
 #include "app/init_command.h"
@@ -46,9 +47,30 @@ constexpr CommandOption kForce = {.name = "--force", .value = nullptr,
                                   .help = "go on where the sync would delete all or most of one side",
                                   .flag = &CommandRequest::force};
 
+constexpr CommandOption kAllBooks = {.name = "--all-books", .value = nullptr, .help = "the dates of all three books",
+                                    .flag = &CommandRequest::all_books};
+constexpr CommandOption kDays = {.name = "--days", .value = "N", .help = "the days listed, today the first (30)",
+                                 .text = &CommandRequest::days, .needs = "a number of days"};
+constexpr CommandOption kFrom = {.name = "--from", .value = "DATE",
+                                 .help = "the first day listed instead of today (MM/DD/YYYY, YYYY-MM-DD)",
+                                 .text = &CommandRequest::from, .needs = "a date"};
+constexpr CommandOption kIcs = {.name = "--ics", .value = "FILE",
+                                .help = "write every date as a yearly event to the iCalendar file FILE\n"
+                                        "(- for standard output)",
+                                .text = &CommandRequest::ics, .needs = "a file"};
+constexpr CommandOption kCalendar = {.name = "--calendar", .value = "DIR",
+                                     .help = "keep the calendar folder DIR (one .ics file an event) up to date",
+                                     .text = &CommandRequest::calendar, .needs = "a folder"};
+constexpr CommandOption kCalendarDryRun = {.name = "--dry-run", .value = nullptr,
+                                           .help = "with --calendar: print what would be added, changed and\n"
+                                                   "removed; change nothing",
+                                           .flag = &CommandRequest::dry_run};
+
 constexpr const CommandOption* kExportOptions[] = {&kBook, &kFormat};
 constexpr const CommandOption* kImportOptions[] = {&kBook, &kFormat, &kAdd, &kCharset, &kColumns, &kReport};
 constexpr const CommandOption* kSearchOptions[] = {&kBook, &kAll};
+constexpr const CommandOption* kBirthdaysOptions[] = {&kBook, &kAllBooks, &kDays, &kFrom, &kIcs, &kCalendar,
+                                                     &kCalendarDryRun};
 constexpr const CommandOption* kSyncOptions[] = {&kBook, &kDryRun, &kConflict, &kForce};
 
 constexpr Subcommand kSubcommands[] = {
@@ -77,6 +99,17 @@ constexpr Subcommand kSubcommands[] = {
      .run = RunSearchCommand,
      .check = CheckSearchText,
      .notes = "Exits 1 when no contact matches.\n"},
+    {.name = "birthdays",
+     .usage = "birthdays [--book B] [--all-books] [--days N] [--from DATE] [--ics FILE] [--calendar DIR] [--dry-run]",
+     .purpose = "list the coming birthdays and important dates, or write them as a calendar",
+     .options = kBirthdaysOptions,
+     .least_operands = 0, .most_operands = 0,
+     .operand_problem = "birthdays takes no file; --ics FILE or --calendar DIR names one",
+     // It only reads the books, so it runs beside the screen program.
+     .needs = kNeedsFolder,
+     .run = RunBirthdaysCommand,
+     .check = CheckBirthdaysOptions,
+     .notes = "Exits 1 when no date falls in the days listed.\n"},
     {.name = "sync",
      .usage = "sync [--book B] [--dry-run] [--conflict book|folder] [--force] DIR",
      .purpose = "keep a book and a vCard folder (one .vcf file a contact) in step both ways",

@@ -6,7 +6,6 @@
 #include "interchange/sync_book.h"
 #include "platform/card_folder.h"
 #include "platform/dos_file.h"
-#include "platform/plain_files.h"
 #include "platform/run_time_error.h"
 
 namespace {
@@ -25,12 +24,7 @@ std::string Counted(int64_t n, const char* what) { return std::to_string(n) + " 
 
 int CheckSyncFolder(CommandRequest& request) {
   std::string& folder = request.operands[0];
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  PathKind kind;
-  int64_t size = 0;
-  std::string reason;
-  if (!KindOfPath(folder, kind, size, reason)) return FileProblem(PrintableText(folder) + ": " + reason);
-  if (kind != PathKind::Folder) return FileProblem(PrintableText(folder) + ": not a folder");
+  if (const int code = CheckFolderNamed(folder)) return code;
   // The state is kept out of the folder that is uploaded.
   if (CardFolderIdentity(folder) == CardFolderIdentity("."))
     return FileProblem(PrintableText(folder) + ": is the book's own folder; sync needs a folder of cards of its own");

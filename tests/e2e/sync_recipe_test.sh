@@ -5,7 +5,12 @@
 # systemd unit's commands. A conflict left alone must not keep the book's other changes from
 # the server; the guard's stop must stop the upload.
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/carddav.sh"
+source "$(dirname "$0")/dav.sh"
+command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
+command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
+RADICALE_PID=""
+trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+start_radicale
 
 # An installed qvl (init finds zips.db beside it) and the password command the configuration
 # names, on PATH; the recipe's ~ is $HOME.
@@ -63,14 +68,14 @@ add_to_book() {  # last first phone
 }
 
 # The phone's address book reaches the book.
-card_on /user/contacts/ able-1 Ada Able 111
-card_on /user/contacts/ tee-1 Tia Tee 333
+put_card /user/contacts/ able-1 Ada Able 111
+put_card /user/contacts/ tee-1 Tia Tee 333
 sh -c "$CHAIN" > "$WORK/out" 2>&1 || fail "$CHAIN: $(cat "$WORK/out")"
 [ "$(cd "$HOME/contacts" && qvl search --all 333 2> /dev/null | cut -f1)" = "Tia Tee" ] || fail "Tia did not reach the book"
 
 # Tia's phone changed on both sides: a conflict, left alone at every run; the book's new
 # contacts still reach the server by each way of running the recipe.
-card_on /user/contacts/ tee-1 Tia Tee 555
+put_card /user/contacts/ tee-1 Tia Tee 555
 set_phone "$BOOK" Tee 666
 add_to_book Bell Bo 201
 sh -c "$CHAIN" > "$WORK/out" 2>&1 || fail "the command line stopped at a conflict: $(cat "$WORK/out")"

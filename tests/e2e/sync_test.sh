@@ -5,32 +5,22 @@
 # with its EMAIL and PHOTO intact; a deletion on each side goes across; a sync beside the
 # running program waits (75); a conflict is left alone, then settled with --conflict.
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/carddav.sh"
+source "$(dirname "$0")/dav.sh"
+command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
+command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
+RADICALE_PID=""
+trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 BOOK_DIR="$WORK/book"
 CARDS="$WORK/cards"
 mkdir -p "$BOOK_DIR" "$CARDS"
 cp "$SRC/data/zips.db" "$BOOK_DIR/"
+
+start_radicale
 dav MKCOL /qvl/
 dav MKCOL /qvl/contacts/ addressbook
 
-cat > "$WORK/vdirsyncer.conf" << EOF2
-[general]
-status_path = "$WORK/vdirsyncer-status/"
-[pair contacts]
-a = "cards"
-b = "server"
-collections = null
-[storage cards]
-type = "filesystem"
-path = "$CARDS/"
-fileext = ".vcf"
-[storage server]
-type = "carddav"
-url = "$BASE/qvl/contacts/"
-EOF2
-vsync() { vdirsyncer -c "$WORK/vdirsyncer.conf" sync > "$WORK/vdirsyncer.out" 2>&1 || { cat "$WORK/vdirsyncer.out"; fail "vdirsyncer sync"; }; }
-vdirsyncer -c "$WORK/vdirsyncer.conf" discover contacts < /dev/null > /dev/null 2>&1 || fail "vdirsyncer discover"
+pair_folder contacts "$CARDS" .vcf carddav /qvl/contacts/
 
 # qsync [ARGS]: qvl sync in the book's folder; its exit code in $CODE, stderr in $ERR.
 qsync() {
@@ -43,7 +33,7 @@ expect_sync() {  # code, summary after "<-> DIR: "
   [ "$(tail -n 1 "$WORK/sync.err")" = "sync qvl.db <-> $CARDS: $2" ] || fail "qvl sync said: $ERR"
 }
 book_names() { (cd "$BOOK_DIR" && "$QVL" export 2> /dev/null) | tr -d '\r' | sed -n 's/^FN://p' | sort | tr '\n' ','; }
-card() { card_on /qvl/contacts/ "$@"; }  # uid first-name last-name phone [more lines]
+card() { put_card /qvl/contacts/ "$@"; }  # uid first-name last-name phone [more lines]
 
 # Four cards put on the server reach the book.
 PHOTO_LINE='PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsK'
