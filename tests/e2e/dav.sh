@@ -2,6 +2,12 @@
 # CalDAV server through vdirsyncer; sourced after lib.sh. start_radicale sets BASE and
 # RADICALE_PID (the caller's trap stops it by pid).
 
+# Skips the test (77) where radicale or vdirsyncer is missing.
+need_dav_tools() {
+  command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
+  command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
+}
+
 start_radicale() {
   mkdir -p "$WORK/store"
   PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

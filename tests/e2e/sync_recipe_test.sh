@@ -6,10 +6,9 @@
 # the server; the guard's stop must stop the upload.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dav.sh"
-command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
-command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
+need_dav_tools
 RADICALE_PID=""
-trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+trap '[ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 start_radicale
 
 # An installed qvl (init finds zips.db beside it) and the password command the configuration

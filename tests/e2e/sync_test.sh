@@ -6,8 +6,7 @@
 # running program waits (75); a conflict is left alone, then settled with --conflict.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dav.sh"
-command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
-command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
+need_dav_tools
 RADICALE_PID=""
 trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
