@@ -1,4 +1,4 @@
-#include "interchange/sync_book.h"
+#include "sync/sync_book.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,7 +12,7 @@
 #include "db/record_store.h"
 #include "interchange/record_uid.h"
 #include "interchange/sync_fields.h"
-#include "interchange/sync_state.h"
+#include "sync/sync_state.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_reader.h"
 #include "interchange/vcard_rewrite.h"
