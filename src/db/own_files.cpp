@@ -42,7 +42,7 @@ struct OwnRow {
   OwnFile kind;
   std::string name;
   const char* what;
-  std::string of_book = "";  // the book an insertion work file belongs to
+  std::string of_book = "";  // the book an insertion work file or a backup belongs to
 };
 
 std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
@@ -59,6 +59,9 @@ std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
     rows.push_back({OwnFile::WorkFile, InsertionWorkFileName(book), "an insertion's work file", book});
     rows.push_back({OwnFile::SyncState, SyncStateFileName(book), "a book's sync state"});
     rows.push_back({OwnFile::WorkFile, SyncStateFileName(book) + "$", "a sync state's work file"});
+    // Either may be a second name of the book itself (a commit or an undo cut short).
+    rows.push_back({OwnFile::Backup, BookBackupName(book), "a book's backup", book});
+    rows.push_back({OwnFile::WorkFile, BookBackupName(book) + "$", "a backup's work file", book});
   }
   return rows;
 }
@@ -84,7 +87,8 @@ std::string BadBookSetting() {
     if (value.empty()) continue;
     const std::string start = std::string(kIniFileName) + ": " + kBookKeys[k] + " names " + value + ", ";
     for (const OwnRow& row : rows)
-      // A book named like its own insertion work file has its work file one "$" longer.
+      // A book named like its own insertion work file has its work file one "$" longer; its
+      // backup may be the book by another name.
       if (row.of_book != value && Same(value, row.name)) return start + row.what;
     // The later key of two naming one book is the one at fault.
     for (size_t other = 0; other < k && k < kBooks; ++other)
@@ -101,3 +105,5 @@ std::string SyncStateFileName(const std::string& book) {
   const std::string name = (has_extension ? book.substr(0, dot) : book) + ".syn";
   return name == book ? book + ".syn" : name;  // a book that ends in .syn keeps it
 }
+
+std::string BookBackupName(const std::string& book) { return book + "~"; }

@@ -39,7 +39,8 @@ import_one || fail "import into a linked book: $(cat "$WORK/err")"
 [ -L "$F/qvl.db" ] && [ -L "$F/qvl.ini" ] || fail "a link was replaced by a file"
 [ "$(book_numbers "$OUT/real.db" | wc -l)" = 2 ] || fail "the linked book's target was not changed"
 grep -q '^NEXTNUMBER=3' "$OUT/real.ini" || fail "the linked settings' target was not changed"
-ls "$OUT" | grep -qv '^real\.\(db\|ini\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+[ "$(book_numbers "$OUT/real.db~" | wc -l)" = 1 ] || fail "the linked book's backup is not beside its target"
+ls "$OUT" | grep -qv '^real\.\(db\|ini\|db~\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
 
 # A link that leads nowhere stops the change and names it; nothing is made at its end.
 fresh
@@ -79,7 +80,7 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;;;;\r\nFN:Moss\r\nEND:VCARD\r\n' > 
 sync_cards || fail "sync of a linked book: $(cat "$WORK/err")"
 [ -L "$F/qvl.db" ] && [ -L "$F/qvl.syn" ] || fail "the sync replaced a link by a file"
 grep -qa Moss "$OUT/real.db" && grep -q 'moss\.vcf' "$OUT/real.syn" || fail "the sync did not change the links' targets"
-ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\|db~\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
 
 # The screen: links at every work file's name while a contact is edited and one deleted.
 fresh
