@@ -8,7 +8,9 @@
 #include "app/init_command.h"
 #include "app/startup.h"
 #include "app/sync_command.h"
+#include "app/undo_command.h"
 #include "config/ini_file.h"
+#include "db/book_change.h"
 #include "db/book_state.h"
 #include "db/own_files.h"
 #include "platform/plain_files.h"
@@ -53,6 +55,12 @@ constexpr Subcommand kSubcommands[] = {
     // sync tells its own options.
     {"sync", "sync [--book B] [--dry-run] [--conflict book|folder] [--force] DIR",
      "keep a book and a vCard folder (one .vcf file a contact) in step both ways", nullptr, RunSyncCommand},
+    {"undo", "undo [--book B] [--dry-run]",
+     "take back the last change of a book (New, Edit, Delete, an import, a sync); undo again redoes it",
+     "  --dry-run          list the contacts that would come back, go or change; change nothing\n"
+     "Exit codes: 0 done, 1 nothing to undo or a file problem, 2 usage, 75 the screen program is\n"
+     "running in this folder (try again later).\n",
+     RunUndoCommand},
     {"init", "init [FOLDER]", "make a folder ready for qvl: a zips.db and a qvl.ini", "", RunInitCommand},
 };
 
@@ -172,6 +180,8 @@ int RunCommandLine(int argc, char** argv) {
     SetPresenter(StartShellPresenter());
     UseCommandLineErrors();
     const int code = s.run(std::vector<std::string>(argv + at + 1, argv + argc));
+    if (BookBackupRefused())
+      std::fputs("qvl: no backup was kept for qvl undo: the folder's file system makes no hard links\n", stderr);
     std::fflush(nullptr);
     return code;
   }
