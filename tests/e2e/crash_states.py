@@ -16,7 +16,8 @@ The persistence model (what may be on the disk after a cut after event k):
   or in part: the explorer keeps a prefix of them in the order made, the last one kept perhaps
   torn in half. (The model allows any subset; prefixes are enough to show a name that points
   at data not yet on the disk, and keep the count small.)
-- A folder's entries: a create, link, rename or unlink is on the disk once its folder (each
+- A folder's entries: a create, link, rename, exchange (renameat2 with RENAME_EXCHANGE: two
+  names trade their files in one step) or unlink is on the disk once its folder (each
   folder it touches) is flushed after it. Before that any subset of the pending ones may be
   there, each one whole, applied in the order made (one whose source is missing in that subset
   does nothing). Past 8 pending entries, prefixes and "all but one" stand in for all subsets.
@@ -24,7 +25,9 @@ The persistence model (what may be on the disk after a cut after event k):
 - States per cut point are capped (MAX_PER_CUT, sampled with a fixed seed).
 
 The check, for each state: every book and qvl.ini are byte for byte the old one (before the
-command) or the new one (after it), a missing file counting as a version. Then for each kind of
+command) or the new one (after it), a missing file counting as a version, and so is each
+book's backup (qvl.db~); a state with a book that is new holds the book as it was before as
+that backup (an empty one for a book made new), so an undo there takes the change back. Then for each kind of
 state (which version each checked file is, and which other names are there) one state is
 materialised and the command run on it again: the start and the command must succeed.
 
@@ -42,9 +45,14 @@ MAX_RECOVERIES = 12
 # command is one more line; the fixture's files are there for it to use.
 # A command may first prepare the folder untraced: setup is a list of subcommands' arguments,
 # or of ("write", name, bytes), run in order before the traced run.
-Command = namedtuple("Command", "checked steps argv setup", defaults=(None, None, ()))
-BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
+# inject: an strace fault for the traced run only ("renameat2:error=EINVAL": a file system that
+# cannot exchange two names).
+Command = namedtuple("Command", "checked steps argv setup inject", defaults=(None, None, (), None))
+# The books and their backups, the pairs a new book must never be without the old one in.
+PAIRS = tuple((book, book + "~") for book in ("qvl.db", "qvlbus.db", "qvlmisc.db"))
+BOOKS = ("qvl.ini",) + tuple(name for pair in PAIRS for name in pair)
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
+UNDO_SETUP = [["sync", "cards"], ("write", "cards/new.vcf", CARD % b"Added"), ["sync", "cards"]]
 COMMANDS = {
     "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0100a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "edit": Command(BOOKS, steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"), (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
@@ -57,6 +65,11 @@ COMMANDS = {
     "sync": Command(BOOKS + ("qvl.syn", "cards/*.vcf"), argv=["sync", "cards"],
                     setup=[["sync", "cards"], ("write", "cards/quorvel-record-00002.vcf", CARD % b"Changed"),
                            ("write", "cards/new.vcf", CARD % b"Added"), ["import", "in.vcf"]]),
+    # The undo of a sync that brought a card in: the state is fitted (the card's pair left
+    # out), then the book and its backup trade names; once in one step, once by links.
+    "undo": Command(BOOKS + ("qvl.syn",), argv=["undo"], setup=UNDO_SETUP),
+    "undo-by-links": Command(BOOKS + ("qvl.syn",), argv=["undo"], setup=UNDO_SETUP,
+                             inject="renameat2:error=EINVAL"),
 }
 
 TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,ftruncate,truncate,fsync,fdatasync,"
@@ -328,9 +341,13 @@ class Model:
                 if not (self.inside(src) or self.inside(dst)) or src not in self.names:
                     continue
                 kind = "rename" if name.startswith("rename") else "link"
-                self.names[dst] = self.names[src]
-                if kind == "rename":
-                    del self.names[src]
+                if name == "renameat2" and "RENAME_EXCHANGE" in a[-1]:
+                    kind = "exchange"
+                    self.names[src], self.names[dst] = self.names[dst], self.names[src]
+                else:
+                    self.names[dst] = self.names[src]
+                    if kind == "rename":
+                        del self.names[src]
                 self.dir_event((kind, src, dst), src, dst)
             elif name in ("unlink", "unlinkat"):
                 target = self.resolve(pid, strings(args)[0], fd_path(a[0])[1] if name == "unlinkat" else None)
@@ -417,6 +434,8 @@ def states_at(model, initial_names, k, rng):
                 continue
             if op[0] == "create":
                 names[op[1]] = op[2]
+            elif op[0] == "exchange" and op[1] in names and op[2] in names:
+                names[op[1]], names[op[2]] = names[op[2]], names[op[1]]
             elif op[0] in ("rename", "link") and op[1] in names:
                 names[op[2]] = names[op[1]]
                 if op[0] == "rename":
@@ -461,8 +480,9 @@ def explore(qvl, name, cmd, preload=None):
         dirs = subfolders(folder)
         log = os.path.join(scratch, "trace")
         env = {"LD_PRELOAD": preload} if preload else None
+        inject = ["-e", "inject=" + cmd.inject] if cmd.inject else []
         err = Run(qvl, cmd, folder, ["strace", "-f", "-y", "-xx", "-qq", "-s", "16777216",
-                                     "-e", "trace=" + TRACED, "-o", log], env).go()
+                                     "-e", "trace=" + TRACED, "-o", log] + inject, env).go()
         if err:
             return ["%s: the traced run failed: %s" % (name, err)], 0
         new = read_folder(folder)
@@ -486,6 +506,14 @@ def explore(qvl, name, cmd, preload=None):
                         break
                     kind.append(which[0])
                 else:
+                    for book, backup in PAIRS:
+                        before, after = old.get(book), new.get(book)
+                        if book in cmd.checked and after != before and state.get(book) == after \
+                                and state.get(backup) != (before or b""):
+                            at = describe(model.events[k - 1]) if k else "the start"
+                            bad.setdefault("cut after event %d (%s): %s is new beside a %s that is not the"
+                                           " book before it" % (k, at, book, backup), set()).add(
+                                "missing" if state.get(backup) is None else "%d bytes" % len(state[backup]))
                     kind = (tuple(kind), tuple(sorted(set(state) - set(checked_names(cmd.checked, old, new, state)))))
                     kinds.setdefault(kind, state)
         failures = ["%s: %s (%s)" % (name, what, ", ".join(sorted(sizes))) for what, sizes in bad.items()]
