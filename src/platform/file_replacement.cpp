@@ -182,30 +182,28 @@ void RenameOrStop(const std::string& from, const std::string& to) {
   FileStop(FileOp::Rename, from, errno, " to " + to);
 }
 
-// See FilePutInPlaceKeeping.
+// See FilePutInPlaceKeeping. The folder's flush is the caller's.
 bool KeepBackup(const std::string& target, const std::string& backup) {
   const std::string work = backup + "$";
   struct stat st {};
   if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) {
+    // An empty file has no bytes to flush: its name, made durable with the backup's, is all.
     const int fd = CreateWorkFile(work);
     if (fd < 0) FileStop(FileOp::Create, work, errno);
-    PlaceStep failed;
-    if (!PlaceWorkFile(fd, work, backup, Placing::Replace, failed))
-      FileStop(failed == PlaceStep::Rename ? FileOp::Rename : FileOp::Flush, backup, errno);
-    return true;
-  }
-  RemoveOnStop(work);
-  if (!LinkAfresh(target, work)) {
-    const int err = errno;
-    ForgetOnStop(work);
-    if (!NoHardLinks(err)) FileStop(FileOp::Link, target, err, " to " + work);
-    if (FileFaultInjected() || (::unlink(backup.c_str()) != 0 && errno != ENOENT)) FileStop(FileOp::Erase, backup, errno);
-    FlushFolderOf(backup);
-    return false;
+    if (SysClose(fd) != 0) FileStop(FileOp::Close, work, errno);
+  } else {
+    RemoveOnStop(work);
+    if (!LinkAfresh(target, work)) {
+      const int err = errno;
+      ForgetOnStop(work);
+      if (!NoHardLinks(err)) FileStop(FileOp::Link, target, err, " to " + work);
+      if (FileFaultInjected() || (::unlink(backup.c_str()) != 0 && errno != ENOENT))
+        FileStop(FileOp::Erase, backup, errno);
+      return false;
+    }
   }
   RenameOrStop(work, backup);
   ForgetOnStop(work);
-  FlushFolderOf(backup);
   return true;
 }
 
@@ -217,10 +215,13 @@ bool PutInPlace(DosFile& f, const std::string& backup, const std::string& subjec
   const int fd = std::exchange(f.fd, -1);
   f.buffer.clear();
   f.buffer.shrink_to_fit();
+  // The backup takes its name before the work file's flush, which on a journalling file
+  // system carries that name to the disk with the work file's bytes; the folder's flush after
+  // it, which the order needs, then finds little left to do.
+  const bool kept = backup.empty() || KeepBackup(target, backup);
   PlaceStep failed;
-  bool kept = true;
   if (FinishWorkFile(fd, f.name, target, failed, nullptr)) {
-    if (!backup.empty()) kept = KeepBackup(target, backup);
+    if (!backup.empty()) FlushFolderOf(backup);
     if (RenameWorkFile(f.name, target, Placing::Replace, failed)) return kept;
   }
   StopPlacing(f, target, failed, errno, subject);
