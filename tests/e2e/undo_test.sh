@@ -3,7 +3,7 @@
 # the book comes back byte for byte and says so in one line, the changed book becomes the
 # backup, and a second undo redoes the change; the record counter never moves back. A dry run
 # names the contacts and writes nothing; beside the screen program undo exits 75; nothing to
-# undo exits 1 saying why.
+# undo exits 1 saying why. Without hard links a change goes through without a backup, saying so.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/books.sh"
 cp "$SRC/data/zips.db" "$WORK/zips.db"
@@ -113,4 +113,16 @@ grep -q "^qvl: nothing to undo: qvlbus.db" err || fail "business: $(cat err)"
 code=0
 "$QVL" undo --dry-run=yes 2>/dev/null || code=$?
 [ "$code" = 2 ] || fail "a bad option: exit $code"
+# A file system that makes no hard links (link refused with EPERM, as FAT refuses it): the
+# import goes through, says once that no backup was kept, and leaves none of an older change.
+if command -v strace >/dev/null && strace -o /dev/null -e inject=link:error=EPERM true 2>/dev/null; then
+  fresh
+  printf 'Last\r\nClark\r\nDavis\r\n' | strace -f -o /dev/null -e trace=link -e inject=link:error=EPERM \
+    "$QVL" import --format csv - 2> err || fail "import without hard links: $(cat err)"
+  [ "$(grep -c 'no backup was kept' err)" = 1 ] &&
+    grep -qx "qvl: no backup was kept for qvl undo: the folder's file system makes no hard links" err ||
+    fail "no word of the backup: $(cat err)"
+  [ "$(book_numbers qvl.db | wc -l)" = 4 ] && [ ! -e qvl.db~ ] || fail "the import without hard links: $(ls)"
+  "$QVL" undo 2> err && fail "an undo without a backup succeeded"
+fi
 echo PASS
