@@ -6,7 +6,7 @@
 #include "platform/dos_file.h"
 #include "platform/file_replacement.h"
 #include "platform/run_time_error.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

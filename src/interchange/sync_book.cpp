@@ -419,7 +419,12 @@ bool Sync::Run() {
   // A dry run writes nothing, not even the folder's first id: it shows where the cards would go.
   folder_id_ = rq_.dry_run ? StoredFolderId() : FolderId();
   if (folder_id_.empty()) folder_id_ = "0000000000000000";
-  const std::string state_name = SyncStateFileName(rq_.book);
+  if (const std::string other = BookSharingSyncState(rq_.book); !other.empty()) {
+    out_.stopped = "the books " + PrintableText(other) + " and " + PrintableText(rq_.book) + " would keep one sync state, " +
+                   PrintableText(SyncStateFileName(rq_.book)) + "; give one of them another name";
+    return false;
+  }
+  const std::string state_name = SyncStateToRead(rq_.book);
   int64_t line = 0;
   std::string reason;
   if (!ReadSyncState(state_name, old_, line, reason)) {
@@ -607,6 +612,7 @@ void Sync::Apply() {
   if (!state_changed_) return;
   SyncState state;
   state.folder = old_.folder;
+  state.file = old_.file;  // an earlier name of the state, which goes once it is written
   state.pairs.reserve(old_.pairs.size() + added_.size());
   for (size_t k = 0; k < old_.pairs.size(); ++k)
     if (!dropped_[k]) state.pairs.push_back(std::move(old_.pairs[k]));

@@ -10,6 +10,7 @@
 #include "interchange/sync_fields.h"
 #include "platform/dos_file.h"
 #include "platform/file_replacement.h"
+#include "platform/plain_files.h"
 
 namespace {
 
@@ -209,6 +210,9 @@ void WriteSyncState(const std::string& name, const SyncState& state) {
   }
   TextWrite(f, text);
   FileClose(f);
+  // Read under the name earlier versions gave it, the state now has its own; should the old
+  // file stay (a failed removal), the own name is read first all the same.
+  if (!state.file.empty() && state.file != name) RemoveFileQuietly(state.file);
 }
 
 std::string SyncedFieldsText(const ContactRecord& record) {

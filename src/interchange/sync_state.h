@@ -48,7 +48,8 @@ struct SyncState {
   bool bases_loaded = true;    // every pair's base is there
 };
 
-// The state file's name is SyncStateFileName(book), among the folder's own files.
+// The state file's name is SyncStateFileName(book), among the folder's own files; a sync reads
+// SyncStateToRead(book).
 
 // Reads the state file; a missing one is an empty state. False with the line and reason when
 // the file is damaged.
@@ -58,5 +59,6 @@ bool ReadSyncState(const std::string& name, SyncState& state, int64_t& line, std
 // False with the line and reason when that part of the file is damaged.
 bool LoadSyncBases(SyncState& state, int64_t& line, std::string& reason);
 
-// Replaces the state file in one step: a work file written whole, flushed and renamed.
+// Replaces the state file name in one step, through the write path. A state.file other than
+// name (the name earlier versions gave the state, which it was read from) is removed after.
 void WriteSyncState(const std::string& name, const SyncState& state);

@@ -69,7 +69,8 @@ void ListChanges(const BookBackup& b, std::vector<std::string>& planned) {
 
 // See undo_book.h: the state fitted to both books, before they change places.
 void FitSyncState(const std::string& book, const std::string& restored) {
-  const std::string name = SyncStateFileName(book);
+  // Read and written by the names the sync reads and writes it by.
+  const std::string name = SyncStateToRead(book);
   if (!FileNameTaken(name)) return;
   SyncState state;
   int64_t line = 0;
@@ -92,7 +93,7 @@ void FitSyncState(const std::string& book, const std::string& restored) {
   for (SyncPair& pair : state.pairs)
     if (keeps(pair)) pairs.push_back(std::move(pair));
   state.pairs = std::move(pairs);
-  WriteSyncState(name, state);
+  WriteSyncState(SyncStateFileName(book), state);
 }
 
 std::string NothingToUndo(const BookBackup& b, const std::string& book) {

@@ -8,15 +8,9 @@
 #include "interchange/vcard_dates.h"
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
-
-// Where each synced field stands in kSyncedFields.
-enum FieldAt : size_t {
-  kFirst, kLast, kCompany, kAddress1, kAddress2, kCity, kState, kZip, kCountry,
-  kPhone1, kPhone2, kFax, kNote1, kNote2, kNote3, kNote4, kBirthDate, kOtherDate
-};
 
 bool Has(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
 
@@ -27,32 +21,29 @@ struct CardLine {
   int depth = 0;              // 1 for the card's own lines
 };
 
+// The physical line at pos, without its line end (CR LF, LF or CR); pos moves past the end.
+std::string_view PhysicalLine(std::string_view card, size_t& pos) {
+  size_t stop = pos;
+  while (stop < card.size() && card[stop] != '\r' && card[stop] != '\n') ++stop;
+  const std::string_view line = card.substr(pos, stop - pos);
+  if (stop < card.size() && card[stop] == '\r') ++stop;
+  if (stop < card.size() && card[stop] == '\n') ++stop;
+  pos = stop;
+  return line;
+}
+
+// The card's content lines, unfolded as the reader unfolds them.
 void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
   size_t pos = 0;
   int depth = 0;
   while (pos < card.size()) {
     CardLine line;
     line.begin = pos;
-    bool qp = false;
-    bool first = true;
-    while (pos < card.size()) {
-      size_t stop = pos;
-      while (stop < card.size() && card[stop] != '\r' && card[stop] != '\n') ++stop;
-      std::string_view physical = card.substr(pos, stop - pos);
-      if (!first) physical.remove_prefix(qp ? 0 : 1);
-      if (first) {
-        const size_t colon = physical.find(':');
-        qp = colon != std::string_view::npos && HoldsWord(physical.substr(0, colon), "QUOTED-PRINTABLE");
-      }
-      if (qp && !line.text.empty() && line.text.back() == '=') line.text.pop_back();
-      line.text += physical;
-      if (stop < card.size() && card[stop] == '\r') ++stop;
-      if (stop < card.size() && card[stop] == '\n') ++stop;
-      pos = stop;
-      first = false;
-      const bool soft = qp && !line.text.empty() && line.text.back() == '=';
-      if (pos >= card.size() || (!soft && card[pos] != ' ' && card[pos] != '\t')) break;
-    }
+    line.text = PhysicalLine(card, pos);
+    ContentLineUnfolding unfolding(line.text.size());
+    const auto next_byte = [&] { return pos < card.size() ? static_cast<uint8_t>(card[pos]) : -1; };
+    for (UnfoldStep step; (step = unfolding.Next(line.text, next_byte())) != UnfoldStep::End;)
+      ContentLineUnfolding::Join(line.text, PhysicalLine(card, pos), step);
     line.end = pos;
     if (SameText(line.text, "BEGIN:VCARD")) ++depth;
     line.depth = depth;
@@ -312,27 +303,27 @@ void Rewriter::Run(std::string& out) {
     return t.line >= 0 ? HeadOf(lines_[t.line], t.p, drop_all) : LineHead();
   };
   std::vector<std::string> parts;
-  const bool names = Has(changed_, kFirst) || Has(changed_, kLast);
+  const bool names = Has(changed_, kSyncedFirst) || Has(changed_, kSyncedLast);
   std::vector<std::string> name_parts;
   if (!OwnParts(n_, true, name_parts) || n_.line < 0) name_parts.clear();
   name_parts.resize(std::max<size_t>(name_parts.size(), 5));
   if (names) {
-    if (Has(changed_, kLast) || n_.line < 0) name_parts[0] = Utf8(Field(record_, kLast));
-    if (Has(changed_, kFirst) || n_.line < 0) {
-      name_parts[1] = Utf8(Field(record_, kFirst));
+    if (Has(changed_, kSyncedLast) || n_.line < 0) name_parts[0] = Utf8(Field(record_, kSyncedLast));
+    if (Has(changed_, kSyncedFirst) || n_.line < 0) {
+      name_parts[1] = Utf8(Field(record_, kSyncedFirst));
       name_parts[2].clear();
     }
     std::string text;
     Emit(text, head_of(n_, false), "N", "", Value(name_parts));
     change(n_, text);
   }
-  if (Has(changed_, kCompany)) {
+  if (Has(changed_, kSyncedCompany)) {
     std::string text;
-    if (!Field(record_, kCompany).empty())
-      Emit(text, head_of(org_, false), "ORG", "", Value({Utf8(Field(record_, kCompany))}));
+    if (!Field(record_, kSyncedCompany).empty())
+      Emit(text, head_of(org_, false), "ORG", "", Value({Utf8(Field(record_, kSyncedCompany))}));
     change(org_, text);
   }
-  if (names || (Has(changed_, kCompany) && fn_.line < 0)) {
+  if (names || (Has(changed_, kSyncedCompany) && fn_.line < 0)) {
     // The formatted name as the writer forms it, from the card's own texts of the names.
     std::string first = name_parts[1];
     if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
@@ -340,25 +331,25 @@ void Rewriter::Run(std::string& out) {
     std::string fn = !first.empty() && !last.empty() ? first + " " + last
                      : !first.empty()                 ? first
                      : !last.empty()                  ? last
-                                                      : Utf8(Field(record_, kCompany));
+                                                      : Utf8(Field(record_, kSyncedCompany));
     std::string text;
     Emit(text, head_of(fn_, false), "FN", "", Value({fn}));
     change(fn_, text);
   }
   bool address = false;
-  for (size_t at = kAddress1; at <= kCountry; ++at) address = address || Has(changed_, at);
+  for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) address = address || Has(changed_, at);
   if (address) {
     if (!OwnParts(adr_, true, parts) || adr_.line < 0) parts.clear();
     parts.resize(std::max<size_t>(parts.size(), 7));
-    if (Has(changed_, kAddress1) || Has(changed_, kAddress2) || adr_.line < 0) {
+    if (Has(changed_, kSyncedAddress1) || Has(changed_, kSyncedAddress2) || adr_.line < 0) {
       parts[0].clear();
-      parts[1] = Utf8(Field(record_, kAddress2));
-      parts[2] = Utf8(Field(record_, kAddress1));
+      parts[1] = Utf8(Field(record_, kSyncedAddress2));
+      parts[2] = Utf8(Field(record_, kSyncedAddress1));
     }
     bool any = false;
-    for (size_t at = kAddress1; at <= kCountry; ++at) {
+    for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) {
       any = any || !Field(record_, at).empty();
-      if (at >= kCity && (Has(changed_, at) || adr_.line < 0)) parts[at - kCity + 3] = Utf8(Field(record_, at));
+      if (at >= kSyncedCity && (Has(changed_, at) || adr_.line < 0)) parts[at - kSyncedCity + 3] = Utf8(Field(record_, at));
     }
     std::string text;
     if (any) Emit(text, head_of(adr_, false), "ADR", "", Value(parts));
@@ -366,9 +357,9 @@ void Rewriter::Run(std::string& out) {
   }
   // The phones: the first two voice numbers and the first fax, as they are read. A first
   // phone emptied keeps its line while a second follows it.
-  const bool phone2_stays = !Field(record_, kPhone2).empty() || (voice_[1].line >= 0 && !Has(changed_, kPhone2));
+  const bool phone2_stays = !Field(record_, kSyncedPhone2).empty() || (voice_[1].line >= 0 && !Has(changed_, kSyncedPhone2));
   for (size_t k = 0; k < 3; ++k) {
-    const size_t at = kPhone1 + k;
+    const size_t at = kSyncedPhone1 + k;
     if (!Has(changed_, at)) continue;
     Target& t = k < 2 ? voice_[k] : fax_;
     const std::string_view number = Field(record_, at);
@@ -379,7 +370,7 @@ void Rewriter::Run(std::string& out) {
       Emit(text, head_of(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
-    if (k == 1 && voice_[0].line < 0 && !Has(changed_, kPhone1) && !number.empty()) {
+    if (k == 1 && voice_[0].line < 0 && !Has(changed_, kSyncedPhone1) && !number.empty()) {
       std::string first;
       Emit(first, LineHead(), "TEL", ";TYPE=voice", "");
       text = first + text;
@@ -387,7 +378,7 @@ void Rewriter::Run(std::string& out) {
     change(t, text);
   }
   bool note = false;
-  for (size_t at = kNote1; at <= kNote4; ++at) note = note || Has(changed_, at);
+  for (size_t at = kSyncedNote1; at <= kSyncedNote4; ++at) note = note || Has(changed_, at);
   if (note) {
     Target first;
     if (!notes_.empty()) {
@@ -397,21 +388,21 @@ void Rewriter::Run(std::string& out) {
     // What of the card's note the four note lines could not hold follows them as it was.
     bool mid_line = false;
     const std::string rest = NoteBeyondTheBook(mid_line);
-    size_t last = kNote4 + 1;
-    while (rest.empty() && last > kNote1 && Field(record_, last - 1).empty()) --last;
+    size_t last = kSyncedNote4 + 1;
+    while (rest.empty() && last > kSyncedNote1 && Field(record_, last - 1).empty()) --last;
     std::string value;
-    for (size_t at = kNote1; at < last; ++at) {
-      if (at > kNote1) value += '\n';
+    for (size_t at = kSyncedNote1; at < last; ++at) {
+      if (at > kSyncedNote1) value += '\n';
       value += Utf8(Field(record_, at));
     }
     // The rest of a line cut at the fourth field's end goes on in that line while the field
     // is still full, so that it reads back the same.
     if (!rest.empty()) {
-      if (!mid_line || Field(record_, kNote4).size() != 60) value += '\n';
+      if (!mid_line || Field(record_, kSyncedNote4).size() != 60) value += '\n';
       value += rest;
     }
     std::string text;
-    if (last > kNote1) {
+    if (last > kSyncedNote1) {
       std::string escaped;
       AppendEscaped(escaped, value, old_escapes_);
       Emit(text, head_of(first, false), "NOTE", "", escaped);
@@ -419,19 +410,19 @@ void Rewriter::Run(std::string& out) {
     change(first, text);
     for (size_t i = 1; i < notes_.size(); ++i) replaced_[notes_[i]] = true;
   }
-  if (Has(changed_, kBirthDate)) {
+  if (Has(changed_, kSyncedBirthDate)) {
     std::string text;
-    if (!Field(record_, kBirthDate).empty()) {
-      const VCardBirthDay bday = BirthDateToVCard(Field(record_, kBirthDate), this_year_);
+    if (!Field(record_, kSyncedBirthDate).empty()) {
+      const VCardBirthDay bday = BirthDateToVCard(Field(record_, kSyncedBirthDate), this_year_);
       Emit(text, head_of(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
            bday.is_text ? Value({Utf8(bday.value)}) : bday.value);
     }
     change(bday_, text);
   }
-  if (Has(changed_, kOtherDate)) {
+  if (Has(changed_, kSyncedOtherDate)) {
     std::string text;
-    if (!Field(record_, kOtherDate).empty())
-      Emit(text, head_of(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kOtherDate))}));
+    if (!Field(record_, kSyncedOtherDate).empty())
+      Emit(text, head_of(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kSyncedOtherDate))}));
     change(other_, text);
   }
 

@@ -31,6 +31,33 @@ bool EndsWith(std::string_view name, std::string_view suffix) {
   return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
 }
 
+// The names of a folder of cards mostly share their start ("quorvel-" and the folder id): the
+// eight bytes after what all share, as one number, order most pairs without a comparison of
+// the names themselves.
+void SortByName(std::vector<CardFileEntry>& files) {
+  if (files.empty()) return;
+  size_t shared = files[0].name.size();
+  for (const CardFileEntry& f : files) {
+    size_t n = 0;
+    while (n < shared && n < f.name.size() && f.name[n] == files[0].name[n]) ++n;
+    shared = n;
+  }
+  std::vector<std::pair<uint64_t, const CardFileEntry*>> keyed;
+  keyed.reserve(files.size());
+  for (const CardFileEntry& f : files) {
+    uint64_t key = 0;
+    for (size_t i = shared; i < shared + 8; ++i) key = key << 8 | (i < f.name.size() ? static_cast<uint8_t>(f.name[i]) : 0);
+    keyed.emplace_back(key, &f);
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->name < b.second->name;
+  });
+  std::vector<CardFileEntry> sorted;
+  sorted.reserve(files.size());
+  for (const auto& k : keyed) sorted.push_back(*k.second);
+  files.swap(sorted);
+}
+
 }  // namespace
 
 bool ListCardFiles(const std::string& folder, const std::string& suffix, CardFolderListing& listing,
@@ -68,8 +95,7 @@ bool ListCardFiles(const std::string& folder, const std::string& suffix, CardFol
   if (err != 0) return Failed(reason, err);
   for (size_t i = 0; i < spans.size(); ++i)
     listing.files[i].name = std::string_view(listing.names).substr(spans[i].first, spans[i].second);
-  std::sort(listing.files.begin(), listing.files.end(),
-            [](const CardFileEntry& a, const CardFileEntry& b) { return a.name < b.name; });
+  SortByName(listing.files);
   return true;
 }
 

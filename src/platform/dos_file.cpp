@@ -360,6 +360,12 @@ bool FilesAreSame(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+bool FileIsOpenAs(const DosFile& f, const std::string& name) {
+  struct stat open {}, named {};
+  return f.fd >= 0 && ::fstat(f.fd, &open) == 0 && ::stat(name.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool FileTryOpenRead(DosFile& f, const std::string& name, uint32_t record_size) {
   if (f.fd >= 0) FileTryClose(f);
   f = DosFile{};

@@ -144,8 +144,10 @@ bool FileNameTaken(const std::string& name);
 // f open as FileOpenRead (TextOpenRead) leaves it otherwise.
 bool FileOpenReadable(DosFile& f, const std::string& name, uint32_t record_size);
 bool TextOpenReadWritable(DosFile& f, const std::string& name);
-// Both names lead to one existing file.
+// Both names lead to one existing file (the same device and inode).
 bool FilesAreSame(const std::string& a, const std::string& b);
+// name leads to the file f has open, whatever name f was opened by (standard input included).
+bool FileIsOpenAs(const DosFile& f, const std::string& name);
 
 // Reading that answers false instead of stopping, for a file the program can do without
 // (zips.db): no error stays behind, and FileTryClose always lets the descriptor go. Each read

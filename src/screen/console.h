@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "text/today.h"  // the sync still finds TodayText here
 
 // The attribute of all text output.
 extern uint8_t CurrentAttribute;
@@ -34,8 +35,6 @@ void ScrollBlock(int left, int top, int right, int bottom, ScrollDirection direc
 bool KeyWaiting();
 uint8_t ReadKeyByte();
 DosDate ReadDate();
-// Today as MM/DD/YY.
-std::string TodayText();
 DosTime ReadTime();
 
 void ResetConsoleForTest();

@@ -5,6 +5,7 @@
 # with its EMAIL and PHOTO intact; a deletion on each side goes across; a sync beside the
 # running program waits (75); a conflict is left alone, then settled with --conflict.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/dav.sh"
 command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
 command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
 RADICALE_PID=""
@@ -12,56 +13,14 @@ trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -z "$RADICALE_PID" ] ||
 
 BOOK_DIR="$WORK/book"
 CARDS="$WORK/cards"
-mkdir -p "$BOOK_DIR" "$CARDS" "$WORK/store"
+mkdir -p "$BOOK_DIR" "$CARDS"
 cp "$SRC/data/zips.db" "$BOOK_DIR/"
 
-PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-BASE="http://127.0.0.1:$PORT"
-radicale --server-hosts "127.0.0.1:$PORT" --storage-filesystem-folder "$WORK/store" \
-  --auth-type none --rights-type authenticated --logging-level warning > "$WORK/radicale.log" 2>&1 &
-RADICALE_PID=$!
-
-# dav METHOD PATH [FILE]: one request; prints the body of a GET, fails on an error status.
-dav() {
-  python3 - "$1" "$BASE$2" "${3:-}" << 'PY'
-import sys, urllib.request
-method, url, body_file = sys.argv[1:4]
-data, headers = None, {}
-if method == "MKCOL" and body_file == "addressbook":
-    data = (b'<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop>'
-            b'<resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>')
-    headers["Content-Type"] = "application/xml"
-elif body_file:
-    data = open(body_file, "rb").read()
-    headers["Content-Type"] = "text/vcard"
-request = urllib.request.Request(url, data=data, method=method, headers=headers)
-with urllib.request.urlopen(request, timeout=10) as response:
-    if method == "GET":
-        sys.stdout.buffer.write(response.read())
-PY
-}
-for _ in $(seq 1 200); do dav GET / > /dev/null 2>&1 && break; sleep 0.05; done
-dav GET / > /dev/null 2>&1 || { cat "$WORK/radicale.log"; echo "FAIL: radicale did not start"; exit 1; }
+start_radicale
 dav MKCOL /qvl/
 dav MKCOL /qvl/contacts/ addressbook
 
-cat > "$WORK/vdirsyncer.conf" << EOF2
-[general]
-status_path = "$WORK/vdirsyncer-status/"
-[pair contacts]
-a = "cards"
-b = "server"
-collections = null
-[storage cards]
-type = "filesystem"
-path = "$CARDS/"
-fileext = ".vcf"
-[storage server]
-type = "carddav"
-url = "$BASE/qvl/contacts/"
-EOF2
-vsync() { vdirsyncer -c "$WORK/vdirsyncer.conf" sync > "$WORK/vdirsyncer.out" 2>&1 || { cat "$WORK/vdirsyncer.out"; fail "vdirsyncer sync"; }; }
-vdirsyncer -c "$WORK/vdirsyncer.conf" discover contacts < /dev/null > /dev/null 2>&1 || fail "vdirsyncer discover"
+pair_folder contacts "$CARDS" .vcf carddav /qvl/contacts/
 
 # qsync [ARGS]: qvl sync in the book's folder; its exit code in $CODE, stderr in $ERR.
 qsync() {
