@@ -129,7 +129,7 @@ constexpr Subcommand kSubcommands[] = {
               "is running in this folder (try again later).\n"},
     {.name = "undo",
      .usage = "undo [--book B] [--dry-run]",
-     .purpose = "take back the last change of a book (New, Edit, Delete, an import, a sync); undo again redoes it",
+     .purpose = "take back the last change of a book; a second undo redoes it",
      .options = kUndoOptions,
      .least_operands = 0, .most_operands = 0, .operand_problem = "undo takes no operand",
      // It writes the book, as the sync does, and like the sync it comes back later.
