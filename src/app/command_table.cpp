@@ -42,7 +42,7 @@ constexpr CommandOption kDryRun = {.name = "--dry-run", .value = nullptr,
                                    .flag = &CommandRequest::dry_run};
 constexpr CommandOption kConflict = {.name = "--conflict", .value = "book|folder",
                                      .help = "a field changed differently on both sides takes the book's or\n"
-                                             "the folder's value; without it the contact is left alone (exit 1)",
+                                             "the folder's value; without it the contact is left alone (exit 10)",
                                      .text = &CommandRequest::conflict};
 constexpr CommandOption kForce = {.name = "--force", .value = nullptr,
                                   .help = "go on where the sync would delete all or most of one side",
@@ -125,8 +125,10 @@ constexpr Subcommand kSubcommands[] = {
      .needs = kNeedsFolder | kNeedsLock | kBusyIsTemporary,
      .run = RunSyncCommand,
      .check = CheckSyncFolder,
-     .notes = "Exit codes: 0 in step, 1 conflicts or a file problem, 2 usage, 75 the screen program\n"
-              "is running in this folder (try again later).\n"},
+     .notes = "Exit codes: 0 in step; 10 the rest synced, but conflicts or cards that cannot be read\n"
+              "were left alone; 1 a file problem stopped it (a failed write: its run-time error number);\n"
+              "11 stopped by the guard against deleting most of a side; 12 DIR is another book's card\n"
+              "folder; 2 usage; 75 the screen program is running in this folder (try again later).\n"},
     {.name = "undo",
      .usage = "undo [--book B] [--dry-run]",
      .purpose = "take back the last change of a book; a second undo redoes it",

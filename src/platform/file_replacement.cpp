@@ -39,6 +39,13 @@ bool Fail(PlaceStep step, PlaceStep& failed, const std::string& work, bool place
   return false;
 }
 
+// Whether target is still the file expected describes.
+bool StillTheFile(const std::string& target, const struct stat& expected) {
+  struct stat now {};
+  return ::stat(target.c_str(), &now) == 0 && now.st_ino == expected.st_ino && now.st_size == expected.st_size &&
+         now.st_mtim.tv_sec == expected.st_mtim.tv_sec && now.st_mtim.tv_nsec == expected.st_mtim.tv_nsec;
+}
+
 void CreateReplacing(DosFile& f, const std::string& name, WorkFileNamer work_name,
                      uint32_t record_size, bool text) {
   const std::string target = FileLinkTarget(name);
@@ -112,8 +119,10 @@ bool RenameWorkFile(const std::string& work, const std::string& target, Placing 
 }  // namespace
 
 bool PlaceWorkFile(int fd, const std::string& work, const std::string& target, Placing how,
-                   PlaceStep& failed, struct stat* written) {
-  return FinishWorkFile(fd, work, target, failed, written) && RenameWorkFile(work, target, how, failed);
+                   PlaceStep& failed, struct stat* written, const struct stat* expected) {
+  if (!FinishWorkFile(fd, work, target, failed, written)) return false;
+  if (expected != nullptr && !StillTheFile(target, *expected)) return Fail(PlaceStep::Changed, failed, work, false);
+  return RenameWorkFile(work, target, how, failed);
 }
 
 void DropWorkFile(int fd, const std::string& work) {

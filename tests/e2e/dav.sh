@@ -2,6 +2,12 @@
 # CalDAV server through vdirsyncer; sourced after lib.sh. start_radicale sets BASE and
 # RADICALE_PID (the caller's trap stops it by pid).
 
+# Skips the test (77) where radicale or vdirsyncer is missing.
+need_dav_tools() {
+  command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
+  command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
+}
+
 start_radicale() {
   mkdir -p "$WORK/store"
   PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -57,4 +63,20 @@ url = "$BASE$5"
 EOF2
   vdirsyncer -c "$WORK/vdirsyncer.conf" discover "$1" < /dev/null > /dev/null 2>&1 || fail "vdirsyncer discover"
 }
+# put_card COLLECTION UID FIRST LAST PHONE [MORE LINES]: a card put on the server, as a phone
+# puts it.
+put_card() {
+  printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:%s %s\r\nN:%s;%s;;;\r\nTEL;TYPE=CELL:%s\r\n%sEND:VCARD\r\n' \
+    "$2" "$3" "$4" "$4" "$3" "$5" "${6:-}" > "$WORK/put.vcf"
+  dav PUT "$1$2.vcf" "$WORK/put.vcf"
+}
+
+# set_phone BOOK LAST PHONE: Phone1 (byte 326 of the record) of the first record whose last
+# name is LAST, written in place as an edit in the screen program leaves it.
+set_phone() {
+  local offset
+  offset=$(($(LC_ALL=C grep -obaF "$(printf "\\$(printf '%03o' "${#2}")%s" "$2")" "$1" | head -n 1 | cut -d: -f1) - 36))
+  printf "\\$(printf '%03o' "${#3}")%s" "$3" | dd of="$1" bs=1 seek=$((offset + 326)) conv=notrunc status=none
+}
+
 vsync() { vdirsyncer -c "$WORK/vdirsyncer.conf" sync > "$WORK/vdirsyncer.out" 2>&1 || { cat "$WORK/vdirsyncer.out"; fail "vdirsyncer sync"; }; }

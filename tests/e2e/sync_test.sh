@@ -6,8 +6,7 @@
 # running program waits (75); a conflict is left alone, then settled with --conflict.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/dav.sh"
-command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
-command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
+need_dav_tools
 RADICALE_PID=""
 trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
@@ -33,11 +32,7 @@ expect_sync() {  # code, summary after "<-> DIR: "
   [ "$(tail -n 1 "$WORK/sync.err")" = "sync qvl.db <-> $CARDS: $2" ] || fail "qvl sync said: $ERR"
 }
 book_names() { (cd "$BOOK_DIR" && "$QVL" export 2> /dev/null) | tr -d '\r' | sed -n 's/^FN://p' | sort | tr '\n' ','; }
-card() {  # uid first-name last-name phone [more lines]
-  printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:%s %s\r\nN:%s;%s;;;\r\nTEL;TYPE=CELL:%s\r\n%sEND:VCARD\r\n' \
-    "$1" "$2" "$3" "$3" "$2" "$4" "${5:-}" > "$WORK/put.vcf"
-  dav PUT "/qvl/contacts/$1.vcf" "$WORK/put.vcf"
-}
+card() { put_card /qvl/contacts/ "$@"; }  # uid first-name last-name phone [more lines]
 
 # Four cards put on the server reach the book.
 PHOTO_LINE='PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsK'
@@ -99,17 +94,12 @@ grep -qx 'TEL;TYPE=CELL:222' "$WORK/server-1.got" || fail "TEL changed: $(cat "$
 # Tia's phone changed on both sides: left alone and listed, then settled for the book.
 card tee-1 Tia Tee 555
 vsync
-record_phone() {  # Phone1 (byte 326 of the record) of Tia's record, written in place
-  local offset
-  offset=$(($(LC_ALL=C grep -obaF "$(printf '\003Tee')" "$BOOK_DIR/qvl.db" | head -n 1 | cut -d: -f1) - 36))
-  printf '%s' "$1" | dd of="$BOOK_DIR/qvl.db" bs=1 seek=$((offset + 326)) conv=notrunc status=none
-}
-record_phone $'\003666'
+set_phone "$BOOK_DIR/qvl.db" Tee 666
 qsync
-[ "$CODE" = 1 ] || fail "a conflict exits $CODE"
+[ "$CODE" = 10 ] || fail "a conflict exits $CODE"
 grep -qF 'conflict: Tia Tee (tee-1.vcf): Phone1 is "666" in the book, "555" in the folder' "$WORK/sync.err" ||
   fail "conflict not listed: $ERR"
-expect_sync 1 "nothing to change, 1 conflict"
+expect_sync 10 "nothing to change, 1 conflict"
 vsync
 dav GET /qvl/contacts/tee-1.vcf | tr -d '\r' | grep -qx 'TEL;TYPE=CELL:555' || fail "the conflict was not left alone"
 qsync --conflict book
