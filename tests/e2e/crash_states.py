@@ -27,11 +27,13 @@ The persistence model (what may be on the disk after a cut after event k):
 The check, for each state: every book and qvl.ini are byte for byte the old one (before the
 command) or the new one (after it), a missing file counting as a version, and so is each
 book's backup (qvl.db~); a state with a book that is new holds the book as it was before as
-that backup (an empty one for a book made new), so an undo there takes the change back. Then for each kind of
-state (which version each checked file is, and which other names are there) one state is
-materialised and the command run on it again: the start and the command must succeed, and
-where the command says how the folder must then look (the sync: a second sync plans nothing,
-and the book and the cards hold every contact with every field the uncut run left), it does.
+that backup (an empty one for a book made new), so an undo there takes the change back. Then
+for each kind of state (which version each checked file is, and which other names are there)
+one state is materialised, names that were one file made one file again, and the command run
+on it again: the start and the command must succeed, and where the command says how the
+folder must then look (the sync: a second sync plans nothing, and the book and the cards hold
+every contact with every field the uncut run left; the undo: the two books are there, one
+under each name), it does.
 
 Usage: crash_states.py QVL [COMMAND...]  (default: every command in COMMANDS). With
 CRASH_PRELOAD=lib.so the traced run has that library preloaded (the self-check of the test).
