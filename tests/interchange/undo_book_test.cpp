@@ -1,38 +1,10 @@
 #include "interchange/undo_book.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <functional>
-#include <set>
-
-#include "db/book_state.h"
-#include "db/contact_fixture.h"
-#include "db/record_store.h"
-#include "interchange/interchange_fixture.h"
-#include "interchange/sync_book.h"
-#include "interchange/vcard_reader.h"
+#include "interchange/sync_fixture.h"
 
 namespace {
 
-class UndoTest : public QvlTest {
- protected:
-  void SetUp() override {
-    QvlTest::SetUp();
-    WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nNEXTNUMBER=10\r\nFOLDERID=0123456789abcdef\r\n");
-    ::mkdir("dir", 0777);
-    CurrentBookFile = "qvl.db";
-  }
-};
-
-void Sync() {
-  SyncRequest request;
-  request.book = "qvl.db";
-  request.folder = "dir";
-  SyncOutcome outcome;
-  ASSERT_TRUE(SyncBook(request, outcome)) << outcome.stopped;
-  EXPECT_TRUE(outcome.conflicts.empty() && outcome.problems.empty());
-}
+class UndoTest : public SyncTest {};
 
 UndoOutcome Undo(bool dry_run = false) {
   UndoOutcome outcome;
@@ -40,38 +12,19 @@ UndoOutcome Undo(bool dry_run = false) {
   return outcome;
 }
 
-// Each side's contacts by last name, with one field that tells versions apart.
-std::map<std::string, std::string> BookCities() {
+// Each side's contacts by last name, with the field that tells their versions apart.
+std::map<std::string, std::string> Cities(const std::map<std::string, Fields>& contacts) {
   std::map<std::string, std::string> cities;
-  ScanBook("qvl.db", [&](const ContactRecord& r, int64_t, int64_t) { cities[ShortText(r.Last)] = ShortText(r.City); });
+  for (const auto& [last, fields] : contacts) cities[last] = fields.count("City") ? fields.at("City") : "";
   return cities;
 }
-std::map<std::string, std::string> FolderCities() {
-  std::map<std::string, std::string> cities;
-  for (const auto& e : std::filesystem::directory_iterator("dir")) {
-    const ReadResult read = ReadText(ReadVCards, ReadFile(e.path().string()));
-    EXPECT_TRUE(read.ok && read.records.size() == 1) << e.path();
-    if (read.records.size() == 1) cities[ShortText(read.records[0].Last)] = ShortText(read.records[0].City);
-  }
-  return cities;
-}
+std::map<std::string, std::string> BookCities() { return Cities(BookContacts()); }
+std::map<std::string, std::string> FolderCities() { return Cities(FolderContacts()); }
 
-ContactRecord Person(const std::string& number, const std::string& last, const std::string& city) {
+ContactRecord Resident(const std::string& number, const std::string& last, const std::string& city) {
   ContactRecord r = Contact(number, last, "Al");
   SetShortText(r.City, city);
   return r;
-}
-
-void WriteCard(const std::string& file, const std::string& last, const std::string& city) {
-  WriteFile("dir/" + file, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + file + "\r\nN:" + last + ";Al;;;\r\nFN:Al " + last +
-                               "\r\nADR:;;;" + city + ";;;\r\nEND:VCARD\r\n");
-}
-
-std::string CardOf(const std::string& last) {
-  for (const auto& e : std::filesystem::directory_iterator("dir"))
-    if (ReadFile(e.path().string()).find("N:" + last + ";") != std::string::npos) return e.path().string();
-  ADD_FAILURE() << "no card of " << last;
-  return "";
 }
 
 // After an undo of a sync and the next sync, no contact exists nowhere. The undone sync
@@ -80,20 +33,19 @@ std::string CardOf(const std::string& last) {
 // to the folder. The next sync gives Fox back to the book (its card was there before), Clark a
 // card again, and carries the book as it was put back: Davis's old city to the folder.
 TEST_F(UndoTest, AfterAnUndoneSyncTheNextSyncLosesNoContact) {
-  InsertRecord(Person("00001", "Adams", "Ames"));
-  InsertRecord(Person("00002", "Clark", "Cody"));
-  InsertRecord(Person("00003", "Davis", "Dover"));
-  Sync();
+  InsertRecord(Resident("00001", "Adams", "Ames"));
+  InsertRecord(Resident("00002", "Clark", "Cody"));
+  InsertRecord(Resident("00003", "Davis", "Dover"));
+  Synced();
   ASSERT_EQ(FolderCities().size(), 3u);
-  ASSERT_EQ(std::remove(CardOf("Clark").c_str()), 0);
-  const std::string davis = CardOf("Davis"), text = ReadFile(davis);
-  ASSERT_NE(text.find("Dover"), std::string::npos);
-  WriteFile(davis, text.substr(0, text.find("Dover")) + "Denver" + text.substr(text.find("Dover") + 5));
-  WriteCard("fox.vcf", "Fox", "Fargo");
-  InsertRecord(Person("00004", "Evans", "Erie"));
-  ReplaceRecord(Person("00001", "Adams", "Akron"));
+  ASSERT_EQ(std::remove(CardHolding("N:Clark;").c_str()), 0);
+  Replace(CardHolding("N:Davis;"), ";Dover;", ";Denver;");
+  WriteFile("dir/fox.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:fox\r\nN:Fox;Al;;;\r\nFN:Al Fox\r\nADR:;;;Fargo;;;\r\n"
+                           "END:VCARD\r\n");
+  InsertRecord(Resident("00004", "Evans", "Erie"));
+  ReplaceRecord(Resident("00001", "Adams", "Akron"));
   const std::map<std::string, std::string> book_before = BookCities(), folder_before = FolderCities();
-  Sync();
+  Synced();
   ASSERT_EQ(BookCities().count("Fox"), 1u);
   ASSERT_EQ(BookCities().count("Clark"), 0u);
 
@@ -101,7 +53,7 @@ TEST_F(UndoTest, AfterAnUndoneSyncTheNextSyncLosesNoContact) {
   EXPECT_EQ(undone.contacts_now, 4);
   EXPECT_EQ(undone.contacts_were, 4);
   EXPECT_EQ(BookCities(), book_before);
-  Sync();
+  Synced();
   const std::map<std::string, std::string> book = BookCities(), folder = FolderCities();
   for (const auto& side : {book_before, folder_before})
     for (const auto& [last, city] : side) EXPECT_TRUE(book.count(last) + folder.count(last) > 0) << last << " is lost";
@@ -120,24 +72,23 @@ TEST_F(UndoTest, AnUndoneEditIsCarriedToTheFolderByTheNextSync) {
     std::function<void()> run;
   };
   const Case cases[] = {
-      {"change", [] { ReplaceRecord(Person("00002", "Brown", "Boise")); }},
-      {"delete", [] { DeleteRecord(Person("00002", "", "")); }},
-      {"insert", [] { InsertRecord(Person("00003", "Cole", "Camden")); }},
+      {"change", [] { ReplaceRecord(Resident("00002", "Brown", "Boise")); }},
+      {"delete", [] { DeleteRecord(Resident("00002", "", "")); }},
+      {"insert", [] { InsertRecord(Resident("00003", "Cole", "Camden")); }},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove_all("dir");
-    ::mkdir("dir", 0777);
-    for (const char* name : {"qvl.db", "qvl.db~", "qvl.syn"}) std::remove(name);
-    InsertRecord(Person("00001", "Adams", "Ames"));
-    InsertRecord(Person("00002", "Brown", "Butte"));
-    Sync();
+    ClearSyncSides();
+    for (const char* name : {"qvl.db", "qvl.db~"}) std::remove(name);
+    InsertRecord(Resident("00001", "Adams", "Ames"));
+    InsertRecord(Resident("00002", "Brown", "Butte"));
+    Synced();
     const std::map<std::string, std::string> before = BookCities();
     c.run();
-    Sync();
+    Synced();
     ASSERT_NE(FolderCities(), before) << c.edit;
     Undo();
     EXPECT_EQ(BookCities(), before) << c.edit;
-    Sync();
+    Synced();
     EXPECT_EQ(FolderCities(), before) << c.edit;
     EXPECT_EQ(BookCities(), before) << c.edit;
   }
@@ -149,10 +100,10 @@ TEST_F(UndoTest, ADryRunListsByNameAndASecondUndoRedoes) {
   UndoOutcome nothing;
   EXPECT_FALSE(UndoBook({"qvl.db", false}, nothing));
   EXPECT_EQ(nothing.nothing, "qvl.db has no backup (qvl.db~): it has not changed since it was made");
-  const std::string before = BookBytes({Person("00001", "Adams", "Ames"), Person("00002", "Brown", "Butte"),
-                                         Person("00003", "Clark", "Cody")});
-  const std::string after = BookBytes({Person("00001", "Adams", "Ames"), Person("00002", "Brown", "Boise"),
-                                        Person("00004", "Davis", "Dover")});
+  const std::string before = BookBytes({Resident("00001", "Adams", "Ames"), Resident("00002", "Brown", "Butte"),
+                                         Resident("00003", "Clark", "Cody")});
+  const std::string after = BookBytes({Resident("00001", "Adams", "Ames"), Resident("00002", "Brown", "Boise"),
+                                        Resident("00004", "Davis", "Dover")});
   WriteFile("qvl.db~", before);
   WriteFile("qvl.db", after);
 
