@@ -128,8 +128,15 @@ bool StampCardFile(const std::string& path, CardFileStamp& stamp, std::string& r
 
 bool WriteCardFile(const std::string& path, const std::string& work_suffix, const std::string& bytes,
                    CardFileStamp& stamp, std::string& reason, const CardFileStamp* expected, bool* changed) {
-  const std::string work = path + work_suffix;
-  const int fd = CreateWorkFile(work);
+  // A folder the phone's side left at the work file's name cannot be removed to make way; the
+  // card is written beside it under a numbered work name instead, which still ends in the
+  // suffix, so a stopped sync's leftovers are found as before.
+  std::string work = path + work_suffix;
+  int fd = CreateWorkFile(work);
+  for (int n = 1; fd < 0 && errno == EEXIST && n < 10; ++n) {
+    work = path + "~" + std::to_string(n) + work_suffix;
+    fd = CreateWorkFile(work);
+  }
   if (fd < 0) return Failed(reason);
   if (!WriteAll(fd, bytes.data(), bytes.size())) {
     const int err = errno;

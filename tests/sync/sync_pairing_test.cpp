@@ -119,4 +119,20 @@ TEST_F(SyncTest, NewCardTakesANameNoEntryHolds) {
   }
 }
 
+// A folder at a new card's work file name cannot be removed; the card is written all the same.
+TEST_F(SyncTest, NewCardWrittenPastAFolderAtItsWorkFileName) {
+  Reset();
+  WriteBook({Person("00001", "Lee", "Ann", "111")});
+  EditRecord("Lee", [](ContactRecord& r) { SetShortText(r.City, ""); });
+  ::mkdir("dir/quorvel-0123456789abcdef-00001.vcf.qvl-new", 0777);
+  const ChildResult first = RunInChild([] {
+    SyncOutcome o;
+    std::exit(RunSync(o) && o.added_to_folder == 1 ? 0 : 1);
+  });
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_TRUE(FileThere("dir/quorvel-0123456789abcdef-00001.vcf"));
+  EXPECT_EQ(FolderListed(), std::vector<std::string>{"Ann Lee 111 "});
+  EXPECT_TRUE(Synced().planned.empty());
+}
+
 }  // namespace
