@@ -15,7 +15,8 @@
 #include "platform/dos_file.h"
 #include "platform/memory_advice.h"
 #include "platform/run_time_error.h"
-#include "screen/console.h"
+#include "text/text_helpers.h"
+#include "text/today.h"
 
 namespace {
 
@@ -175,6 +176,18 @@ std::string LossReport(const std::vector<ContactRecord>& records, const ImportTa
   return report;
 }
 
+// Room for the records a file of this size usually holds, so that most imports never move
+// them while the file is read; past that the records grow as they come. The room is kept
+// modest: a file of a few big cards must not ask for memory a small machine lacks.
+void ReserveRecords(std::vector<ContactRecord>& records, const LineInput& in, ContactFormat format) {
+  if (in.file == nullptr || in.file->size_bytes <= 0) return;
+  const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
+  records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
+  // The readers fill that room record by record: in huge pages that costs a fault every
+  // 2 MB rather than every 4 kB.
+  AdviseHugePages(records.data(), records.capacity() * sizeof(ContactRecord));
+}
+
 }  // namespace
 
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
@@ -182,16 +195,7 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   // A read-only book refuses before the record counter moves or a work file is written.
   FileCheckReplaceable(book);
   std::vector<ContactRecord> records;
-  // Room for the records a file of this size usually holds, so that most imports never move
-  // them while the file is read; past that the records grow as they come. The room is kept
-  // modest: a file of a few big cards must not ask for memory a small machine lacks.
-  if (in.file != nullptr && in.file->size_bytes > 0) {
-    const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
-    records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
-    // The readers fill that room record by record: in huge pages that costs a fault every
-    // 2 MB rather than every 4 kB.
-    AdviseHugePages(records.data(), records.capacity() * sizeof(ContactRecord));
-  }
+  ReserveRecords(records, in, format);
   if (options.by_uid && format == ContactFormat::VCard) summary.tally.folder_id = StoredFolderId();
   summary.tally.keep_losses = options.report;
   // Where no record can replace a stored one (none names a record of this folder, or the book
@@ -215,6 +219,11 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   // A line cut to the cap is a fault at that line, before anything it caused further on.
   if (in.overlong_line != 0) {
     error = {in.overlong_line, kOverlongLineReason};
+    return false;
+  }
+  // A file cut short (a download stopped) must not pass for a whole one.
+  if (in.utf16_cut) {
+    error = {in.line_number, kUtf16CutReason};
     return false;
   }
   if (!read) return false;

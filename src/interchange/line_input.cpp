@@ -95,7 +95,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // Reads the rest of a UTF-16 input, its byte order mark first, and makes the input its UTF-8
-// text. A lone surrogate becomes U+FFFD, which no code page holds; an odd last byte is dropped.
+// text. A lone surrogate becomes U+FFFD, which no code page holds; an odd last byte is dropped
+// and noted, for the reader to report.
 void DecodeUtf16(LineInput& in) {
   std::string bytes(Data(in) + in.pos, in.end - in.pos);
   if (in.file != nullptr) {
@@ -125,6 +126,7 @@ void DecodeUtf16(LineInput& in) {
     AppendUtf8(out, unit);
   }
   if (high != 0) AppendUtf8(out, 0xFFFD);
+  in.utf16_cut = bytes.size() % 2 != 0;
   in.done += static_cast<int64_t>(bytes.size());
   in.file = nullptr;
   in.text = out;

@@ -39,6 +39,7 @@ struct LineInput {
   bool started = false;
   int64_t line_number = 0;  // of the line read last
   int64_t overlong_line = 0;  // the first line cut to kMaxInputLine, 0 while none was
+  bool utf16_cut = false;     // UTF-16 that ends in half a character, which is dropped
   int64_t done = 0;
   ProgressReport progress = nullptr;
   int64_t next_report = 0;
@@ -64,3 +65,4 @@ bool StartsAsUtf16(std::string_view first_line);
 // Notes that the line read last was cut to kMaxInputLine (unless an earlier one was).
 void NoteOverlongLine(LineInput& in);
 inline constexpr const char* kOverlongLineReason = "line longer than 4 MiB";
+inline constexpr const char* kUtf16CutReason = "UTF-16 text that ends in half a character: the file is cut short";

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -3,32 +3,62 @@
 #include <array>
 #include <vector>
 
-#include "interchange/card_lines.h"
 #include "interchange/field_fitting.h"
 #include "interchange/sync_fields.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_dates.h"
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 
-// Where each synced field stands in kSyncedFields.
-enum FieldAt : size_t {
-  kFirst, kLast, kCompany, kAddress1, kAddress2, kCity, kState, kZip, kCountry,
-  kPhone1, kPhone2, kFax, kNote1, kNote2, kNote3, kNote4, kBirthDate, kOtherDate
+// One content line of the card: where its physical lines lie, and the line unfolded.
+struct CardLine {
+  size_t begin = 0, end = 0;  // in the card, line ends included
+  std::string text;           // unfolded, without its line end
+  int depth = 0;              // 1 for the card's own lines
 };
 
-bool Has(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
+// The physical line at pos, without its line end (CR LF, LF or CR); pos moves past the end.
+std::string_view PhysicalLine(std::string_view card, size_t& pos) {
+  size_t stop = pos;
+  while (stop < card.size() && card[stop] != '\r' && card[stop] != '\n') ++stop;
+  const std::string_view line = card.substr(pos, stop - pos);
+  if (stop < card.size() && card[stop] == '\r') ++stop;
+  if (stop < card.size() && card[stop] == '\n') ++stop;
+  pos = stop;
+  return line;
+}
+
+// The card's content lines, unfolded as the reader unfolds them.
+void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
+  size_t pos = 0;
+  int depth = 0;
+  while (pos < card.size()) {
+    CardLine line;
+    line.begin = pos;
+    line.text = PhysicalLine(card, pos);
+    ContentLineUnfolding unfolding(line.text.size());
+    const auto next_byte = [&] { return pos < card.size() ? static_cast<uint8_t>(card[pos]) : -1; };
+    for (UnfoldStep step; (step = unfolding.Next(line.text, next_byte())) != UnfoldStep::End;)
+      ContentLineUnfolding::Join(line.text, PhysicalLine(card, pos), step);
+    line.end = pos;
+    // The file's byte order mark is no part of its first line, as the reader takes it.
+    const std::string_view text =
+        line.begin == 0 && line.text.starts_with("\xEF\xBB\xBF") ? std::string_view(line.text).substr(3) : line.text;
+    if (SameText(text, "BEGIN:VCARD")) ++depth;
+    line.depth = depth;
+    if (SameText(line.text, "END:VCARD")) --depth;
+    lines.push_back(std::move(line));
+  }
+}
 
 std::string Utf8(std::string_view cp437) {
   std::string out;
   AppendCp437AsUtf8(out, cp437);
   return out;
 }
-
-std::string_view Field(const ContactRecord& r, size_t at) { return FieldValue(r, *kSyncedFields[at]); }
 
 // A text escaped for a value: the backslash, ";" and "," (one part of a structured value or
 // a whole text), line breaks as \n: a CR LF of the card's own text as two, since the reader
@@ -115,17 +145,16 @@ class Rewriter {
   void Find();
   bool GivesText(const Property& p, bool structured, bool name);
   std::string NoteBeyondTheBook(bool& hard_cut);
-  LineHead HeadFor(const Target& t, bool drop_all_params) const {
-    return t.line >= 0 ? HeadOf(lines_[t.line], drop_all_params) : LineHead();
-  }
-  // Writes t's property anew as text, or drops it where text is empty.
-  void Change(const Target& t, std::string text);
-  void RewriteNames();
-  void RewriteAddress();
-  void RewritePhones();
-  void RewriteNote();
-  void RewriteDates();
-  void PutCard(std::string& out) const;
+  // Each changed property is written at its own line, or, when the card lacks it, before the
+  // card's end; a property left with no value goes.
+  void Replace(const Target& t, std::string text);
+  LineHead TargetHead(const Target& t, bool drop_all_params) const;
+  void Names();
+  void Address();
+  void Phones();
+  void Note();
+  void Dates();
+  void Assemble(std::string& out) const;
 
   std::string_view card_;
   const ContactRecord& record_;
@@ -140,13 +169,11 @@ class Rewriter {
   std::vector<int> anniversaries_;
   int end_line_ = -1;
   std::vector<bool> replaced_;  // lines written anew or dropped
-  // Each changed property is written at its own line, or, when the card lacks it (line -1),
-  // before the card's end.
-  struct Written {
-    int line;
+  struct NewLines {
+    int line;          // the card line they replace, or -1 for none
     std::string text;  // the complete new line(s), or empty to drop the line
   };
-  std::vector<Written> written_;
+  std::vector<NewLines> changes_;
 };
 
 // Whether the reader takes a value from p: one part of it holds text (of a name, the last
@@ -290,112 +317,121 @@ std::string Rewriter::NoteBeyondTheBook(bool& hard_cut) {
   return NoteBeyondFields(note_lines, hard_cut);
 }
 
-void Rewriter::Change(const Target& t, std::string text) {
-  written_.push_back({t.line, std::move(text)});
+void Rewriter::Replace(const Target& t, std::string text) {
+  changes_.push_back({t.line, std::move(text)});
   if (t.line >= 0) replaced_[t.line] = true;
   // The other lines of its property go with it, or the reader would take its value from one.
   for (const int other : t.others) replaced_[other] = true;
 }
 
-void Rewriter::RewriteNames() {
-  const bool names = Has(changed_, kFirst) || Has(changed_, kLast);
+LineHead Rewriter::TargetHead(const Target& t, bool drop_all_params) const {
+  return t.line >= 0 ? HeadOf(lines_[t.line], drop_all_params) : LineHead();
+}
+
+// N, ORG and FN: the formatted name follows the names, or the company where there is no FN.
+void Rewriter::Names() {
+  const bool names = InFieldSet(changed_, kSyncedFirst) || InFieldSet(changed_, kSyncedLast);
   std::vector<std::string> name_parts;
   OwnParts(n_, true, name_parts);
   name_parts.resize(std::max<size_t>(name_parts.size(), 5));
   if (names) {
-    if (Has(changed_, kLast) || n_.line < 0) name_parts[0] = Utf8(Field(record_, kLast));
-    if (Has(changed_, kFirst) || n_.line < 0) {
-      name_parts[1] = Utf8(Field(record_, kFirst));
+    if (InFieldSet(changed_, kSyncedLast) || n_.line < 0) name_parts[0] = Utf8(SyncedValue(record_, kSyncedLast));
+    if (InFieldSet(changed_, kSyncedFirst) || n_.line < 0) {
+      name_parts[1] = Utf8(SyncedValue(record_, kSyncedFirst));
       name_parts[2].clear();
     }
     std::string text;
-    Emit(text, HeadFor(n_, false), "N", "", Value(name_parts));
-    Change(n_, text);
+    Emit(text, TargetHead(n_, false), "N", "", Value(name_parts));
+    Replace(n_, text);
   }
-  if (Has(changed_, kCompany)) {
+  if (InFieldSet(changed_, kSyncedCompany)) {
     std::string text;
-    if (!Field(record_, kCompany).empty())
-      Emit(text, HeadFor(org_, false), "ORG", "", Value({Utf8(Field(record_, kCompany))}));
-    Change(org_, text);
+    if (!SyncedValue(record_, kSyncedCompany).empty())
+      Emit(text, TargetHead(org_, false), "ORG", "", Value({Utf8(SyncedValue(record_, kSyncedCompany))}));
+    Replace(org_, text);
   }
-  if (!names && !(Has(changed_, kCompany) && fn_.line < 0)) return;
-  // The formatted name as the writer forms it, from the card's own texts of the names; or the
-  // company as the card says it, the whole of it, by which the reader knows a company's card.
-  std::string company = Utf8(Field(record_, kCompany));
-  if (!Has(changed_, kCompany) && org_.line >= 0) {
-    std::vector<std::string> parts;
-    OwnParts(org_, true, parts);
-    company.clear();
-    for (const std::string& part : parts) {
-      if (part.empty()) continue;
-      if (!company.empty()) company += ", ";
-      company += part;
+  if (names || (InFieldSet(changed_, kSyncedCompany) && fn_.line < 0)) {
+    // The formatted name as the writer forms it, from the card's own texts of the names; or
+    // the company as the card says it, the whole of it, by which the reader knows a company's
+    // card.
+    std::string company = Utf8(SyncedValue(record_, kSyncedCompany));
+    if (!InFieldSet(changed_, kSyncedCompany) && org_.line >= 0) {
+      std::vector<std::string> parts;
+      OwnParts(org_, true, parts);
+      company.clear();
+      for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!company.empty()) company += ", ";
+        company += part;
+      }
     }
+    std::string first = name_parts[1];
+    if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
+    const std::string& last = name_parts[0];
+    std::string fn = !first.empty() && !last.empty() ? first + " " + last
+                     : !first.empty()                 ? first
+                     : !last.empty()                  ? last
+                                                      : company;
+    std::string text;
+    Emit(text, TargetHead(fn_, false), "FN", "", Value({fn}));
+    Replace(fn_, text);
   }
-  std::string first = name_parts[1];
-  if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
-  const std::string& last = name_parts[0];
-  std::string fn = !first.empty() && !last.empty() ? first + " " + last
-                   : !first.empty()                 ? first
-                   : !last.empty()                  ? last
-                                                    : company;
-  std::string text;
-  Emit(text, HeadFor(fn_, false), "FN", "", Value({fn}));
-  Change(fn_, text);
 }
 
-void Rewriter::RewriteAddress() {
+void Rewriter::Address() {
   bool address = false;
-  for (size_t at = kAddress1; at <= kCountry; ++at) address = address || Has(changed_, at);
+  for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) address = address || InFieldSet(changed_, at);
   if (!address) return;
   std::vector<std::string> parts;
   OwnParts(adr_, true, parts);
   parts.resize(std::max<size_t>(parts.size(), 7));
-  if (Has(changed_, kAddress1) || Has(changed_, kAddress2) || adr_.line < 0) {
+  if (InFieldSet(changed_, kSyncedAddress1) || InFieldSet(changed_, kSyncedAddress2) || adr_.line < 0) {
     parts[0].clear();
-    parts[1] = Utf8(Field(record_, kAddress2));
-    parts[2] = Utf8(Field(record_, kAddress1));
+    parts[1] = Utf8(SyncedValue(record_, kSyncedAddress2));
+    parts[2] = Utf8(SyncedValue(record_, kSyncedAddress1));
   }
   bool any = false;
-  for (size_t at = kAddress1; at <= kCountry; ++at) {
-    any = any || !Field(record_, at).empty();
-    if (at >= kCity && (Has(changed_, at) || adr_.line < 0)) parts[at - kCity + 3] = Utf8(Field(record_, at));
+  for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) {
+    any = any || !SyncedValue(record_, at).empty();
+    if (at >= kSyncedCity && (InFieldSet(changed_, at) || adr_.line < 0))
+      parts[at - kSyncedCity + 3] = Utf8(SyncedValue(record_, at));
   }
   std::string text;
-  if (any) Emit(text, HeadFor(adr_, false), "ADR", "", Value(parts));
-  Change(adr_, text);
+  if (any) Emit(text, TargetHead(adr_, false), "ADR", "", Value(parts));
+  Replace(adr_, text);
 }
 
 // The phones: two voice numbers and the first fax, as they are read. A number emptied keeps
 // its line while another of its kind would move into its place.
-void Rewriter::RewritePhones() {
+void Rewriter::Phones() {
   const bool more_voices = voices_.size() > 2;
-  const bool phone2_stays =
-      more_voices || !Field(record_, kPhone2).empty() || (voice_[1].line >= 0 && !Has(changed_, kPhone2));
+  const bool phone2_stays = more_voices || !SyncedValue(record_, kSyncedPhone2).empty() ||
+                            (voice_[1].line >= 0 && !InFieldSet(changed_, kSyncedPhone2));
   for (size_t k = 0; k < 3; ++k) {
-    const size_t at = kPhone1 + k;
-    if (!Has(changed_, at)) continue;
+    const size_t at = kSyncedPhone1 + k;
+    if (!InFieldSet(changed_, at)) continue;
     Target& t = k < 2 ? voice_[k] : fax_;
-    const std::string_view number = Field(record_, at);
+    const std::string_view number = SyncedValue(record_, at);
     std::string text;
     const bool keep_place = k == 0 ? phone2_stays : k == 1 ? more_voices : faxes_.size() > 1;
     if (!number.empty() || keep_place) {
       const char* type = k == 2 ? ";TYPE=fax" : ";TYPE=voice";
-      Emit(text, HeadFor(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
+      Emit(text, TargetHead(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
-    if (k == 1 && voice_[0].line < 0 && !Has(changed_, kPhone1) && !number.empty()) {
+    if (k == 1 && voice_[0].line < 0 && !InFieldSet(changed_, kSyncedPhone1) && !number.empty()) {
       std::string first;
       Emit(first, LineHead(), "TEL", ";TYPE=voice", "");
       text = first + text;
     }
-    Change(t, text);
+    Replace(t, text);
   }
 }
 
-void Rewriter::RewriteNote() {
+// The four note fields in the card's first NOTE; its other NOTE lines go.
+void Rewriter::Note() {
   bool note = false;
-  for (size_t at = kNote1; at <= kNote4; ++at) note = note || Has(changed_, at);
+  for (size_t at = kSyncedNote1; at <= kSyncedNote4; ++at) note = note || InFieldSet(changed_, at);
   if (!note) return;
   Target first;
   if (!notes_.empty()) {
@@ -405,65 +441,68 @@ void Rewriter::RewriteNote() {
   // What of the card's note the four note lines could not hold follows them as it was.
   bool hard_cut = false;
   const std::string rest = NoteBeyondTheBook(hard_cut);
-  size_t last = kNote4 + 1;
-  while (rest.empty() && last > kNote1 && Field(record_, last - 1).empty()) --last;
+  size_t last = kSyncedNote4 + 1;
+  while (rest.empty() && last > kSyncedNote1 && SyncedValue(record_, last - 1).empty()) --last;
   std::string value;
-  for (size_t at = kNote1; at < last; ++at) {
-    if (at > kNote1) value += '\n';
-    value += Utf8(Field(record_, at));
+  for (size_t at = kSyncedNote1; at < last; ++at) {
+    if (at > kSyncedNote1) value += '\n';
+    value += Utf8(SyncedValue(record_, at));
   }
   // The rest of a line cut where it had no blank goes on in that line while the fourth field
   // is as the card had it, so that it reads back the same; any other rest starts a line of
   // its own.
   if (!rest.empty()) {
-    if (!hard_cut || Has(changed_, kNote4)) value += '\n';
+    if (!hard_cut || InFieldSet(changed_, kSyncedNote4)) value += '\n';
     value += rest;
   }
   std::string text;
-  if (last > kNote1) {
+  if (last > kSyncedNote1) {
     std::string escaped;
     AppendEscaped(escaped, value, old_escapes_);
-    Emit(text, HeadFor(first, false), "NOTE", "", escaped);
+    Emit(text, TargetHead(first, false), "NOTE", "", escaped);
   }
-  Change(first, text);
+  Replace(first, text);
   for (size_t i = 1; i < notes_.size(); ++i) replaced_[notes_[i]] = true;
 }
 
-void Rewriter::RewriteDates() {
-  if (Has(changed_, kBirthDate)) {
+void Rewriter::Dates() {
+  if (InFieldSet(changed_, kSyncedBirthDate)) {
     std::string text;
-    if (!Field(record_, kBirthDate).empty()) {
-      const VCardBirthDay bday = BirthDateToVCard(Field(record_, kBirthDate), this_year_);
-      Emit(text, HeadFor(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
+    if (!SyncedValue(record_, kSyncedBirthDate).empty()) {
+      const VCardBirthDay bday = BirthDateToVCard(SyncedValue(record_, kSyncedBirthDate), this_year_);
+      Emit(text, TargetHead(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
            bday.is_text ? Value({Utf8(bday.value)}) : bday.value);
     }
-    Change(bday_, text);
+    Replace(bday_, text);
   }
-  if (Has(changed_, kOtherDate)) {
+  if (InFieldSet(changed_, kSyncedOtherDate)) {
     std::string text;
-    if (!Field(record_, kOtherDate).empty())
-      Emit(text, HeadFor(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kOtherDate))}));
+    if (!SyncedValue(record_, kSyncedOtherDate).empty())
+      Emit(text, TargetHead(other_, false), kOtherDateProperty, "",
+           Value({Utf8(SyncedValue(record_, kSyncedOtherDate))}));
     // An anniversary is the other date where the card has no date of ours.
     else
       for (const int line : anniversaries_) replaced_[line] = true;
-    Change(other_, text);
+    Replace(other_, text);
   }
 }
 
-void Rewriter::PutCard(std::string& out) const {
+// The card's lines as they were but those replaced, each replaced by its new lines, and the
+// properties the card lacked before its end.
+void Rewriter::Assemble(std::string& out) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const int at = static_cast<int>(i);
     if (at == end_line_)
-      for (const Written& w : written_)
-        if (w.line < 0) out += w.text;
+      for (const NewLines& c : changes_)
+        if (c.line < 0) out += c.text;
     if (!replaced_[i]) {
       out.append(card_.substr(lines_[i].begin, lines_[i].end - lines_[i].begin));
       // A card whose last line has no line end gets one before anything follows it.
       if (i + 1 < lines_.size() && (out.empty() || (out.back() != '\n' && out.back() != '\r'))) out += eol_;
       continue;
     }
-    for (const Written& w : written_)
-      if (w.line == at) out += w.text;
+    for (const NewLines& c : changes_)
+      if (c.line == at) out += c.text;
   }
 }
 
@@ -472,12 +511,12 @@ void Rewriter::Run(std::string& out) {
   if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
   Find();
   replaced_.assign(lines_.size(), false);
-  RewriteNames();
-  RewriteAddress();
-  RewritePhones();
-  RewriteNote();
-  RewriteDates();
-  PutCard(out);
+  Names();
+  Address();
+  Phones();
+  Note();
+  Dates();
+  Assemble(out);
 }
 
 }  // namespace

@@ -8,12 +8,10 @@
 #include <string_view>
 
 #include "db/contact_record.h"
+#include "interchange/sync_fields.h"
 
 // The UID the card gives, its escapes undone; empty when it has none.
 std::string CardUid(std::string_view card);
-
-// Bit i of a field set stands for kSyncedFields[i].
-using SyncedFieldSet = uint32_t;
 
 // Appends card with the fields of changed set to record's values. The card reads back as
 // record in those fields and as before in all others. this_year places two-digit birth years.

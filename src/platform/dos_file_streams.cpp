@@ -13,8 +13,8 @@
 
 #include "platform/dos_file.h"
 #include "platform/file_errors.h"
+#include "platform/file_replacement.h"
 #include "platform/posix_io.h"
-#include "platform/run_time_error.h"
 
 namespace {
 
@@ -68,13 +68,11 @@ bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reaso
     }
     const std::string base = target.substr(target.rfind('/') + 1);
     const std::string work = FileBeside(target, "." + base + "." + std::to_string(::getpid()) + ".part");
-    ::unlink(work.c_str());
-    const int fd = SysOpen(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    const int fd = CreateWorkFile(work);
     if (fd < 0) {
       reason = std::strerror(errno);
       return false;
     }
-    RemoveOnStop(work);
     StartStream(f, fd, work, true);
     f.replaces = target;
     return true;

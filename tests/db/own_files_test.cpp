@@ -29,6 +29,9 @@ TEST_F(QvlTest, BookSettingsNamingTheFoldersOwnFilesAreBad) {
       {"MISCFILE=qvlbus.$$$\r\n", "qvl.ini: miscfile names qvlbus.$$$, an insertion's work file"},
       {"BUSINESSFILE=qvl.db\r\n", "qvl.ini: businessfile names qvl.db, the book qvlfile names"},
       {"CURRENTFILE=zips.db\r\n", "qvl.ini: currentfile names zips.db, the ZIP code database"},
+      // A sync state left by a book no longer named is no book either.
+      {"QVLFILE=qvl.syn\r\n", "qvl.ini: qvlfile names qvl.syn, a sync state's name"},
+      {"MISCFILE=qvlbus.syn\r\n", "qvl.ini: miscfile names qvlbus.syn, a sync state's name"},
   };
   for (const auto& c : cases) {
     // The case's line comes first, so it is the one read.

@@ -119,6 +119,28 @@ grep -q "^Cy Ortiz	Primary Email	cy@example.com$" lost.txt && grep -q "^Cy Ortiz
 printf 'City,Zip\r\nSpringfield,62701\r\n' > nameless.csv
 run 1 import --report lost2.txt nameless.csv
 [ ! -e lost2.txt ] || { echo "FAIL: a failed import left its report"; exit 1; }
+# A failed import leaves a file already at the report's name as it was, and no work file.
+cp lost.txt lost.before
+run 1 import --report lost.txt nameless.csv
+cmp -s lost.txt lost.before || { echo "FAIL: a failed import changed or removed lost.txt"; exit 1; }
+! ls -A | grep -q '\.part$' || { echo "FAIL: work file left: $(ls -A)"; exit 1; }
+# An output that is an input by another name (a link, a hard link, standard input) is refused,
+# the input left as it was.
+printf 'Last\r\nSame\r\n' > same.csv
+cp same.csv same.before
+ln -s same.csv same-link.csv
+ln same.csv same-hard.csv
+for args in "--report same-link.csv same.csv" "--report same-hard.csv same-link.csv" "--report same.csv -"; do
+  # shellcheck disable=SC2086
+  run 1 import $args < same.csv
+  expect_err "qvl: $(cut -d' ' -f2 <<< "$args"): is the file being imported, which the report would overwrite"
+  cmp -s same.csv same.before || { echo "FAIL: the input changed: $args"; exit 1; }
+done
+cp qvl.db book.before
+code=0; "$QVL" export --format csv - >> qvl.db 2>err || code=$?
+[ $code = 1 ] && expect_err "qvl: (standard output): is qvl.db, which export would overwrite" ||
+  { echo "FAIL: export appended to its book: exit $code"; cat err; exit 1; }
+cmp -s qvl.db book.before || { echo "FAIL: the book changed"; exit 1; }
 
 # A faulty file: where it is wrong, exit 1, and not one byte written.
 cp qvl.db book.before; cp qvl.ini ini.before

@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_folder.h"
 #include "interchange/sync_fields.h"
-#include "interchange/sync_state.h"
+#include "sync/sync_state.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "interchange/interchange_fixture.h"
 #include "interchange/record_uid.h"
 #include "platform/dos_file.h"
-#include "screen/console.h"
+#include "text/today.h"
 
 namespace {
 
@@ -184,6 +184,13 @@ TEST_F(QvlTest, ImportNumbersAreFreeInAllThreeBooks) {
   EXPECT_EQ(BookNames("qvlbus.db"), (std::vector<std::string>{"Ng,#00005", "Roe,#00004", "Zulu,#Z9999"}));
   ASSERT_TRUE(ImportText("Last\r\nAdams\r\nBrown\r\nClark\r\n", ContactFormat::Csv, "qvlmisc.db"));
   EXPECT_EQ(BookNames("qvlmisc.db"), (std::vector<std::string>{"Adams,#00002", "Brown,#00006", "Clark,#00007"}));
+
+  // The counter at the last number gives it, then the lowest free one.
+  std::remove("qvlbus.db");
+  IniWriteInteger("nextnumber", 359999, kIniFileName);
+  ASSERT_TRUE(ImportText("Last\r\nYoung\r\nZorn\r\n", ContactFormat::Csv, "qvlbus.db"));
+  EXPECT_EQ(BookNames("qvlbus.db"), (std::vector<std::string>{"Young,#Z9999", "Zorn,#00004"}));
+  EXPECT_EQ(IniReadInteger("nextnumber", kIniFileName), 360000);
 }
 
 TEST_F(QvlTest, ALineOverTheCapIsAFaultAtItsLine) {
@@ -195,6 +202,27 @@ TEST_F(QvlTest, ALineOverTheCapIsAFaultAtItsLine) {
   EXPECT_EQ(error.line, 3);
   EXPECT_EQ(error.reason, "line longer than 4 MiB");
   EXPECT_FALSE(FileThere("qvl.db"));
+}
+
+// UTF-16 that ends in half a character was cut short on its way: a fault at its last line,
+// and nothing imported, in either byte order; the same file whole imports.
+TEST_F(QvlTest, AUtf16FileOfOddLengthIsAFault) {
+  WriteFile("qvl.ini", "NEXTNUMBER=5\r\n");
+  for (const bool little : {true, false}) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : std::string("Last\r\nLee\r\nMoss")) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+    WriteFile("in.csv", bytes + (little ? 's' : '\0'));
+    const std::string book = ReadFile("qvl.db");
+    ImportSummary summary;
+    ReadError error;
+    EXPECT_FALSE(ImportFile("in.csv", ContactFormat::Csv, "qvl.db", summary, error)) << little;
+    EXPECT_EQ(error.line, 3) << little;
+    EXPECT_EQ(error.reason, kUtf16CutReason) << little;
+    EXPECT_EQ(ReadFile("qvl.db"), book) << little;
+    WriteFile("in.csv", bytes);
+    EXPECT_TRUE(ImportFile("in.csv", ContactFormat::Csv, "qvl.db", summary, error)) << error.reason;
+    EXPECT_EQ(BookNames("qvl.db").size(), little ? 2u : 4u);
+  }
 }
 
 // An export replaces its file only once it is whole: a failed one leaves the old file and no

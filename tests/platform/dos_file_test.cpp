@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/file_replacement.h"
 #include "support/qvl_test.h"
 
 namespace {
@@ -82,29 +83,11 @@ TEST_F(DosFileTest, ErrnoMapsToDosErrorsPerOperation) {
     });
     EXPECT_EQ(r.exit_code, c.exit_code) << "errno " << c.err << " at " << c.nth << ": " << r.err;
   }
-  ChildResult r = RunInChild([] { FileRename("nothing", "else"); });
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err.rfind("Runtime error 2 at rename nothing to else", 0), 0u) << r.err;
-  r = RunInChild([] {
+  ChildResult r = RunInChild([] {
     DosFile f;
     FileClose(f);
   });
   EXPECT_EQ(r.exit_code, 103);
-}
-
-TEST_F(DosFileTest, ReplaceTakesTheTargetsPermissionBits) {
-  WriteFile("book.db", "old");
-  chmod("book.db", 0604);
-  DosFile f;
-  TextCreate(f, "book.$$$");
-  TextWrite(f, "new");
-  FileClose(f);
-  FileReplace("book.$$$", "book.db");
-  EXPECT_EQ(ReadFile("book.db"), "new");
-  EXPECT_FALSE(FileThere("book.$$$"));
-  struct stat st {};
-  stat("book.db", &st);
-  EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 // The opens that make their own presence test agree with it: open with the file's bytes where
@@ -168,7 +151,13 @@ TEST_F(DosFileTest, ReadOnlyFilesAreNeverReplacedOrEmptied) {
     std::function<void()> run;
     const char* stop;
   } cases[] = {
-      {"replace", [] { WriteFile("f.$$$", "new"); FileReplace("f.$$$", "f"); },
+      {"replace",
+       [] {
+         DosFile out;
+         TextCreateReplacing(out, "f", [](const std::string& name) { return name + ".$$$"; });
+         TextWrite(out, "new");
+         FileClose(out);
+       },
        "Runtime error 5 at replace f (read-only)"},
       {"create", [] { DosFile out; FileCreate(out, "f", 1); }, "Runtime error 5 at create f"},
       {"check", [] { FileCheckReplaceable("f"); }, "Runtime error 5 at replace f (read-only)"},
