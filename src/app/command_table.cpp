@@ -31,7 +31,8 @@ constexpr CommandOption kColumns = {.name = "--columns", .value = "N,N,...",
                                     .help = "the CSV columns' names, for a file without a header or over its own",
                                     .text = &CommandRequest::columns, .needs = "the columns' names"};
 constexpr CommandOption kReport = {.name = "--report", .value = "FILE",
-                                   .help = "write a line for every contact that lost something",
+                                   .help = "write a line for every contact that lost something to FILE\n"
+                                           "(- for standard output)",
                                    .text = &CommandRequest::report, .needs = "a file"};
 constexpr CommandOption kAll = {.name = "--all", .value = nullptr,
                                 .help = "look in every field (phones, city, notes, ...)", .flag = &CommandRequest::all};

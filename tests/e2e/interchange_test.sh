@@ -183,6 +183,23 @@ expect_err 'qvl: charset.vcf:2: text is not UTF-8, and CHARSET ?[2J is not one k
 run 0 import many.csv
 [ "$(wc -l < err)" = 1 ] && ! grep -q $'\r' err || { echo "FAIL: progress on a pipe"; cat -A err | head; exit 1; }
 
+# An output named by a descriptor of qvl's (/dev/stdout, /proc/self/fd/1) goes where the shell
+# sent it: after the lines of a >> log, which stays the same file, or into a pipe. "-" is
+# standard output itself, never a file of that name.
+echo "earlier line" > log
+inode=$(stat -c %i log)
+{ "$QVL" export --format csv /dev/stdout && "$QVL" import --book business --add --report /proc/self/fd/1 "$data/thunderbird.csv"; } >> log 2>err ||
+  { echo "FAIL: export and import into >> log"; cat err; exit 1; }
+[ "$(head -n 1 log)" = "earlier line" ] && sed -n 2p log | grep -q "^RecordNo,First,Last," &&
+  grep -q "^Cy Ortiz	phone	555-0402$" log && [ "$(stat -c %i log)" = "$inode" ] ||
+  { echo "FAIL: >> log lost its lines or its inode:"; cat log; exit 1; }
+run 0 export whole.vcf
+"$QVL" export /dev/stdout 2>/dev/null | cmp -s - whole.vcf || { echo "FAIL: export /dev/stdout into a pipe"; exit 1; }
+run 0 import --book business --add --report - "$data/thunderbird.csv"
+grep -q "^Cy Ortiz	phone	555-0402$" out && [ ! -e ./- ] || { echo "FAIL: --report -"; cat out; ls; exit 1; }
+run 0 export /dev/null
+[ -c /dev/null ] || { echo "FAIL: export replaced /dev/null"; exit 1; }
+
 # A file failure while the book is written: the shell's form of the run-time error. The
 # folder and a copy of qvl belong to the ordinary user who runs it.
 user_folder mine
