@@ -12,9 +12,16 @@ namespace {
 constexpr CommandOption kBook = {.name = "--book", .value = "personal|business|misc",
                                  .help = "the book to work on (personal)", .text = &CommandRequest::book_name,
                                  .accepts = [](std::string_view value) { return BookNamed(value) != nullptr; }};
+// vcf, the files' ending, is vcard too.
+constexpr bool FormatNamed(std::string_view value) { return value == "vcard" || value == "vcf" || value == "csv"; }
 constexpr CommandOption kFormat = {.name = "--format", .value = "vcard|csv",
                                    .help = "the format; else FILE's name says (.csv), else vCard",
-                                   .text = &CommandRequest::format};
+                                   .text = &CommandRequest::format, .accepts = FormatNamed};
+constexpr CommandOption kImportFormat = {
+    .name = "--format", .value = "vcard|csv",
+    .help = "the format; else FILE's name says (.csv), or standard input's first\n"
+            "line (BEGIN:VCARD), else vCard",
+    .text = &CommandRequest::format, .accepts = FormatNamed};
 constexpr CommandOption kAdd = {.name = "--add", .value = nullptr,
                                 .help = "add every contact under a new number, even one exported from this\n"
                                         "folder (by default that one replaces the record it came from)",
@@ -48,7 +55,7 @@ constexpr CommandOption kForce = {.name = "--force", .value = nullptr,
                                   .flag = &CommandRequest::force};
 
 constexpr const CommandOption* kExportOptions[] = {&kBook, &kFormat};
-constexpr const CommandOption* kImportOptions[] = {&kBook, &kFormat, &kAdd, &kCharset, &kColumns, &kReport};
+constexpr const CommandOption* kImportOptions[] = {&kBook, &kImportFormat, &kAdd, &kCharset, &kColumns, &kReport};
 constexpr const CommandOption* kSearchOptions[] = {&kBook, &kAll};
 constexpr const CommandOption* kSyncOptions[] = {&kBook, &kDryRun, &kConflict, &kForce};
 

@@ -22,9 +22,11 @@ namespace {
 constexpr const char* kStandardInput = "(standard input)";
 constexpr const char* kStandardOutput = "(standard output)";
 
+// The format --format names, else the one the file's name asks for (standard input's is
+// found from its first line by the import).
 ContactFormat FormatOf(const CommandRequest& request, const std::string& file) {
   if (request.format == "csv") return ContactFormat::Csv;
-  if (request.format == "vcard") return ContactFormat::VCard;
+  if (request.format == "vcard" || request.format == "vcf") return ContactFormat::VCard;
   return FormatForFileName(file);
 }
 
@@ -185,7 +187,9 @@ int RunImportCommand(const CommandRequest& request) {
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
-  const bool ok = ImportContacts(lines, FormatOf(request, file), book, summary, error, import);
+  const ContactFormat format =
+      file == "-" && request.format.empty() ? FormatOfFirstLine(lines) : FormatOf(request, file);
+  const bool ok = ImportContacts(lines, format, book, summary, error, import);
   FileTryClose(in);
   EndProgress();
   if (!ok) {

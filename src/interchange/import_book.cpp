@@ -190,6 +190,13 @@ void ReserveRecords(std::vector<ContactRecord>& records, const LineInput& in, Co
 
 }  // namespace
 
+ContactFormat FormatOfFirstLine(LineInput& in) {
+  std::string_view line;
+  if (!PeekFirstLine(in, line)) return ContactFormat::VCard;
+  const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+  return blank || SameText(line, "BEGIN:VCARD") ? ContactFormat::VCard : ContactFormat::Csv;
+}
+
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
                     ImportSummary& summary, ReadError& error, const ImportOptions& options) {
   // A read-only book refuses before the record counter moves or a work file is written.

@@ -33,5 +33,10 @@ struct ImportSummary {
 // options.by_uid, a card carrying this folder's UID of a record the book holds replaces that record
 // (or leaves it, when they are equal) instead. False when the input has a fault: then nothing
 // at all is written and error says where.
+// The format of an input whose name tells none (standard input), from its first line, which
+// stays to be read: vCard when it is BEGIN:VCARD (or blank, or there is none), else CSV, whose
+// header or first row it is.
+ContactFormat FormatOfFirstLine(LineInput& in);
+
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
                     ImportSummary& summary, ReadError& error, const ImportOptions& options = {});

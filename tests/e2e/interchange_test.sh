@@ -101,6 +101,15 @@ head -n 1 out | grep -q "^RecordNo,First,Last,Company,Address1" || { echo "FAIL:
 cp out all.csv
 printf 'Last,First\r\nDoe,Jane\r\n' | "$QVL" import --book business --format csv - 2>err || { echo "FAIL: stdin import"; exit 1; }
 expect_err "imported 1 contact into qvlbus.db"
+# Without --format, standard input's first line tells CSV from vCard; vcf is vcard.
+printf 'Last,First,City\r\nPiped,Al,Peoria\r\n' | "$QVL" import --book business - 2>err ||
+  { echo "FAIL: CSV on standard input"; cat err; exit 1; }
+expect_err "imported 1 contact into qvlbus.db"
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Carded;Bo\r\nEND:VCARD\r\n' | "$QVL" import --book business --format vcf - 2>err ||
+  { echo "FAIL: --format vcf"; cat err; exit 1; }
+expect_err "imported 1 contact into qvlbus.db"
+run 0 search --book business --all peoria
+[ "$(cut -f1,5 out)" = "Al Piped	Peoria" ] || { echo "FAIL: the piped CSV gave:"; cat out; exit 1; }
 
 # Other programs' CSV: their headers, their character set, a file without a header.
 data="$SRC/tests/interchange/data"

@@ -250,6 +250,37 @@ TEST_F(QvlTest, AnExportReplacesItsFileWhole) {
   EXPECT_NE(ReadFile("dots/real.csv").find("Moss"), std::string::npos);
 }
 
+// Standard input has no name to tell its format: its first line does, and is then read as
+// the file's first (a CSV header, a card's beginning).
+TEST_F(QvlTest, AnInputWithoutANameIsTakenForTheFormatItsFirstLineShows) {
+  const struct {
+    std::string text;
+    ContactFormat format;
+    int64_t contacts;
+  } cases[] = {
+      {"BEGIN:VCARD\r\nN:Lee;Ann\r\nEND:VCARD\r\n", ContactFormat::VCard, 1},
+      {"begin:vcard\nN:Lee;Ann\nend:vcard\n", ContactFormat::VCard, 1},
+      {"Last,First\r\nDoe,Jane\r\nRoe,Rick\r\n", ContactFormat::Csv, 2},
+      {"\xEF\xBB\xBF" "First Name;Last Name\r\nJane;Doe\r\n", ContactFormat::Csv, 1},
+      {std::string("\xFF\xFEL\0a\0s\0t\0\n\0D\0o\0e\0\n\0", 20), ContactFormat::Csv, 1},
+      {"", ContactFormat::VCard, 0},
+  };
+  for (const auto& c : cases) {
+    std::remove("qvl.db");
+    WriteFile("in", c.text);
+    DosFile in;
+    std::string reason;
+    ASSERT_TRUE(FileTryOpenInput(in, "in", reason)) << reason;
+    LineInput lines = LinesOfFile(in);
+    EXPECT_EQ(FormatOfFirstLine(lines), c.format) << c.text;
+    ImportSummary summary;
+    ReadError error;
+    EXPECT_TRUE(ImportContacts(lines, c.format, "qvl.db", summary, error)) << c.text << ": " << error.reason;
+    EXPECT_EQ(summary.imported, c.contacts) << c.text;
+    FileTryClose(in);
+  }
+}
+
 TEST_F(QvlTest, ImportIntoAMissingBookMakesIt) {
   ASSERT_TRUE(ImportText("Last\r\nLee\r\n", ContactFormat::Csv, "new.db"));
   EXPECT_EQ(BookNames("new.db"), (std::vector<std::string>{"Lee,#00001"}));
