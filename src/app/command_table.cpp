@@ -24,7 +24,8 @@ constexpr CommandOption kImportFormat = {
     .text = &CommandRequest::format, .accepts = FormatNamed};
 constexpr CommandOption kAdd = {.name = "--add", .value = nullptr,
                                 .help = "add every contact under a new number, even one exported from this\n"
-                                        "folder (by default that one replaces the record it came from)",
+                                        "folder (by default that one replaces the record it came from)\n"
+                                        "or one the book holds already (by default left out)",
                                 .flag = &CommandRequest::add};
 constexpr CommandOption kCharset = {
     .name = "--charset", .value = "utf-8|cp1252|latin1",

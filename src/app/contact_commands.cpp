@@ -113,6 +113,7 @@ std::string ImportSummaryLine(const ImportSummary& summary, const std::string& b
   if (summary.replaced + summary.unchanged > 0)
     line += " (" + std::to_string(summary.imported) + " added, " + std::to_string(summary.replaced) + " replaced, " +
             std::to_string(summary.unchanged) + " unchanged)";
+  if (summary.present > 0) line += ", " + std::to_string(summary.present) + " already in the book";
   if (t.cut_fields > 0)
     line += ", " + Counted(t.cut_fields, "field cut to its length", "fields cut to their length");
   if (t.cut_regions > 0) line += ", " + Counted(t.cut_regions, "region cut", "regions cut");
@@ -179,6 +180,7 @@ int RunImportCommand(const CommandRequest& request) {
   ReadError error;
   ImportOptions import;
   import.by_uid = !request.add;
+  import.skip_present = !request.add;
   import.report = !request.report.empty();
   if (!request.charset.empty()) CharsetNamed(request.charset, import.csv.charset);
   for (size_t at = 0; !request.columns.empty();) {

@@ -110,6 +110,14 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Carded;Bo\r\nEND:VCARD\r\n' | "$QVL" imp
 expect_err "imported 1 contact into qvlbus.db"
 run 0 search --book business --all peoria
 [ "$(cut -f1,5 out)" = "Al Piped	Peoria" ] || { echo "FAIL: the piped CSV gave:"; cat out; exit 1; }
+# The same contacts again are in the book already; --add adds them anyway.
+printf 'Last,First,City\r\nPiped,Al,Peoria\r\nDoe,Jane,\r\n' > twice.csv
+run 0 import --book business twice.csv
+expect_err "imported 0 contacts into qvlbus.db, 2 already in the book"
+run 0 import --book business --add twice.csv
+expect_err "imported 2 contacts into qvlbus.db"
+run 0 search --book business --all peoria
+[ "$(wc -l < out)" = 2 ] || { echo "FAIL: --add did not add the contact again"; cat out; exit 1; }
 
 # Other programs' CSV: their headers, their character set, a file without a header.
 data="$SRC/tests/interchange/data"
