@@ -23,7 +23,7 @@ platform/dos_file.cpp | ::unlink(name.c_str()) | FileErase, whose callers are li
 platform/dos_file_streams.cpp | CreateWorkFile(work) | an output a user names (export, --report) is written beside it and put in place by FileClose
 platform/card_folder.cpp | CreateWorkFile(work) | a card is written through a work file of the write path...
 platform/card_folder.cpp | DropWorkFile(fd, work) | ...given up when its write fails...
-platform/card_folder.cpp | PlaceWorkFile(fd, work, path, Placing::Replace | ...and put in place as every file is
+platform/card_folder.cpp | PlaceWorkFile(fd, work, path, is_new ? Placing::NewName : Placing::Replace | ...and put in place as every file is (a new card only at a free name)
 platform/card_folder.cpp | DropWorkFile(-1, folder | the card work files a killed sync left; never a card or a book
 platform/card_folder.cpp | ::unlink(path.c_str()) | RemoveCardFile: a card the sync deletes, which is no book
 platform/plain_files.cpp | CreateWorkFile(work) | qvl init makes zips.db and qvl.ini through a work file...
@@ -44,7 +44,10 @@ interchange/sync_state.cpp | TextCreateReplacing(f, name | the sync state, repla
 interchange/sync_state.cpp | RemoveFileQuietly(state.file) | the state under the name earlier versions gave it, once it is in place under its own
 interchange/sync_book.cpp | DropCardWorkFiles(rq_.folder | the card work files a killed sync left
 interchange/sync_book.cpp | WriteCardFile(path | a card the sync writes, through the write path
-interchange/sync_book.cpp | RemoveCardFile(Path(rq_.folder | a card the sync deletes
+interchange/sync_book.cpp | RemoveCardFile(path, reason | a card the sync deletes
+interchange/calendar_write.cpp | FileTryCreateOutput(f, name | the birthdays'"'"' .ics file, refused by its command when it is one of the folder'"'"'s own files
+interchange/calendar_write.cpp | WriteCardFile(path | an event or the state of a calendar folder, through the write path as a card is
+interchange/calendar_write.cpp | RemoveCardFile(path | an event of a calendar folder that is gone, only ever one the folder'"'"'s own check found
 app/contact_commands.cpp | FileTryCreateOutput(out, file | export'"'"'s file and import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
 app/init_command.cpp | WriteNewFile(zips_path | qvl init'"'"'s zips.db, made new
 app/init_command.cpp | WriteNewFile(ini_path | qvl init'"'"'s qvl.ini, made new

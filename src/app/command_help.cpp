@@ -35,9 +35,11 @@ std::string UsageText() {
   for (const Subcommand& s : Subcommands()) text += std::string("       qvl [-C FOLDER] ") + s.usage + "\n";
   text += "       qvl --help | --version | COMMAND --help\n\n";
   text += "Without a command qvl is the address book on this terminal.\n";
+  size_t width = 0;
+  for (const Subcommand& s : Subcommands()) width = std::max(width, std::string_view(s.name).size() + 2);
   for (const Subcommand& s : Subcommands()) {
     std::string name = s.name;
-    name.resize(8, ' ');
+    name.resize(width, ' ');
     text += "  " + name + s.purpose + "\n";
   }
   text +=

@@ -90,6 +90,16 @@ int FileProblem(const std::string& message) {
   return 1;
 }
 
+int CheckFolderNamed(std::string& folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  PathKind kind;
+  int64_t size = 0;
+  std::string reason;
+  if (!KindOfPath(folder, kind, size, reason)) return FileProblem(PrintableText(folder) + ": " + reason);
+  if (kind != PathKind::Folder) return FileProblem(PrintableText(folder) + ": not a folder");
+  return 0;
+}
+
 int RunCommandLine(int argc, char** argv) {
   int at = 1;
   // The folder: -C's, else QVL_FOLDER's, else the current one.

@@ -25,8 +25,10 @@ struct CommandRequest {
   bool add = false;                    // import --add: every contact under a new number
   bool all = false;                    // search --all: every field
   std::string charset, columns, report;  // import --charset, --columns, --report
-  bool dry_run = false, force = false;   // sync --dry-run, --force
+  bool dry_run = false, force = false;   // sync and birthdays --dry-run, sync --force
   std::string conflict;                  // sync --conflict: book, folder, or empty
+  bool all_books = false;                // birthdays --all-books
+  std::string days, from, ics, calendar;  // birthdays --days, --from, --ics, --calendar
   std::vector<std::string> operands;
 };
 
@@ -98,3 +100,6 @@ std::string CommandHelp(const Subcommand& command);
 int UsageError(const std::string& problem);
 // Says "qvl: " and the message on stderr; returns 1, the exit code of a file problem.
 int FileProblem(const std::string& message);
+// A folder an option or operand names, without the slashes it may end in: 0 when it is a
+// folder, else the exit code of the problem reported.
+int CheckFolderNamed(std::string& folder);

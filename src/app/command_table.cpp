@@ -1,4 +1,5 @@
 // The subcommands of qvl, one row each. A new command is a row here and the function it names.
+#include "app/birthdays_command.h"
 #include "app/command_line.h"
 #include "app/contact_commands.h"
 #include "app/init_command.h"
@@ -49,15 +50,36 @@ constexpr CommandOption kDryRun = {.name = "--dry-run", .value = nullptr,
                                    .flag = &CommandRequest::dry_run};
 constexpr CommandOption kConflict = {.name = "--conflict", .value = "book|folder",
                                      .help = "a field changed differently on both sides takes the book's or\n"
-                                             "the folder's value; without it the contact is left alone (exit 1)",
+                                             "the folder's value; without it the contact is left alone (exit 10)",
                                      .text = &CommandRequest::conflict};
 constexpr CommandOption kForce = {.name = "--force", .value = nullptr,
                                   .help = "go on where the sync would delete all or most of one side",
                                   .flag = &CommandRequest::force};
 
+constexpr CommandOption kAllBooks = {.name = "--all-books", .value = nullptr, .help = "the dates of all three books",
+                                    .flag = &CommandRequest::all_books};
+constexpr CommandOption kDays = {.name = "--days", .value = "N", .help = "the days listed, today the first (30)",
+                                 .text = &CommandRequest::days, .needs = "a number of days"};
+constexpr CommandOption kFrom = {.name = "--from", .value = "DATE",
+                                 .help = "the first day listed instead of today (MM/DD/YYYY, YYYY-MM-DD)",
+                                 .text = &CommandRequest::from, .needs = "a date"};
+constexpr CommandOption kIcs = {.name = "--ics", .value = "FILE",
+                                .help = "write every date as a yearly event to the iCalendar file FILE\n"
+                                        "(- for standard output)",
+                                .text = &CommandRequest::ics, .needs = "a file"};
+constexpr CommandOption kCalendar = {.name = "--calendar", .value = "DIR",
+                                     .help = "keep the calendar folder DIR (one .ics file an event) up to date",
+                                     .text = &CommandRequest::calendar, .needs = "a folder"};
+constexpr CommandOption kCalendarDryRun = {.name = "--dry-run", .value = nullptr,
+                                           .help = "with --calendar: print what would be added, changed and\n"
+                                                   "removed; change nothing",
+                                           .flag = &CommandRequest::dry_run};
+
 constexpr const CommandOption* kExportOptions[] = {&kBook, &kFormat};
 constexpr const CommandOption* kImportOptions[] = {&kBook, &kImportFormat, &kAdd, &kCharset, &kColumns, &kReport};
 constexpr const CommandOption* kSearchOptions[] = {&kBook, &kAll};
+constexpr const CommandOption* kBirthdaysOptions[] = {&kBook, &kAllBooks, &kDays, &kFrom, &kIcs, &kCalendar,
+                                                     &kCalendarDryRun};
 constexpr const CommandOption* kSyncOptions[] = {&kBook, &kDryRun, &kConflict, &kForce};
 
 constexpr Subcommand kSubcommands[] = {
@@ -86,6 +108,17 @@ constexpr Subcommand kSubcommands[] = {
      .run = RunSearchCommand,
      .check = CheckSearchText,
      .notes = "Exits 1 when no contact matches.\n"},
+    {.name = "birthdays",
+     .usage = "birthdays [--book B] [--all-books] [--days N] [--from DATE] [--ics FILE] [--calendar DIR] [--dry-run]",
+     .purpose = "list the coming birthdays and important dates, or write them as a calendar",
+     .options = kBirthdaysOptions,
+     .least_operands = 0, .most_operands = 0,
+     .operand_problem = "birthdays takes no file; --ics FILE or --calendar DIR names one",
+     // It only reads the books, so it runs beside the screen program.
+     .needs = kNeedsFolder,
+     .run = RunBirthdaysCommand,
+     .check = CheckBirthdaysOptions,
+     .notes = "Exits 1 when no date falls in the days listed.\n"},
     {.name = "sync",
      .usage = "sync [--book B] [--dry-run] [--conflict book|folder] [--force] DIR",
      .purpose = "keep a book and a vCard folder (one .vcf file a contact) in step both ways",
@@ -95,8 +128,10 @@ constexpr Subcommand kSubcommands[] = {
      .needs = kNeedsFolder | kNeedsLock | kBusyIsTemporary,
      .run = RunSyncCommand,
      .check = CheckSyncFolder,
-     .notes = "Exit codes: 0 in step, 1 conflicts or a file problem, 2 usage, 75 the screen program\n"
-              "is running in this folder (try again later).\n"},
+     .notes = "Exit codes: 0 in step; 10 the rest synced, but conflicts or cards that cannot be read\n"
+              "were left alone; 1 a file problem stopped it (a failed write: its run-time error number);\n"
+              "11 stopped by the guard against deleting most of a side; 12 DIR is another book's card\n"
+              "folder; 2 usage; 75 the screen program is running in this folder (try again later).\n"},
     {.name = "init",
      .usage = "init [FOLDER]",
      .purpose = "make a folder ready for qvl: a zips.db and a qvl.ini",

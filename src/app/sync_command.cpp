@@ -6,10 +6,17 @@
 #include "interchange/sync_book.h"
 #include "platform/card_folder.h"
 #include "platform/dos_file.h"
-#include "platform/plain_files.h"
 #include "platform/run_time_error.h"
 
 namespace {
+
+// Each outcome a timer may act on has its own exit code. Contacts left alone (conflicts, cards
+// that cannot be read) leave the rest synced, so a timer goes on to upload it; a file problem,
+// a refused wipe or another book's folder stopped the sync and need the user; a busy folder is
+// kTemporaryFailure.
+constexpr int kLeftAlone = 10;
+constexpr int kWipeRefused = 11;
+constexpr int kFolderOfAnotherBook = 12;
 
 std::string Counted(int64_t n, const char* what) { return std::to_string(n) + " " + what; }
 
@@ -17,12 +24,7 @@ std::string Counted(int64_t n, const char* what) { return std::to_string(n) + " 
 
 int CheckSyncFolder(CommandRequest& request) {
   std::string& folder = request.operands[0];
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  PathKind kind;
-  int64_t size = 0;
-  std::string reason;
-  if (!KindOfPath(folder, kind, size, reason)) return FileProblem(PrintableText(folder) + ": " + reason);
-  if (kind != PathKind::Folder) return FileProblem(PrintableText(folder) + ": not a folder");
+  if (const int code = CheckFolderNamed(folder)) return code;
   // The state is kept out of the folder that is uploaded.
   if (CardFolderIdentity(folder) == CardFolderIdentity("."))
     return FileProblem(PrintableText(folder) + ": is the book's own folder; sync needs a folder of cards of its own");
@@ -40,9 +42,15 @@ int RunSyncCommand(const CommandRequest& command) {
   SyncOutcome outcome;
   const bool done = SyncBook(request, outcome);
   for (const std::string& line : outcome.problems) std::fprintf(stderr, "qvl: %s\n", line.c_str());
-  if (!done) return FileProblem(outcome.stopped);
-  if (request.dry_run)
+  // A dry run the guard stops shows what the forced sync would do, deletions and all.
+  if (request.dry_run && (done || outcome.stop == SyncStop::WipeGuard))
     for (const std::string& line : outcome.planned) std::printf("%s\n", line.c_str());
+  if (!done) {
+    FileProblem(outcome.stopped);
+    return outcome.stop == SyncStop::WipeGuard     ? kWipeRefused
+           : outcome.stop == SyncStop::FolderTaken ? kFolderOfAnotherBook
+                                                   : 1;
+  }
   for (const std::string& line : outcome.conflicts) std::fprintf(stderr, "qvl: %s\n", line.c_str());
 
   const std::string folder = PrintableText(request.folder);
@@ -56,10 +64,12 @@ int RunSyncCommand(const CommandRequest& command) {
   add(outcome.added_to_folder, "added to " + folder);
   add(outcome.changed_in_folder, "changed in " + folder);
   add(outcome.deleted_from_folder, "deleted from " + folder);
+  add(outcome.changed_meanwhile, outcome.changed_meanwhile == 1 ? "card changed meanwhile, left for the next sync"
+                                                                : "cards changed meanwhile, left for the next sync");
   if (summary.empty()) summary = "nothing to change";
   const size_t conflicts = outcome.conflicts.size();
   summary += ", " + std::to_string(conflicts) + (conflicts == 1 ? " conflict" : " conflicts");
   std::fprintf(stderr, "%s %s <-> %s: %s\n", request.dry_run ? "dry run: sync" : "sync",
                PrintableText(request.book).c_str(), folder.c_str(), summary.c_str());
-  return conflicts > 0 || !outcome.problems.empty() ? 1 : 0;
+  return conflicts > 0 || !outcome.problems.empty() ? kLeftAlone : 0;
 }

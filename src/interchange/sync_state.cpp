@@ -140,6 +140,21 @@ bool ReadSyncState(const std::string& name, SyncState& state, int64_t& line_numb
   return ok;
 }
 
+std::string SyncStateFolder(const std::string& name) {
+  DosFile f;
+  if (!FileOpenReadable(f, name, 1)) return {};
+  LineInput in = LinesOfFile(f);
+  std::string_view line;
+  std::string folder;
+  std::vector<std::string_view> columns;
+  if (ReadInputLine(in, line) && line == kHeading && ReadInputLine(in, line)) {
+    SplitColumns(line, kPairColumns, columns);
+    if (columns.size() != 2 || columns[0] != "folder" || !Unescape(columns[1], folder)) folder.clear();
+  }
+  FileClose(f);
+  return folder;
+}
+
 bool LoadSyncBases(SyncState& state, int64_t& line_number, std::string& reason) {
   if (state.bases_loaded) return true;
   DosFile f;

@@ -185,5 +185,8 @@ size_t FileReadBlock(DosFile& f, void* out, size_t max);
 // fchmod, lseek.
 void InjectFileFault(int nth, int err, bool persistent = false);
 void ClearFileFaults();
+// Runs action (a test's stand-in for another program at work in the folder) just before the
+// nth operation from now; the operation then goes ahead.
+void RunAtFileOperation(int nth, void (*action)());
 // Operations made since the last ClearFileFaults.
 int64_t FileOperationCount();

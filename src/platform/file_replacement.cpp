@@ -39,6 +39,13 @@ bool Fail(PlaceStep step, PlaceStep& failed, const std::string& work, bool place
   return false;
 }
 
+// Whether target is still the file expected describes.
+bool StillTheFile(const std::string& target, const struct stat& expected) {
+  struct stat now {};
+  return ::stat(target.c_str(), &now) == 0 && now.st_ino == expected.st_ino && now.st_size == expected.st_size &&
+         now.st_mtim.tv_sec == expected.st_mtim.tv_sec && now.st_mtim.tv_nsec == expected.st_mtim.tv_nsec;
+}
+
 void CreateReplacing(DosFile& f, const std::string& name, WorkFileNamer work_name,
                      uint32_t record_size, bool text) {
   const std::string target = FileLinkTarget(name);
@@ -69,7 +76,7 @@ int CreateWorkFile(const std::string& work) {
 }
 
 bool PlaceWorkFile(int fd, const std::string& work, const std::string& target, Placing how,
-                   PlaceStep& failed, struct stat* written) {
+                   PlaceStep& failed, struct stat* written, const struct stat* expected) {
   // The work file reaches the disk before it takes the target's name, so a crash leaves
   // either the old file or the complete new one under that name.
   struct stat old {};
@@ -86,6 +93,7 @@ bool PlaceWorkFile(int fd, const std::string& work, const std::string& target, P
     return Fail(PlaceStep::Status, failed, work, false);
   }
   if (SysClose(fd) != 0) return Fail(PlaceStep::Close, failed, work, false);
+  if (expected != nullptr && !StillTheFile(target, *expected)) return Fail(PlaceStep::Changed, failed, work, false);
   if (!Rename(work, target, how)) return Fail(PlaceStep::Rename, failed, work, false);
   ForgetOnStop(work);
   const std::string folder = FolderOf(target);

@@ -52,8 +52,11 @@ enum class Placing { Replace, NewName };
 // when given, is the file's status as written: the rename keeps its inode and times. False
 // with errno when a step fails; placed tells whether the file has target's name by then (only
 // the folder's flush failed). A failure before the rename removes the work file.
-enum class PlaceStep { Mode, Flush, Status, Close, Rename, FolderOpen, FolderFlush, FolderClose };
+// With expected, target is replaced only while it is still that file (its inode, size and
+// time), looked at just before the rename: another program's file written there meanwhile
+// fails the step as Changed.
+enum class PlaceStep { Mode, Flush, Status, Close, Changed, Rename, FolderOpen, FolderFlush, FolderClose };
 bool PlaceWorkFile(int fd, const std::string& work, const std::string& target, Placing how,
-                   PlaceStep& failed, struct stat* written = nullptr);
+                   PlaceStep& failed, struct stat* written = nullptr, const struct stat* expected = nullptr);
 // Closes fd (when it is one) and removes the work file work.
 void DropWorkFile(int fd, const std::string& work);

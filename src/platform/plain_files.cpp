@@ -42,17 +42,13 @@ namespace {
 template <typename Bytes>
 bool ReadWholeFileInto(const std::string& path, size_t max_bytes, Bytes& bytes, std::string& reason) {
   bytes.clear();
-  const int fd = SysOpen(path, O_RDONLY);
-  if (fd < 0) return Failed(reason);
   struct stat st {};
+  const int fd = OpenRegularFile(path, max_bytes, st);
+  if (fd < 0) return Failed(reason);
   int err = 0;
-  if (SysFstat(fd, &st) != 0) err = errno;
-  else if (S_ISDIR(st.st_mode)) err = EISDIR;
-  else if (!S_ISREG(st.st_mode)) err = EINVAL;
-  else if (static_cast<uint64_t>(st.st_size) > max_bytes) err = EFBIG;
-  else bytes.resize(static_cast<size_t>(st.st_size));
+  bytes.resize(static_cast<size_t>(st.st_size));
   // A file shorter than it said it was fails with EIO.
-  if (err == 0 && !ReadAll(fd, bytes.data(), bytes.size())) err = errno;
+  if (!ReadAll(fd, bytes.data(), bytes.size())) err = errno;
   ::close(fd);
   if (err != 0) {
     bytes.clear();

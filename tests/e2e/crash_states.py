@@ -54,10 +54,17 @@ BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
 
 
-def record(number, last):
-    """A 670-byte record: number and last name, every other byte 0."""
-    return (b"\x05" + b"%05d" % number + bytes(30) + bytes([len(last)]) + last.encode()
-            + bytes(670 - 37 - len(last)))
+def record(number, last, birth=b""):
+    """A 670-byte record: number, last name and birth date, every other byte 0."""
+    r = bytearray(b"\x05" + b"%05d" % number + bytes(30) + bytes([len(last)]) + last.encode()
+                  + bytes(670 - 37 - len(last)))
+    r[648:649 + len(birth)] = bytes([len(birth)]) + birth
+    return bytes(r)
+
+
+# The business book's dates, as a first run of birthdays saw them and as the next one does.
+DATED_BEFORE = record(201, "Business1", b"04/15/1986") + record(202, "Business2", b"12/31")
+DATED_AFTER = record(201, "Business1", b"04/16/1986") + record(203, "Business3", b"02/29/1996")
 
 
 # The field capacities of a 670-byte record, in order: RecordNo and ContactDate first.
@@ -97,6 +104,25 @@ def sync_settled(qvl, folder, new):
     return None
 
 
+def events_of(files):
+    """The calendar folder's events as their lines but for the stamp of when each was written."""
+    return {name: [l for l in data.split(b"\r\n") if not l.startswith(b"DTSTAMP")]
+            for name, data in files.items() if fnmatch.fnmatch(name, "cal/*.ics")}
+
+
+def calendar_settled(qvl, folder, new):
+    """A calendar run finished after a cut leaves the events of the uncut one, and a second run
+    plans nothing."""
+    p = subprocess.run([qvl, "birthdays", "--all-books", "--calendar", "cal", "--dry-run"], cwd=folder,
+                       capture_output=True, timeout=60, stdin=subprocess.DEVNULL,
+                       env=dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8"))
+    if p.returncode != 0 or p.stdout:
+        return "a second run would still change things (exit %d): %s" % (p.returncode, (p.stdout + p.stderr)[-300:])
+    if events_of(read_folder(folder)) != events_of(new):
+        return "the events are not those of the run that ran to its end"
+    return None
+
+
 COMMANDS = {
     "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0100a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "edit": Command(BOOKS, steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"), (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
@@ -113,6 +139,16 @@ COMMANDS = {
                            ["import", "in.vcf"], ("edit", "qvl.db", b"Name0003", b"Edited03"),
                            ("edit", "qvl.db", record(5, "Name0005"), b"")],
                     settled=sync_settled),
+    # The birthdays' calendar file and folder after a first run, in which one date moved, one
+    # went and one came.
+    "birthdays-ics": Command(BOOKS + ("dates.ics",), argv=["birthdays", "--all-books", "--ics", "dates.ics"],
+                             setup=[("write", "qvlbus.db", DATED_BEFORE), ["birthdays", "--all-books", "--ics", "dates.ics"],
+                                    ("write", "qvlbus.db", DATED_AFTER)]),
+    "birthdays-calendar": Command(BOOKS + ("cal/*.ics", "cal/.qvl-calendar"),
+                                  argv=["birthdays", "--all-books", "--calendar", "cal"],
+                                  setup=[("write", "qvlbus.db", DATED_BEFORE), ["birthdays", "--all-books", "--calendar", "cal"],
+                                         ("write", "qvlbus.db", DATED_AFTER)],
+                                  settled=calendar_settled),
 }
 
 TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,ftruncate,truncate,fsync,fdatasync,"
@@ -138,6 +174,7 @@ def make_fixture(folder):
 
 
     os.mkdir(os.path.join(folder, "cards"))
+    os.mkdir(os.path.join(folder, "cal"))
 
 
 def read_folder(folder):

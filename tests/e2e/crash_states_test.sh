@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Power cuts at every point of New, View/Edit, Delete, the settings write, import, the sync and
-# the printout to a file: every state the disk may hold is old-or-new for the books and qvl.ini
-# (the sync's state and cards too), and the next start runs the command; after the sync's, a
-# second sync plans nothing and no field is lost (the model is told in crash_states.py). Then
-# the same explorer on a program whose flushes do nothing must find lost files, or it proves
-# nothing.
+# Power cuts at every point of New, View/Edit, Delete, the settings write, import, the sync, the
+# printout to a file and the birthdays' calendar file and folder: every state the disk may hold
+# is old-or-new for the books and qvl.ini (the sync's state and cards, the calendar's file,
+# events and state too), and the next start runs the command; after the sync's, a second sync
+# plans nothing and no field is lost (the model is told in crash_states.py). Then the same
+# explorer on a program whose flushes do nothing must find lost files, or it proves nothing.
 source "$(dirname "$0")/lib.sh"
 command -v strace > /dev/null || { echo "SKIP: no strace"; exit 77; }
 strace -o /dev/null true 2> /dev/null || { echo "SKIP: strace cannot trace here"; exit 77; }

@@ -81,6 +81,34 @@ sync_cards || fail "sync of a linked book: $(cat "$WORK/err")"
 grep -qa Moss "$OUT/real.db" && grep -q 'moss\.vcf' "$OUT/real.syn" || fail "the sync did not change the links' targets"
 ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
 
+# qvl birthdays: an .ics file kept elsewhere behind a link changes there and stays a link; in a
+# calendar folder, links at every name it writes (an event, the state, their work files)
+# lead nowhere it writes: the event behind a link is left alone, the others are written.
+fresh
+(cd "$F" && printf 'Last,BirthDate\r\nLee,04/15/1986\r\n' | "$QVL" import --format csv - 2>/dev/null &&
+  "$QVL" birthdays --ics "$OUT/real.ics" 2>/dev/null && ln -s "$OUT/real.ics" dates.ics)
+id=$(sed -n 's/^FOLDERID=//p' "$F/qvl.ini" | tr -d '\r')
+(cd "$F" && printf 'Last,BirthDate\r\nLee,04/16/1986\r\n' | "$QVL" import --format csv - 2>/dev/null)
+(cd "$F" && "$QVL" birthdays --ics dates.ics 2>"$WORK/err") || fail "birthdays --ics through a link: $(cat "$WORK/err")"
+[ -L "$F/dates.ics" ] && grep -q "^DTSTART;VALUE=DATE:19860416" "$OUT/real.ics" || fail "the linked .ics was not changed where it leads"
+[ "$(grep -c "^BEGIN:VEVENT" "$OUT/real.ics")" = 2 ] || fail "the linked .ics: $(cat "$OUT/real.ics")"
+for name in "quorvel-$id-00002-birthday.ics.qvl-new" ".qvl-calendar" ".qvl-calendar.qvl-new" "quorvel-$id-00002-birthday.ics"; do
+  rm -rf "$F/cal" && mkdir "$F/cal"
+  printf SECRET > "$OUT/victim" && chmod 600 "$OUT/victim"
+  ln -s "$OUT/victim" "$F/cal/$name"
+  code=0
+  (cd "$F" && "$QVL" birthdays --calendar cal > /dev/null 2> "$WORK/err") || code=$?
+  victim_ok "birthdays --calendar, link at $name"
+  [ -f "$F/cal/quorvel-$id-00003-birthday.ics" ] && [ ! -L "$F/cal/quorvel-$id-00003-birthday.ics" ] ||
+    fail "birthdays --calendar beside a link at $name wrote no event: $(cat "$WORK/err")"
+  if [ "$name" = "quorvel-$id-00002-birthday.ics" ]; then
+    [ "$code" = 1 ] && grep -q "left alone" "$WORK/err" || fail "the link at an event's name: exit $code, $(cat "$WORK/err")"
+  else
+    [ "$code" = 0 ] || fail "birthdays --calendar beside a link at $name: $(cat "$WORK/err")"
+  fi
+done
+ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\|ics\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+
 # The screen: links at every work file's name while a contact is edited and one deleted.
 fresh
 (cd "$F" && printf 'Last\r\nLee\r\n' | "$QVL" import --format csv - 2>/dev/null)

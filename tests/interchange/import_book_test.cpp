@@ -236,6 +236,13 @@ TEST_F(QvlTest, ImportNumbersAreFreeInAllThreeBooks) {
   EXPECT_EQ(BookNames("qvlbus.db"), (std::vector<std::string>{"Ng,#00005", "Roe,#00004", "Zulu,#Z9999"}));
   ASSERT_TRUE(ImportText("Last\r\nAdams\r\nBrown\r\nClark\r\n", ContactFormat::Csv, "qvlmisc.db"));
   EXPECT_EQ(BookNames("qvlmisc.db"), (std::vector<std::string>{"Adams,#00002", "Brown,#00006", "Clark,#00007"}));
+
+  // The counter at the last number gives it, then the lowest free one.
+  std::remove("qvlbus.db");
+  IniWriteInteger("nextnumber", 359999, kIniFileName);
+  ASSERT_TRUE(ImportText("Last\r\nYoung\r\nZorn\r\n", ContactFormat::Csv, "qvlbus.db"));
+  EXPECT_EQ(BookNames("qvlbus.db"), (std::vector<std::string>{"Young,#Z9999", "Zorn,#00004"}));
+  EXPECT_EQ(IniReadInteger("nextnumber", kIniFileName), 360000);
 }
 
 TEST_F(QvlTest, ALineOverTheCapIsAFaultAtItsLine) {
