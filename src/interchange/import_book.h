@@ -27,6 +27,11 @@ struct ImportSummary {
   std::string report;
 };
 
+// The format of an input whose name tells none (standard input), from its first line, which
+// stays to be read: vCard when it is BEGIN:VCARD (or blank, or there is none), else CSV, whose
+// header or first row it is.
+ContactFormat FormatOfFirstLine(LineInput& in);
+
 // Reads every contact from in, gives each its number and contact date and puts them into the
 // book file book (in the current book's order rule). A contact keeps the record number it
 // carries when the book and the contacts before it do not hold it already; the others take
@@ -37,10 +42,5 @@ struct ImportSummary {
 // record of the book in every field but the number (and but the contact date, when it carries
 // none) is left out. False when the input has a fault: then nothing at all is written and
 // error says where.
-// The format of an input whose name tells none (standard input), from its first line, which
-// stays to be read: vCard when it is BEGIN:VCARD (or blank, or there is none), else CSV, whose
-// header or first row it is.
-ContactFormat FormatOfFirstLine(LineInput& in);
-
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
                     ImportSummary& summary, ReadError& error, const ImportOptions& options = {});

@@ -49,6 +49,7 @@ uint64_t ContactHash(const ContactRecord& record) {
   // A copy with a word's room after the last field, so that every field is read in words.
   uint8_t bytes[kContactRecordSize + 8];
   std::memcpy(bytes, &record, kContactRecordSize);
+  std::memset(bytes + kContactRecordSize, 0, 8);
   uint64_t a = 0x243F6A8885A308D3u, b = 0x13198A2E03707344u;
   for (const HashedField& field : kHashedFields) {
     const uint8_t* at = bytes + field.offset;
