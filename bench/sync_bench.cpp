@@ -24,7 +24,7 @@
 #include "bench_util.h"
 #include "db/book_state.h"
 #include "db/contact_record.h"
-#include "interchange/sync_book.h"
+#include "sync/sync_book.h"
 #include "interchange/vcard_writer.h"
 #include "platform/headless_presenter.h"
 

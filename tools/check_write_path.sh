@@ -40,14 +40,14 @@ db/record_store.cpp | FileCreateWork(list, list_file | the record list (~CTRTMP.
 db/search.cpp | FileErase(kListFileName) | the record list, erased once a search has been browsed
 db/record_commands.cpp | FileErase(kListFileName) | the record list, erased once a record has been picked
 config/ini_file.cpp | TextCreateReplacing(temp, file_name | qvl.ini, replaced through the write path
-interchange/sync_state.cpp | TextCreateReplacing(f, name | the sync state, replaced through the write path
-interchange/sync_state.cpp | RemoveFileQuietly(state.file) | the state under the name earlier versions gave it, once it is in place under its own
-interchange/sync_book.cpp | DropCardWorkFiles(rq_.folder | the card work files a killed sync left
-interchange/sync_book.cpp | WriteCardFile(path | a card the sync writes, through the write path
-interchange/sync_book.cpp | RemoveCardFile(path, reason | a card the sync deletes
 interchange/calendar_write.cpp | FileTryCreateOutput(f, name | the birthdays'"'"' .ics file, refused by its command when it is one of the folder'"'"'s own files
 interchange/calendar_write.cpp | WriteCardFile(path | an event or the state of a calendar folder, through the write path as a card is
 interchange/calendar_write.cpp | RemoveCardFile(path | an event of a calendar folder that is gone, only ever one the folder'"'"'s own check found
+sync/sync_state.cpp | TextCreateReplacing(f, name | the sync state, replaced through the write path
+sync/sync_state.cpp | RemoveFileQuietly(state.file) | the state under the name earlier versions gave it, once it is in place under its own
+sync/sync_book.cpp | DropCardWorkFiles(rq_.folder | the card work files a killed sync left
+sync/sync_book.cpp | WriteCardFile(path | a card the sync writes, through the write path
+sync/sync_book.cpp | RemoveCardFile(path, reason | a card the sync deletes
 app/contact_commands.cpp | FileTryCreateOutput(out, file | export'"'"'s file and import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
 app/init_command.cpp | WriteNewFile(zips_path | qvl init'"'"'s zips.db, made new
 app/init_command.cpp | WriteNewFile(ini_path | qvl init'"'"'s qvl.ini, made new

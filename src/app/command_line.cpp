@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "config/ini_file.h"
+#include "db/book_change.h"
 #include "db/book_state.h"
 #include "db/own_files.h"
 #include "lookup/zip_database.h"
@@ -148,6 +149,8 @@ int RunCommandLine(int argc, char** argv) {
     SetPresenter(StartShellPresenter());
     UseCommandLineErrors();
     const int code = RunSubcommand(s, std::vector<std::string>(argv + at + 1, argv + argc));
+    if (BookBackupRefused())
+      std::fputs("qvl: no backup was kept for qvl undo: the folder's file system makes no hard links\n", stderr);
     std::fflush(nullptr);
     return code;
   }

@@ -4,6 +4,7 @@
 #include "app/contact_commands.h"
 #include "app/init_command.h"
 #include "app/sync_command.h"
+#include "app/undo_command.h"
 #include "db/book_state.h"
 #include "interchange/text_codec.h"
 
@@ -75,12 +76,17 @@ constexpr CommandOption kCalendarDryRun = {.name = "--dry-run", .value = nullptr
                                                    "removed; change nothing",
                                            .flag = &CommandRequest::dry_run};
 
+constexpr CommandOption kUndoDryRun = {.name = "--dry-run", .value = nullptr,
+                                       .help = "list the contacts that would come back, go or change; change nothing",
+                                       .flag = &CommandRequest::dry_run};
+
 constexpr const CommandOption* kExportOptions[] = {&kBook, &kFormat};
 constexpr const CommandOption* kImportOptions[] = {&kBook, &kImportFormat, &kAdd, &kCharset, &kColumns, &kReport};
 constexpr const CommandOption* kSearchOptions[] = {&kBook, &kAll};
 constexpr const CommandOption* kBirthdaysOptions[] = {&kBook, &kAllBooks, &kDays, &kFrom, &kIcs, &kCalendar,
                                                      &kCalendarDryRun};
 constexpr const CommandOption* kSyncOptions[] = {&kBook, &kDryRun, &kConflict, &kForce};
+constexpr const CommandOption* kUndoOptions[] = {&kBook, &kUndoDryRun};
 
 constexpr Subcommand kSubcommands[] = {
     {.name = "export",
@@ -132,6 +138,16 @@ constexpr Subcommand kSubcommands[] = {
               "were left alone; 1 a file problem stopped it (a failed write: its run-time error number);\n"
               "11 stopped by the guard against deleting most of a side; 12 DIR is another book's card\n"
               "folder; 2 usage; 75 the screen program is running in this folder (try again later).\n"},
+    {.name = "undo",
+     .usage = "undo [--book B] [--dry-run]",
+     .purpose = "take back the last change of a book; a second undo redoes it",
+     .options = kUndoOptions,
+     .least_operands = 0, .most_operands = 0, .operand_problem = "undo takes no operand",
+     // It writes the book, as the sync does, and like the sync it comes back later.
+     .needs = kNeedsFolder | kNeedsLock | kBusyIsTemporary,
+     .run = RunUndoCommand,
+     .notes = "Exit codes: 0 done, 1 nothing to undo or a file problem, 2 usage, 75 the screen program is\n"
+              "running in this folder (try again later).\n"},
     {.name = "init",
      .usage = "init [FOLDER]",
      .purpose = "make a folder ready for qvl: a zips.db and a qvl.ini",

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "interchange/sync_book.h"
+#include "sync/sync_book.h"
 #include "platform/card_folder.h"
 #include "platform/dos_file.h"
 #include "platform/run_time_error.h"

@@ -1,10 +1,13 @@
 #include "db/book_change.h"
 
 #include "db/contact_record.h"
+#include "db/own_files.h"
 
 namespace {
 
 std::string DeletionWorkFileName(const std::string&) { return kDeletionWorkFileName; }
+
+bool backup_refused = false;
 
 }  // namespace
 
@@ -31,7 +34,32 @@ DosFile& BookChangeAlso(BookChange& change, const std::string& name, WorkFileNam
 void CommitBookChange(BookChange& change, const std::string& subject) {
   for (DosFile& f : change.also) FilePutInPlace(f);
   change.also.clear();
-  FilePutInPlace(change.out, subject);
+  const std::string backup = BookBackupName(change.out.replaces);
+  if (!FilePutInPlaceKeeping(change.out, backup, subject)) backup_refused = true;
+}
+
+bool BookBackupRefused() { return backup_refused; }
+void ResetBookChangeForTest() { backup_refused = false; }
+
+BookBackup FindBookBackup(const std::string& book) {
+  BookBackup b;
+  b.target = FileLinkTarget(book);
+  b.backup = BookBackupName(b.target);
+  b.found = FindBackup(b.target, b.backup);
+  return b;
+}
+
+bool FinishCutUndo(const BookBackup& b) {
+  FileCheckReplaceable(b.target);
+  return FinishCutExchange(b.target, b.backup);
+}
+
+void UndoBookChange(const BookBackup& b) {
+  FileCheckReplaceable(b.target);
+  const std::string base = b.target.substr(b.target.rfind('/') + 1);
+  std::string spare = InsertionWorkFileName(base);
+  if (spare == base) spare += "$";
+  ExchangeWithBackup(b.target, b.backup, FileBeside(b.target, spare));
 }
 
 void MakeEmptyBook(const std::string& book) {

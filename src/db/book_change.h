@@ -7,9 +7,12 @@
 // write through it.
 //
 // A change is begun, its writer puts every record of the new book into out, and the commit puts
-// it in place. A file that must change with the book (a record's card, the book's backup for
-// undo) joins the change through BookChangeAlso: each is written whole beside its own name and
-// put in place, one after another and each made durable, before the book is.
+// it in place. A file that must change with the book (a record's card) joins the change through
+// BookChangeAlso: each is written whole beside its own name and put in place, one after another
+// and each made durable, before the book is. Then the book as it was takes its backup's name
+// (BookBackupName of the book's file, beside it: a hard link, no copy), made durable before the
+// new book takes the book's name, so that in every crash state a new book has the book it
+// replaced as its backup; qvl undo puts the backup back (UndoBookChange).
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -43,3 +46,23 @@ void CommitBookChange(BookChange& change, const std::string& subject = "the chan
 
 // Makes an empty book named book, through the same work file and rename.
 void MakeEmptyBook(const std::string& book);
+
+// Whether a commit of this run kept no backup, the folder's file system making no hard links:
+// said once by the command that made the change.
+bool BookBackupRefused();
+void ResetBookChangeForTest();
+
+// A book's backup, as undo finds it (see FindBackup).
+struct BookBackup {
+  std::string target;  // the book's file, a link followed
+  std::string backup;  // its backup beside it
+  BackupFound found = BackupFound::Missing;
+};
+BookBackup FindBookBackup(const std::string& book);
+
+// Takes back the last change of the book: the book and its backup change places (in one step
+// where the file system can; platform/file_replacement.h tells the other way), so that a second
+// undo redoes it. A book the user has made read-only stops it, as a change does. When an undo
+// cut short by a crash is found, it is finished instead, and that is the undo; true then.
+bool FinishCutUndo(const BookBackup& b);
+void UndoBookChange(const BookBackup& b);

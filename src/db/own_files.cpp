@@ -52,7 +52,7 @@ struct OwnRow {
   OwnFile kind;
   std::string name;
   const char* what;
-  std::string of_book = "";  // the book an insertion work file belongs to
+  std::string of_book = "";  // the book an insertion work file or a backup belongs to
 };
 
 std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
@@ -71,6 +71,9 @@ std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
     rows.push_back({OwnFile::WorkFile, SyncStateFileName(book) + "$", "a sync state's work file"});
     if (EarlierSyncStateFileName(book) != SyncStateFileName(book))
       rows.push_back({OwnFile::SyncState, EarlierSyncStateFileName(book), "a book's sync state"});
+    // Either may be a second name of the book itself (a commit or an undo cut short).
+    rows.push_back({OwnFile::Backup, BookBackupName(book), "a book's backup", book});
+    rows.push_back({OwnFile::WorkFile, BookBackupName(book) + "$", "a backup's work file", book});
   }
   return rows;
 }
@@ -100,7 +103,8 @@ std::string BadBookSetting() {
     // would show as damaged records.
     if (EndsWith(value, kSyncStateExtension)) return start + "a sync state's name";
     for (const OwnRow& row : rows)
-      // A book named like its own insertion work file has its work file one "$" longer.
+      // A book named like its own insertion work file has its work file one "$" longer; its
+      // backup may be the book by another name.
       if (row.of_book != value && Same(value, row.name)) return start + row.what;
     // The later key of two naming one book is the one at fault.
     for (size_t other = 0; other < k && k < kBookCount; ++other)
@@ -134,3 +138,5 @@ std::string BookSharingSyncState(const std::string& book) {
       return other;
   return "";
 }
+
+std::string BookBackupName(const std::string& book) { return book + "~"; }

@@ -6,7 +6,7 @@
 // a file the program comes to keep is one more row there.
 #include <string>
 
-enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState };
+enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState, Backup };
 
 struct OwnFileMatch {
   OwnFile kind = OwnFile::None;
@@ -30,6 +30,11 @@ std::string SyncStateToRead(const std::string& book);
 // Another of the three books whose state has book's state's name (the books qvl and qvl.db
 // both have qvl.syn), which the sync refuses; empty when there is none.
 std::string BookSharingSyncState(const std::string& book);
+
+// The book as it was before its last change, which qvl undo puts back: the book's file name
+// with "~" added (qvl.db: qvl.db~), beside the file itself where the book is a link. Its work
+// file adds "$".
+std::string BookBackupName(const std::string& book);
 
 // The first setting of qvlfile, businessfile, miscfile and currentfile that names one of the
 // folder's files other than a book (any name ending in ".syn" among them), or (for the three

@@ -19,6 +19,12 @@ extern const std::array<const ContactField*, kSyncedFieldCount> kSyncedFields;
 
 // Bit i of a field set stands for kSyncedFields[i].
 using SyncedFieldSet = uint32_t;
+inline bool InFieldSet(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
+
+// The record's text of the synced field at (a SyncedField).
+inline std::string_view SyncedValue(const ContactRecord& record, size_t at) {
+  return FieldValue(record, *kSyncedFields[at]);
+}
 
 // Sets a field to a text that fits it; bytes after the new length keep what they held.
 void SetRecordField(ContactRecord& record, const ContactField& field, std::string_view cp437);

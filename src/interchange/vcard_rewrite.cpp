@@ -12,8 +12,6 @@
 
 namespace {
 
-bool Has(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
-
 // One content line of the card: where its physical lines lie, and the line unfolded.
 struct CardLine {
   size_t begin = 0, end = 0;  // in the card, line ends included
@@ -57,8 +55,6 @@ std::string Utf8(std::string_view cp437) {
   AppendCp437AsUtf8(out, cp437);
   return out;
 }
-
-std::string_view Field(const ContactRecord& r, size_t at) { return FieldValue(r, *kSyncedFields[at]); }
 
 // A text escaped for a value: the backslash, ";" and "," (one part of a structured value or
 // a whole text), line breaks as \n. 2.1 escapes ";" alone.
@@ -146,6 +142,16 @@ class Rewriter {
   std::string Value(const std::vector<std::string>& parts);
   void Find();
   std::string NoteBeyondTheBook(bool& mid_line);
+  // Each changed property is written at its own line, or, when the card lacks it, before the
+  // card's end; a property left with no value goes.
+  void Replace(const Target& t, std::string text);
+  LineHead TargetHead(const Target& t, bool drop_all_params) const;
+  void Names();
+  void Address();
+  void Phones();
+  void Note();
+  void Dates();
+  void Assemble(std::string& out) const;
 
   std::string_view card_;
   const ContactRecord& record_;
@@ -158,6 +164,11 @@ class Rewriter {
   std::vector<int> notes_;
   int end_line_ = -1;
   std::vector<bool> replaced_;  // lines written anew or dropped
+  struct NewLines {
+    int line;          // the card line they replace, or -1 for none
+    std::string text;  // the complete new line(s), or empty to drop the line
+  };
+  std::vector<NewLines> changes_;
 };
 
 void Rewriter::Find() {
@@ -283,47 +294,38 @@ std::string Rewriter::NoteBeyondTheBook(bool& mid_line) {
   return {};
 }
 
-void Rewriter::Run(std::string& out) {
-  SplitCard(card_, lines_);
-  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
-  Find();
-  replaced_.assign(lines_.size(), false);
-  // Each changed property is written at its own line, or, when the card lacks it, before
-  // the card's end; a property left with no value goes.
-  struct Change {
-    int line;
-    std::string text;  // the complete new line(s), or empty to drop the line
-  };
-  std::vector<Change> changes;
-  auto change = [&](const Target& t, std::string text) {
-    changes.push_back({t.line, std::move(text)});
-    if (t.line >= 0) replaced_[t.line] = true;
-  };
-  auto head_of = [&](const Target& t, bool drop_all) {
-    return t.line >= 0 ? HeadOf(lines_[t.line], t.p, drop_all) : LineHead();
-  };
-  std::vector<std::string> parts;
-  const bool names = Has(changed_, kSyncedFirst) || Has(changed_, kSyncedLast);
+void Rewriter::Replace(const Target& t, std::string text) {
+  changes_.push_back({t.line, std::move(text)});
+  if (t.line >= 0) replaced_[t.line] = true;
+}
+
+LineHead Rewriter::TargetHead(const Target& t, bool drop_all_params) const {
+  return t.line >= 0 ? HeadOf(lines_[t.line], t.p, drop_all_params) : LineHead();
+}
+
+// N, ORG and FN: the formatted name follows the names, or the company where there is no FN.
+void Rewriter::Names() {
+  const bool names = InFieldSet(changed_, kSyncedFirst) || InFieldSet(changed_, kSyncedLast);
   std::vector<std::string> name_parts;
   if (!OwnParts(n_, true, name_parts) || n_.line < 0) name_parts.clear();
   name_parts.resize(std::max<size_t>(name_parts.size(), 5));
   if (names) {
-    if (Has(changed_, kSyncedLast) || n_.line < 0) name_parts[0] = Utf8(Field(record_, kSyncedLast));
-    if (Has(changed_, kSyncedFirst) || n_.line < 0) {
-      name_parts[1] = Utf8(Field(record_, kSyncedFirst));
+    if (InFieldSet(changed_, kSyncedLast) || n_.line < 0) name_parts[0] = Utf8(SyncedValue(record_, kSyncedLast));
+    if (InFieldSet(changed_, kSyncedFirst) || n_.line < 0) {
+      name_parts[1] = Utf8(SyncedValue(record_, kSyncedFirst));
       name_parts[2].clear();
     }
     std::string text;
-    Emit(text, head_of(n_, false), "N", "", Value(name_parts));
-    change(n_, text);
+    Emit(text, TargetHead(n_, false), "N", "", Value(name_parts));
+    Replace(n_, text);
   }
-  if (Has(changed_, kSyncedCompany)) {
+  if (InFieldSet(changed_, kSyncedCompany)) {
     std::string text;
-    if (!Field(record_, kSyncedCompany).empty())
-      Emit(text, head_of(org_, false), "ORG", "", Value({Utf8(Field(record_, kSyncedCompany))}));
-    change(org_, text);
+    if (!SyncedValue(record_, kSyncedCompany).empty())
+      Emit(text, TargetHead(org_, false), "ORG", "", Value({Utf8(SyncedValue(record_, kSyncedCompany))}));
+    Replace(org_, text);
   }
-  if (names || (Has(changed_, kSyncedCompany) && fn_.line < 0)) {
+  if (names || (InFieldSet(changed_, kSyncedCompany) && fn_.line < 0)) {
     // The formatted name as the writer forms it, from the card's own texts of the names.
     std::string first = name_parts[1];
     if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
@@ -331,105 +333,124 @@ void Rewriter::Run(std::string& out) {
     std::string fn = !first.empty() && !last.empty() ? first + " " + last
                      : !first.empty()                 ? first
                      : !last.empty()                  ? last
-                                                      : Utf8(Field(record_, kSyncedCompany));
+                                                      : Utf8(SyncedValue(record_, kSyncedCompany));
     std::string text;
-    Emit(text, head_of(fn_, false), "FN", "", Value({fn}));
-    change(fn_, text);
+    Emit(text, TargetHead(fn_, false), "FN", "", Value({fn}));
+    Replace(fn_, text);
   }
+}
+
+void Rewriter::Address() {
   bool address = false;
-  for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) address = address || Has(changed_, at);
-  if (address) {
-    if (!OwnParts(adr_, true, parts) || adr_.line < 0) parts.clear();
-    parts.resize(std::max<size_t>(parts.size(), 7));
-    if (Has(changed_, kSyncedAddress1) || Has(changed_, kSyncedAddress2) || adr_.line < 0) {
-      parts[0].clear();
-      parts[1] = Utf8(Field(record_, kSyncedAddress2));
-      parts[2] = Utf8(Field(record_, kSyncedAddress1));
-    }
-    bool any = false;
-    for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) {
-      any = any || !Field(record_, at).empty();
-      if (at >= kSyncedCity && (Has(changed_, at) || adr_.line < 0)) parts[at - kSyncedCity + 3] = Utf8(Field(record_, at));
-    }
-    std::string text;
-    if (any) Emit(text, head_of(adr_, false), "ADR", "", Value(parts));
-    change(adr_, text);
+  for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) address = address || InFieldSet(changed_, at);
+  if (!address) return;
+  std::vector<std::string> parts;
+  if (!OwnParts(adr_, true, parts) || adr_.line < 0) parts.clear();
+  parts.resize(std::max<size_t>(parts.size(), 7));
+  if (InFieldSet(changed_, kSyncedAddress1) || InFieldSet(changed_, kSyncedAddress2) || adr_.line < 0) {
+    parts[0].clear();
+    parts[1] = Utf8(SyncedValue(record_, kSyncedAddress2));
+    parts[2] = Utf8(SyncedValue(record_, kSyncedAddress1));
   }
-  // The phones: the first two voice numbers and the first fax, as they are read. A first
-  // phone emptied keeps its line while a second follows it.
-  const bool phone2_stays = !Field(record_, kSyncedPhone2).empty() || (voice_[1].line >= 0 && !Has(changed_, kSyncedPhone2));
+  bool any = false;
+  for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) {
+    any = any || !SyncedValue(record_, at).empty();
+    if (at >= kSyncedCity && (InFieldSet(changed_, at) || adr_.line < 0))
+      parts[at - kSyncedCity + 3] = Utf8(SyncedValue(record_, at));
+  }
+  std::string text;
+  if (any) Emit(text, TargetHead(adr_, false), "ADR", "", Value(parts));
+  Replace(adr_, text);
+}
+
+// The phones: the first two voice numbers and the first fax, as they are read. A first phone
+// emptied keeps its line while a second follows it.
+void Rewriter::Phones() {
+  const bool phone2_stays =
+      !SyncedValue(record_, kSyncedPhone2).empty() || (voice_[1].line >= 0 && !InFieldSet(changed_, kSyncedPhone2));
   for (size_t k = 0; k < 3; ++k) {
     const size_t at = kSyncedPhone1 + k;
-    if (!Has(changed_, at)) continue;
+    if (!InFieldSet(changed_, at)) continue;
     Target& t = k < 2 ? voice_[k] : fax_;
-    const std::string_view number = Field(record_, at);
+    const std::string_view number = SyncedValue(record_, at);
     std::string text;
     const bool keep_place = k == 0 && phone2_stays;
     if (!number.empty() || keep_place) {
       const char* type = k == 2 ? ";TYPE=fax" : ";TYPE=voice";
-      Emit(text, head_of(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
+      Emit(text, TargetHead(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
-    if (k == 1 && voice_[0].line < 0 && !Has(changed_, kSyncedPhone1) && !number.empty()) {
+    if (k == 1 && voice_[0].line < 0 && !InFieldSet(changed_, kSyncedPhone1) && !number.empty()) {
       std::string first;
       Emit(first, LineHead(), "TEL", ";TYPE=voice", "");
       text = first + text;
     }
-    change(t, text);
+    Replace(t, text);
   }
+}
+
+// The four note fields in the card's first NOTE; its other NOTE lines go.
+void Rewriter::Note() {
   bool note = false;
-  for (size_t at = kSyncedNote1; at <= kSyncedNote4; ++at) note = note || Has(changed_, at);
-  if (note) {
-    Target first;
-    if (!notes_.empty()) {
-      first.line = notes_[0];
-      ParseProperty(lines_[notes_[0]].text, first.p);
-    }
-    // What of the card's note the four note lines could not hold follows them as it was.
-    bool mid_line = false;
-    const std::string rest = NoteBeyondTheBook(mid_line);
-    size_t last = kSyncedNote4 + 1;
-    while (rest.empty() && last > kSyncedNote1 && Field(record_, last - 1).empty()) --last;
-    std::string value;
-    for (size_t at = kSyncedNote1; at < last; ++at) {
-      if (at > kSyncedNote1) value += '\n';
-      value += Utf8(Field(record_, at));
-    }
-    // The rest of a line cut at the fourth field's end goes on in that line while the field
-    // is still full, so that it reads back the same.
-    if (!rest.empty()) {
-      if (!mid_line || Field(record_, kSyncedNote4).size() != 60) value += '\n';
-      value += rest;
-    }
-    std::string text;
-    if (last > kSyncedNote1) {
-      std::string escaped;
-      AppendEscaped(escaped, value, old_escapes_);
-      Emit(text, head_of(first, false), "NOTE", "", escaped);
-    }
-    change(first, text);
-    for (size_t i = 1; i < notes_.size(); ++i) replaced_[notes_[i]] = true;
+  for (size_t at = kSyncedNote1; at <= kSyncedNote4; ++at) note = note || InFieldSet(changed_, at);
+  if (!note) return;
+  Target first;
+  if (!notes_.empty()) {
+    first.line = notes_[0];
+    ParseProperty(lines_[notes_[0]].text, first.p);
   }
-  if (Has(changed_, kSyncedBirthDate)) {
+  // What of the card's note the four note lines could not hold follows them as it was.
+  bool mid_line = false;
+  const std::string rest = NoteBeyondTheBook(mid_line);
+  size_t last = kSyncedNote4 + 1;
+  while (rest.empty() && last > kSyncedNote1 && SyncedValue(record_, last - 1).empty()) --last;
+  std::string value;
+  for (size_t at = kSyncedNote1; at < last; ++at) {
+    if (at > kSyncedNote1) value += '\n';
+    value += Utf8(SyncedValue(record_, at));
+  }
+  // The rest of a line cut at the fourth field's end goes on in that line while the field
+  // is still full, so that it reads back the same.
+  if (!rest.empty()) {
+    if (!mid_line || SyncedValue(record_, kSyncedNote4).size() != 60) value += '\n';
+    value += rest;
+  }
+  std::string text;
+  if (last > kSyncedNote1) {
+    std::string escaped;
+    AppendEscaped(escaped, value, old_escapes_);
+    Emit(text, TargetHead(first, false), "NOTE", "", escaped);
+  }
+  Replace(first, text);
+  for (size_t i = 1; i < notes_.size(); ++i) replaced_[notes_[i]] = true;
+}
+
+void Rewriter::Dates() {
+  if (InFieldSet(changed_, kSyncedBirthDate)) {
     std::string text;
-    if (!Field(record_, kSyncedBirthDate).empty()) {
-      const VCardBirthDay bday = BirthDateToVCard(Field(record_, kSyncedBirthDate), this_year_);
-      Emit(text, head_of(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
+    if (!SyncedValue(record_, kSyncedBirthDate).empty()) {
+      const VCardBirthDay bday = BirthDateToVCard(SyncedValue(record_, kSyncedBirthDate), this_year_);
+      Emit(text, TargetHead(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
            bday.is_text ? Value({Utf8(bday.value)}) : bday.value);
     }
-    change(bday_, text);
+    Replace(bday_, text);
   }
-  if (Has(changed_, kSyncedOtherDate)) {
+  if (InFieldSet(changed_, kSyncedOtherDate)) {
     std::string text;
-    if (!Field(record_, kSyncedOtherDate).empty())
-      Emit(text, head_of(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kSyncedOtherDate))}));
-    change(other_, text);
+    if (!SyncedValue(record_, kSyncedOtherDate).empty())
+      Emit(text, TargetHead(other_, false), kOtherDateProperty, "",
+           Value({Utf8(SyncedValue(record_, kSyncedOtherDate))}));
+    Replace(other_, text);
   }
+}
 
+// The card's lines as they were but those replaced, each replaced by its new lines, and the
+// properties the card lacked before its end.
+void Rewriter::Assemble(std::string& out) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const int at = static_cast<int>(i);
     if (at == end_line_)
-      for (const Change& c : changes)
+      for (const NewLines& c : changes_)
         if (c.line < 0) out += c.text;
     if (!replaced_[i]) {
       out.append(card_.substr(lines_[i].begin, lines_[i].end - lines_[i].begin));
@@ -437,9 +458,22 @@ void Rewriter::Run(std::string& out) {
       if (i + 1 < lines_.size() && (out.empty() || out.back() != '\n')) out += eol_;
       continue;
     }
-    for (const Change& c : changes)
+    for (const NewLines& c : changes_)
       if (c.line == at) out += c.text;
   }
+}
+
+void Rewriter::Run(std::string& out) {
+  SplitCard(card_, lines_);
+  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
+  Find();
+  replaced_.assign(lines_.size(), false);
+  Names();
+  Address();
+  Phones();
+  Note();
+  Dates();
+  Assemble(out);
 }
 
 }  // namespace

@@ -75,8 +75,11 @@ int CreateWorkFile(const std::string& work) {
   return fd;
 }
 
-bool PlaceWorkFile(int fd, const std::string& work, const std::string& target, Placing how,
-                   PlaceStep& failed, struct stat* written, const struct stat* expected) {
+namespace {
+
+// The first half of placing a work file: its mode, its bytes on the disk, closed.
+bool FinishWorkFile(int fd, const std::string& work, const std::string& target, PlaceStep& failed,
+                    struct stat* written) {
   // The work file reaches the disk before it takes the target's name, so a crash leaves
   // either the old file or the complete new one under that name.
   struct stat old {};
@@ -93,7 +96,11 @@ bool PlaceWorkFile(int fd, const std::string& work, const std::string& target, P
     return Fail(PlaceStep::Status, failed, work, false);
   }
   if (SysClose(fd) != 0) return Fail(PlaceStep::Close, failed, work, false);
-  if (expected != nullptr && !StillTheFile(target, *expected)) return Fail(PlaceStep::Changed, failed, work, false);
+  return true;
+}
+
+// The second half: the name taken, the folder flushed.
+bool RenameWorkFile(const std::string& work, const std::string& target, Placing how, PlaceStep& failed) {
   if (!Rename(work, target, how)) return Fail(PlaceStep::Rename, failed, work, false);
   ForgetOnStop(work);
   const std::string folder = FolderOf(target);
@@ -107,6 +114,15 @@ bool PlaceWorkFile(int fd, const std::string& work, const std::string& target, P
               : step == FolderStep::Flush ? PlaceStep::FolderFlush
                                           : PlaceStep::FolderClose,
               failed, work, true);
+}
+
+}  // namespace
+
+bool PlaceWorkFile(int fd, const std::string& work, const std::string& target, Placing how,
+                   PlaceStep& failed, struct stat* written, const struct stat* expected) {
+  if (!FinishWorkFile(fd, work, target, failed, written)) return false;
+  if (expected != nullptr && !StillTheFile(target, *expected)) return Fail(PlaceStep::Changed, failed, work, false);
+  return RenameWorkFile(work, target, how, failed);
 }
 
 void DropWorkFile(int fd, const std::string& work) {
@@ -124,17 +140,11 @@ void TextCreateReplacing(DosFile& f, const std::string& name, WorkFileNamer work
   CreateReplacing(f, name, work_name, 1, true);
 }
 
-void FilePutInPlace(DosFile& f, const std::string& subject) {
-  if (f.fd < 0) FileStopNotOpen(f, FileOp::Close);
-  const std::string target = std::exchange(f.replaces, {});
-  FileWriteOut(f);
-  FileCheckReplaceable(target);
-  const int fd = std::exchange(f.fd, -1);
-  f.buffer.clear();
-  f.buffer.shrink_to_fit();
-  PlaceStep failed;
-  if (PlaceWorkFile(fd, f.name, target, Placing::Replace, failed)) return;
-  const int err = errno;
+namespace {
+
+// The stop for a step of placing f's work file over target.
+[[noreturn]] void StopPlacing(const DosFile& f, const std::string& target, PlaceStep failed, int err,
+                              const std::string& subject) {
   switch (failed) {
     case PlaceStep::Mode: FileStop(FileOp::Chmod, f.name, err);
     case PlaceStep::Flush: FileStop(FileOp::Flush, f.name, err);
@@ -151,6 +161,135 @@ void FilePutInPlace(DosFile& f, const std::string& subject) {
            folder, err, "",
            std::string(std::strerror(err)) + "; " + subject + " is in " + target +
                ", but it may not be safe on disk yet");
+}
+
+// Where a folder's file system makes no hard links (FAT, most network shares of Windows).
+bool NoHardLinks(int err) { return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK; }
+
+// Flushes the folder of name, a stop naming name on a failure: the names made there must last
+// before the next step.
+void FlushFolderOf(const std::string& name) {
+  FolderStep step;
+  if (FlushFolder(FolderOf(name), step))
+    return;
+  FileStop(step == FolderStep::Open ? FileOp::Open : step == FolderStep::Flush ? FileOp::Flush : FileOp::Close, name,
+           errno);
+}
+
+// Gives the file at from a second name, to, whatever had that name removed first; counted as
+// one operation. False with errno.
+bool LinkAfresh(const std::string& from, const std::string& to) {
+  if (FileFaultInjected()) return false;
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EEXIST) return false;
+  ::unlink(to.c_str());
+  return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+void RenameOrStop(const std::string& from, const std::string& to) {
+  if (!FileFaultInjected() && ::rename(from.c_str(), to.c_str()) == 0) return;
+  FileStop(FileOp::Rename, from, errno, " to " + to);
+}
+
+// See FilePutInPlaceKeeping. The folder's flush is the caller's.
+bool KeepBackup(const std::string& target, const std::string& backup) {
+  const std::string work = backup + "$";
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) {
+    // An empty file has no bytes to flush: its name, made durable with the backup's, is all.
+    const int fd = CreateWorkFile(work);
+    if (fd < 0) FileStop(FileOp::Create, work, errno);
+    if (SysClose(fd) != 0) FileStop(FileOp::Close, work, errno);
+  } else {
+    RemoveOnStop(work);
+    if (!LinkAfresh(target, work)) {
+      const int err = errno;
+      ForgetOnStop(work);
+      if (!NoHardLinks(err)) FileStop(FileOp::Link, target, err, " to " + work);
+      if (FileFaultInjected() || (::unlink(backup.c_str()) != 0 && errno != ENOENT))
+        FileStop(FileOp::Erase, backup, errno);
+      return false;
+    }
+  }
+  RenameOrStop(work, backup);
+  ForgetOnStop(work);
+  return true;
+}
+
+bool PutInPlace(DosFile& f, const std::string& backup, const std::string& subject) {
+  if (f.fd < 0) FileStopNotOpen(f, FileOp::Close);
+  const std::string target = std::exchange(f.replaces, {});
+  FileWriteOut(f);
+  FileCheckReplaceable(target);
+  const int fd = std::exchange(f.fd, -1);
+  f.buffer.clear();
+  f.buffer.shrink_to_fit();
+  // The backup takes its name before the work file's flush, which on a journalling file
+  // system carries that name to the disk with the work file's bytes; the folder's flush after
+  // it, which the order needs, then finds little left to do.
+  const bool kept = backup.empty() || KeepBackup(target, backup);
+  PlaceStep failed;
+  if (FinishWorkFile(fd, f.name, target, failed, nullptr)) {
+    if (!backup.empty()) FlushFolderOf(backup);
+    if (RenameWorkFile(f.name, target, Placing::Replace, failed)) return kept;
+  }
+  StopPlacing(f, target, failed, errno, subject);
+}
+
+}  // namespace
+
+void FilePutInPlace(DosFile& f, const std::string& subject) { PutInPlace(f, "", subject); }
+
+bool FilePutInPlaceKeeping(DosFile& f, const std::string& backup, const std::string& subject) {
+  return PutInPlace(f, backup, subject);
+}
+
+BackupFound FindBackup(const std::string& target, const std::string& backup) {
+  struct stat st {};
+  if (::lstat(backup.c_str(), &st) != 0) return BackupFound::Missing;
+  if (!S_ISREG(st.st_mode)) return BackupFound::NotAFile;
+  if (!FileNameTaken(target)) return BackupFound::NoTarget;
+  return FilesAreSame(backup, target) ? BackupFound::TheTargetItself : BackupFound::There;
+}
+
+namespace {
+bool exchange_by_links = false;
+}  // namespace
+
+void UseExchangeByLinksForTest(bool by_links) { exchange_by_links = by_links; }
+
+void ExchangeWithBackup(const std::string& target, const std::string& backup, const std::string& spare) {
+  if (!FileFaultInjected() && !(exchange_by_links && (errno = EINVAL)) &&
+      ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, backup.c_str(), RENAME_EXCHANGE) == 0) {
+    FlushFolderOf(target);
+    return;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) FileStop(FileOp::Rename, target, errno, " to " + backup);
+  // Each step is on the disk before the next: the file to put back under a work name of its
+  // own, then the backup's name on the file that goes, then the target's on the one that comes.
+  const std::string held = backup + "$";
+  if (!LinkAfresh(backup, held)) FileStop(FileOp::Link, backup, errno, " to " + held);
+  FlushFolderOf(held);
+  if (!LinkAfresh(target, spare)) FileStop(FileOp::Link, target, errno, " to " + spare);
+  RemoveOnStop(spare);
+  RenameOrStop(spare, backup);
+  ForgetOnStop(spare);
+  FlushFolderOf(backup);
+  RenameOrStop(held, target);
+  FlushFolderOf(target);
+}
+
+bool FinishCutExchange(const std::string& target, const std::string& backup) {
+  const std::string held = backup + "$";
+  struct stat st {};
+  if (::lstat(held.c_str(), &st) != 0) return false;
+  if (S_ISREG(st.st_mode) && !FilesAreSame(held, target) && FilesAreSame(backup, target)) {
+    RenameOrStop(held, target);
+    FlushFolderOf(target);
+    return true;
+  }
+  ::unlink(held.c_str());
+  return false;
 }
 
 void FileAbandon(DosFile& f) {

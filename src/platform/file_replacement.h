@@ -36,6 +36,34 @@ void TextCreateReplacing(DosFile& f, const std::string& name, WorkFileNamer work
 // and made again.
 void FilePutInPlace(DosFile& f, const std::string& subject = "the change");
 
+// The same, keeping the file it replaces for an undo: before the new file takes the name, the
+// old one takes a second name, backup (a hard link, so no byte is copied whatever its size),
+// through the work name backup + "$", so that the backup there before stays whole until the
+// new one has its name; the folder is flushed before the new file is renamed in, so no crash
+// leaves the new file beside a backup of anything but the file it replaced. A file not there
+// yet is kept as an empty file, which reads as the missing one did. False where the folder's
+// file system makes no hard links: no backup is kept, and the one there goes, so that it never
+// stands for an older change.
+bool FilePutInPlaceKeeping(DosFile& f, const std::string& backup, const std::string& subject);
+
+// What stands at a backup's name: a plain file other than target (a backup to put back), or
+// not. A commit cut short between the backup's renewal and the rename leaves the target as
+// its own backup; a link or a folder planted there is no backup.
+enum class BackupFound { Missing, NotAFile, TheTargetItself, NoTarget, There };
+BackupFound FindBackup(const std::string& target, const std::string& backup);
+
+// Puts backup in target's place and target in backup's, keeping both: in one step where the
+// file system can exchange two names; elsewhere by links and renames, in an order where a
+// crash leaves both as they were, both as they are to be, or target as it was with backup
+// already holding it too and the file to put back under backup + "$" (spare, a work file
+// name of its own, passes target to backup). The folder is flushed. Stops on a failure.
+void ExchangeWithBackup(const std::string& target, const std::string& backup, const std::string& spare);
+// Tests: exchanges as on a file system that cannot exchange two names in one step.
+void UseExchangeByLinksForTest(bool by_links);
+// Finishes an exchange a crash cut short as told above: true when there was one. A work
+// file of backup left by anything else is removed.
+bool FinishCutExchange(const std::string& target, const std::string& backup);
+
 // Gives f up: a work file is closed and removed, and the file it was to replace stays as it
 // was. Any other file is only closed.
 void FileAbandon(DosFile& f);

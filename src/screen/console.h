@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "text/today.h"  // the sync still finds TodayText here
 
 // The attribute of all text output.
 extern uint8_t CurrentAttribute;

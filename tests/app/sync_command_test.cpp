@@ -2,7 +2,7 @@
 
 #include "app/command_line.h"
 
-#include "interchange/sync_fixture.h"
+#include "sync/sync_fixture.h"
 
 namespace {
 

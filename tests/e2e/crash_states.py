@@ -16,7 +16,8 @@ The persistence model (what may be on the disk after a cut after event k):
   or in part: the explorer keeps a prefix of them in the order made, the last one kept perhaps
   torn in half. (The model allows any subset; prefixes are enough to show a name that points
   at data not yet on the disk, and keep the count small.)
-- A folder's entries: a create, link, rename or unlink is on the disk once its folder (each
+- A folder's entries: a create, link, rename, exchange (renameat2 with RENAME_EXCHANGE: two
+  names trade their files in one step) or unlink is on the disk once its folder (each
   folder it touches) is flushed after it. Before that any subset of the pending ones may be
   there, each one whole, applied in the order made (one whose source is missing in that subset
   does nothing). Past 8 pending entries, prefixes and "all but one" stand in for all subsets.
@@ -24,11 +25,15 @@ The persistence model (what may be on the disk after a cut after event k):
 - States per cut point are capped (MAX_PER_CUT, sampled with a fixed seed).
 
 The check, for each state: every book and qvl.ini are byte for byte the old one (before the
-command) or the new one (after it), a missing file counting as a version. Then for each kind of
-state (which version each checked file is, and which other names are there) one state is
-materialised and the command run on it again: the start and the command must succeed, and
-where the command says how the folder must then look (the sync: a second sync plans nothing,
-and the book and the cards hold every contact with every field the uncut run left), it does.
+command) or the new one (after it), a missing file counting as a version, and so is each
+book's backup (qvl.db~); a state with a book that is new holds the book as it was before as
+that backup (an empty one for a book made new), so an undo there takes the change back. Then
+for each kind of state (which version each checked file is, and which other names are there)
+one state is materialised, names that were one file made one file again, and the command run
+on it again: the start and the command must succeed, and where the command says how the
+folder must then look (the sync: a second sync plans nothing, and the book and the cards hold
+every contact with every field the uncut run left; the undo: the two books are there, one
+under each name), it does.
 
 Usage: crash_states.py QVL [COMMAND...]  (default: every command in COMMANDS). With
 CRASH_PRELOAD=lib.so the traced run has that library preloaded (the self-check of the test).
@@ -49,9 +54,14 @@ MAX_RECOVERIES = 12
 # A command may also say how the folder must look once the run after a cut has ended: settled
 # is called with the program, the folder and the files the uncut run left, and tells what is
 # wrong, or None.
-Command = namedtuple("Command", "checked steps argv setup settled", defaults=(None, None, (), None))
-BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
+# inject: an strace fault for the traced run only ("renameat2:error=EINVAL": a file system that
+# cannot exchange two names).
+Command = namedtuple("Command", "checked steps argv setup settled inject", defaults=(None, None, (), None, None))
+# The books and their backups, the pairs a new book must never be without the old one in.
+PAIRS = tuple((book, book + "~") for book in ("qvl.db", "qvlbus.db", "qvlmisc.db"))
+BOOKS = ("qvl.ini",) + tuple(name for pair in PAIRS for name in pair)
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
+UNDO_SETUP = [["sync", "cards"], ("write", "cards/new.vcf", CARD % b"Added"), ["sync", "cards"]]
 
 
 def record(number, last, birth=b""):
@@ -104,6 +114,15 @@ def sync_settled(qvl, folder, new):
     return None
 
 
+def undo_settled(qvl, folder, new):
+    """An undo run again after a cut, finishing the cut one or taking its place (or redoing it,
+    when it had ended), leaves the two books, one under each name: neither is lost."""
+    now = read_folder(folder)
+    if sorted([now.get("qvl.db"), now.get("qvl.db~")]) != sorted([new.get("qvl.db"), new.get("qvl.db~")]):
+        return "the book and its backup are not the two books the undo trades"
+    return None
+
+
 def events_of(files):
     """The calendar folder's events as their lines but for the stamp of when each was written."""
     return {name: [l for l in data.split(b"\r\n") if not l.startswith(b"DTSTAMP")]
@@ -149,6 +168,11 @@ COMMANDS = {
                                   setup=[("write", "qvlbus.db", DATED_BEFORE), ["birthdays", "--all-books", "--calendar", "cal"],
                                          ("write", "qvlbus.db", DATED_AFTER)],
                                   settled=calendar_settled),
+    # The undo of a sync that brought a card in: the state is fitted (the card's pair left
+    # out), then the book and its backup trade names; once in one step, once by links.
+    "undo": Command(BOOKS + ("qvl.syn",), argv=["undo"], setup=UNDO_SETUP, settled=undo_settled),
+    "undo-by-links": Command(BOOKS + ("qvl.syn",), argv=["undo"], setup=UNDO_SETUP, settled=undo_settled,
+                             inject="renameat2:error=EINVAL"),
 }
 
 TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,ftruncate,truncate,fsync,fdatasync,"
@@ -193,8 +217,14 @@ def subfolders(folder):
     return [os.path.relpath(os.path.join(w, d), folder) for w, ds, _ in os.walk(folder) for d in ds]
 
 
+class State(dict):
+    """A disk state, path -> bytes; links holds the groups of paths that name one file (a book
+    and its backup, which a cut can leave as one)."""
+    links = ()
+
+
 def write_state(folder, state, dirs):
-    """The folder emptied and filled with state (path -> bytes), its subfolders kept."""
+    """The folder emptied and filled with state, its subfolders kept, its files' links made."""
     for where, ds, files in os.walk(folder):
         for name in files:
             os.unlink(os.path.join(where, name))
@@ -203,6 +233,10 @@ def write_state(folder, state, dirs):
     for name, data in state.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
+    for group in getattr(state, "links", ()):
+        for name in group[1:]:
+            os.unlink(os.path.join(folder, name))
+            os.link(os.path.join(folder, group[0]), os.path.join(folder, name))
 
 
 # --- running the command -------------------------------------------------------------------
@@ -415,9 +449,13 @@ class Model:
                 if not (self.inside(src) or self.inside(dst)) or src not in self.names:
                     continue
                 kind = "rename" if name.startswith("rename") else "link"
-                self.names[dst] = self.names[src]
-                if kind == "rename":
-                    del self.names[src]
+                if name == "renameat2" and "RENAME_EXCHANGE" in a[-1]:
+                    kind = "exchange"
+                    self.names[src], self.names[dst] = self.names[dst], self.names[src]
+                else:
+                    self.names[dst] = self.names[src]
+                    if kind == "rename":
+                        del self.names[src]
                 self.dir_event((kind, src, dst), src, dst)
             elif name in ("unlink", "unlinkat"):
                 target = self.resolve(pid, strings(args)[0], fd_path(a[0])[1] if name == "unlinkat" else None)
@@ -504,6 +542,8 @@ def states_at(model, initial_names, k, rng):
                 continue
             if op[0] == "create":
                 names[op[1]] = op[2]
+            elif op[0] == "exchange" and op[1] in names and op[2] in names:
+                names[op[1]], names[op[2]] = names[op[2]], names[op[1]]
             elif op[0] in ("rename", "link") and op[1] in names:
                 names[op[2]] = names[op[1]]
                 if op[0] == "rename":
@@ -511,8 +551,13 @@ def states_at(model, initial_names, k, rng):
             elif op[0] == "unlink":
                 names.pop(op[1], None)
         pick = dict(zip(busy, picks))
-        yield {os.path.relpath(p, model.root): apply_all(durable[ino], choices[ino][pick.get(ino, 0)])
-               for p, ino in names.items()}
+        state = State({os.path.relpath(p, model.root): apply_all(durable[ino], choices[ino][pick.get(ino, 0)])
+                       for p, ino in names.items()})
+        by_file = {}
+        for p, ino in names.items():
+            by_file.setdefault(ino, []).append(os.path.relpath(p, model.root))
+        state.links = [sorted(group) for group in by_file.values() if len(group) > 1]
+        yield state
 
 
 def checked_names(patterns, *versions):
@@ -573,8 +618,9 @@ def explore(qvl, name, cmd, preload=None):
         dirs = subfolders(folder)
         log = os.path.join(scratch, "trace")
         env = {"LD_PRELOAD": preload} if preload else None
+        inject = ["-e", "inject=" + cmd.inject] if cmd.inject else []
         err = Run(qvl, cmd, folder, ["strace", "-f", "-y", "-xx", "-qq", "-s", "16777216",
-                                     "-e", "trace=" + TRACED, "-o", log], env).go()
+                                     "-e", "trace=" + TRACED, "-o", log] + inject, env).go()
         if err:
             return ["%s: the traced run failed: %s" % (name, err)], 0
         new = read_folder(folder)
@@ -598,6 +644,14 @@ def explore(qvl, name, cmd, preload=None):
                         break
                     kind.append(which[0])
                 else:
+                    for book, backup in PAIRS:
+                        before, after = old.get(book), new.get(book)
+                        if book in cmd.checked and after != before and state.get(book) == after \
+                                and state.get(backup) != (before or b""):
+                            at = describe(model.events[k - 1]) if k else "the start"
+                            bad.setdefault("cut after event %d (%s): %s is new beside a %s that is not the"
+                                           " book before it" % (k, at, book, backup), set()).add(
+                                "missing" if state.get(backup) is None else "%d bytes" % len(state[backup]))
                     names = checked_names(cmd.checked, old, new, state)
                     kind = (tuple(kind), tuple(sorted(set(state) - set(names))))
                     kinds.setdefault(kind, (state, shown_state(names, *kind)))
@@ -607,7 +661,8 @@ def explore(qvl, name, cmd, preload=None):
         # folder) then means what it meant.
         # Past MAX_RECOVERIES kinds, a sample spread over the cut points stands for them all.
         found = list(kinds.values())
-        for state, shown in [found[i * len(found) // MAX_RECOVERIES] for i in range(min(len(found), MAX_RECOVERIES))]:
+        runs = min(len(found), MAX_RECOVERIES)
+        for state, shown in [found[i * len(found) // runs] for i in range(runs)]:
             write_state(folder, state, dirs)
             err = Run(qvl, cmd, folder).go()
             if err:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Links planted in the folder are never followed out of it: at every work file's name and the
-# lock's, an import, a sync, an edit and a deletion leave the file outside byte for byte with
-# its mode, and the folder's files old or new. A book, qvl.ini or sync state that is a link is
+# Links planted in the folder are never followed out of it: at every work file's name, the
+# lock's and the backup's, an import, a sync, an edit, a deletion and an undo leave the file
+# outside byte for byte with its mode, and the folder's files old or new. A book, qvl.ini or sync state that is a link is
 # changed where the link leads and stays a link; a link leading nowhere stops the change naming
 # it.
 source "$(dirname "$0")/lib.sh"
@@ -21,13 +21,16 @@ fresh() {  # a folder with zips.db, qvl.ini and one contact
 }
 import_one() { (cd "$F" && printf 'Last\r\nMoss\r\n' | "$QVL" import --format csv - >"$WORK/out" 2>"$WORK/err"); }
 
-# Every work file's name and the lock, for an import (the book's and the settings' work files).
-for name in 'qvl.$$$' 'qvl.tmp' 'qvl.lck' '~CTRTMP.$$$' '~CTRCUS.$T$'; do
+# Every work file's name and the lock, for an import (the book's and the settings' work files,
+# the backup and its work file).
+for name in 'qvl.$$$' 'qvl.tmp' 'qvl.lck' '~CTRTMP.$$$' '~CTRCUS.$T$' 'qvl.db~' 'qvl.db~$'; do
   fresh
   ln -sfn "$OUT/victim" "$F/$name"
   import_one || fail "import beside a link at $name: $(cat "$WORK/err")"
   victim_ok "import, link at $name"
   [ -f "$F/qvl.db" ] && [ ! -L "$F/qvl.db" ] || fail "qvl.db is no longer a plain file ($name)"
+  [ -f "$F/qvl.db~" ] && [ ! -L "$F/qvl.db~" ] && [ "$(book_numbers "$F/qvl.db~" | wc -l)" = 1 ] ||
+    fail "the backup is not the book before the import ($name)"
   [ "$(book_numbers "$F/qvl.db" | wc -l)" = 2 ] || fail "import beside $name did not store the contact"
 done
 
@@ -39,7 +42,30 @@ import_one || fail "import into a linked book: $(cat "$WORK/err")"
 [ -L "$F/qvl.db" ] && [ -L "$F/qvl.ini" ] || fail "a link was replaced by a file"
 [ "$(book_numbers "$OUT/real.db" | wc -l)" = 2 ] || fail "the linked book's target was not changed"
 grep -q '^NEXTNUMBER=3' "$OUT/real.ini" || fail "the linked settings' target was not changed"
-ls "$OUT" | grep -qv '^real\.\(db\|ini\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+[ "$(book_numbers "$OUT/real.db~" | wc -l)" = 1 ] || fail "the linked book's backup is not beside its target"
+ls "$OUT" | grep -qv '^real\.\(db\|ini\|db~\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+
+# The undo of the linked book: the target and its backup beside it change places, the link
+# stays; links at the undo's work files (exchanged by links where renameat2 is refused) and a
+# backup that is a link are never followed.
+undo_in() { (cd "$F" && "$QVL" undo "$@" >"$WORK/out" 2>"$WORK/err"); }
+undo_in || fail "undo of a linked book: $(cat "$WORK/err")"
+[ -L "$F/qvl.db" ] && [ "$(book_numbers "$OUT/real.db" | wc -l)" = 1 ] && [ "$(book_numbers "$OUT/real.db~" | wc -l)" = 2 ] ||
+  fail "the undo did not trade the linked book with its backup"
+fresh
+import_one
+if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+  for name in 'qvl.db~$' 'qvl.$$$'; do ln -sfn "$OUT/victim" "$F/$name"; done
+  (cd "$F" && strace -f -o /dev/null -e inject=renameat2:error=EINVAL "$QVL" undo >"$WORK/out" 2>"$WORK/err") ||
+    fail "undo by links beside planted links: $(cat "$WORK/err")"
+  victim_ok "undo by links"
+  [ "$(book_numbers "$F/qvl.db" | wc -l)" = 1 ] && [ ! -L "$F/qvl.db~" ] || fail "the undo by links did not take"
+  ! ls -A "$F" | grep -q '\$$' || fail "work file left: $(ls -A "$F")"
+fi
+rm "$F/qvl.db~" && ln -s "$OUT/victim" "$F/qvl.db~"
+undo_in && fail "undo with a link for a backup succeeded"
+grep -q "^qvl: nothing to undo: qvl.db~ is no backup of qvl.db (not a plain file)$" "$WORK/err" || fail "link for a backup: $(cat "$WORK/err")"
+victim_ok "undo with a link for a backup"
 
 # A link that leads nowhere stops the change and names it; nothing is made at its end.
 fresh
@@ -79,7 +105,7 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;;;;\r\nFN:Moss\r\nEND:VCARD\r\n' > 
 sync_cards || fail "sync of a linked book: $(cat "$WORK/err")"
 [ -L "$F/qvl.db" ] && [ -L "$F/qvl.syn" ] || fail "the sync replaced a link by a file"
 grep -qa Moss "$OUT/real.db" && grep -q 'moss\.vcf' "$OUT/real.syn" || fail "the sync did not change the links' targets"
-ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\|db~\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
 
 # qvl birthdays: an .ics file kept elsewhere behind a link changes there and stays a link; in a
 # calendar folder, links at every name it writes (an event, the state, their work files)
@@ -107,7 +133,7 @@ for name in "quorvel-$id-00002-birthday.ics.qvl-new" ".qvl-calendar" ".qvl-calen
     [ "$code" = 0 ] || fail "birthdays --calendar beside a link at $name: $(cat "$WORK/err")"
   fi
 done
-ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\|ics\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\|ics\|db~\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
 
 # The screen: links at every work file's name while a contact is edited and one deleted.
 fresh

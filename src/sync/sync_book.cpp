@@ -1,4 +1,4 @@
-#include "interchange/sync_book.h"
+#include "sync/sync_book.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,17 +12,17 @@
 #include "db/record_store.h"
 #include "interchange/record_uid.h"
 #include "interchange/sync_fields.h"
-#include "interchange/sync_state.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_reader.h"
 #include "interchange/vcard_rewrite.h"
 #include "interchange/vcard_writer.h"
 #include "platform/card_folder.h"
-#include "platform/plain_files.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/plain_files.h"
 #include "platform/run_time_error.h"
-#include "screen/console.h"
+#include "sync/sync_state.h"
+#include "text/today.h"
 
 namespace {
 
@@ -76,10 +76,10 @@ std::string_view FileOf(const std::string& file) { return file; }
 
 // How a contact is named in the lines a sync prints: its name, else its company.
 std::string Shown(const ContactRecord& r) {
-  std::string cp437(FieldValue(r, *kSyncedFields[0]));
-  const std::string_view last = FieldValue(r, *kSyncedFields[1]);
+  std::string cp437(SyncedValue(r, kSyncedFirst));
+  const std::string_view last = SyncedValue(r, kSyncedLast);
   if (!last.empty()) cp437 += (cp437.empty() ? "" : " ") + std::string(last);
-  if (cp437.empty()) cp437 = FieldValue(r, *kSyncedFields[2]);
+  if (cp437.empty()) cp437 = SyncedValue(r, kSyncedCompany);
   if (cp437.empty()) cp437 = "(no name)";
   std::string utf8;
   AppendCp437AsUtf8(utf8, cp437);
@@ -95,23 +95,23 @@ std::string ShownValue(std::string_view cp437) {
 std::string FieldNames(SyncedFieldSet set) {
   std::string names;
   for (size_t i = 0; i < kSyncedFieldCount; ++i)
-    if ((set >> i & 1) != 0) names += (names.empty() ? "" : ", ") + std::string(kSyncedFields[i]->name);
+    if (InFieldSet(set, i)) names += (names.empty() ? "" : ", ") + std::string(kSyncedFields[i]->name);
   return names;
 }
 
 SyncedFieldSet Differing(const ContactRecord& a, const ContactRecord& b) {
   SyncedFieldSet set = 0;
   for (size_t i = 0; i < kSyncedFieldCount; ++i)
-    if (FieldValue(a, *kSyncedFields[i]) != FieldValue(b, *kSyncedFields[i])) set |= SyncedFieldSet{1} << i;
+    if (SyncedValue(a, i) != SyncedValue(b, i)) set |= SyncedFieldSet{1} << i;
   return set;
 }
 
 // First, Last and Phone1; empty for a contact without a name, which pairs by nothing weaker
 // than all its fields.
 std::string NameKey(const ContactRecord& r) {
-  if (FieldValue(r, *kSyncedFields[0]).empty() && FieldValue(r, *kSyncedFields[1]).empty()) return {};
-  return std::string(FieldValue(r, *kSyncedFields[0])) + '\x1f' + std::string(FieldValue(r, *kSyncedFields[1])) +
-         '\x1f' + std::string(FieldValue(r, *kSyncedFields[9]));
+  if (SyncedValue(r, kSyncedFirst).empty() && SyncedValue(r, kSyncedLast).empty()) return {};
+  return std::string(SyncedValue(r, kSyncedFirst)) + '\x1f' + std::string(SyncedValue(r, kSyncedLast)) + '\x1f' +
+         std::string(SyncedValue(r, kSyncedPhone1));
 }
 
 ContactRecord FromBase(std::string_view base) {
@@ -131,7 +131,12 @@ class Sync {
     out_.stopped = std::move(text);
     return false;
   }
+  bool ReadState();
+  void ReadRecordKeys();
   bool ReadCards();
+  void SettleLastPairs();
+  void PairNewcomers();
+  bool PassesWipeGuard();
   // The fields both sides agreed on at the last sync, read from the state at the first need.
   const std::string& BaseOf(size_t k) {
     int64_t line = 0;
@@ -318,8 +323,7 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
   state_changed_ = true;
   if (to_book != 0) {
     for (size_t i = 0; i < kSyncedFieldCount; ++i)
-      if ((to_book >> i & 1) != 0)
-        SetRecordField(records_[record], *kSyncedFields[i], FieldValue(merged, *kSyncedFields[i]));
+      if (InFieldSet(to_book, i)) SetRecordField(records_[record], *kSyncedFields[i], SyncedValue(merged, i));
     record_changed_[record] = true;
     ++out_.changed_in_book;
     out_.planned.push_back("changed in the book: " + Shown(merged) + ": " + FieldNames(to_book));
@@ -438,12 +442,9 @@ void Sync::LoadRecords() {
   FileClose(f);
 }
 
-bool Sync::Run() {
-  folder_label_ = PrintableText(rq_.folder);
-  this_year_ = DosGetDate().year;
-  // A dry run too makes the folder's id when it has none yet, as an export does, so that the
-  // names it shows are the ones the sync gives.
-  folder_id_ = FolderId();
+// The state of the last sync, once no other book's state stands in the way; false with the
+// stop set where one does or the state cannot be read.
+bool Sync::ReadState() {
   if (const std::string other = BookSharingSyncState(rq_.book); !other.empty())
     return Stop(SyncStop::Problem, "the books " + PrintableText(other) + " and " + PrintableText(rq_.book) +
                                        " would keep one sync state, " + PrintableText(SyncStateFileName(rq_.book)) +
@@ -470,8 +471,12 @@ bool Sync::Run() {
     state_changed_ = true;
   }
   dropped_.assign(old_.pairs.size(), false);
-  // The book is read twice where a contact needs work and once where none does: most syncs
-  // find nothing changed, and then a number and a hash a record is all they hold.
+  return true;
+}
+
+// The book is read twice where a contact needs work and once where none does: most syncs
+// find nothing changed, and then a number and a hash a record is all they hold.
+void Sync::ReadRecordKeys() {
   if (FileNameTaken(rq_.book)) {
     DosFile f;
     FileOpenRead(f, rq_.book, kContactRecordSize);
@@ -490,14 +495,16 @@ bool Sync::Run() {
   record_paired_.assign(book_count_, false);
   record_deleted_.assign(book_count_, false);
   record_changed_.assign(book_count_, false);
-  if (!ReadCards()) return false;
+}
 
+// The pairs of the last sync: each still paired, merged where a side changed, or gone from one
+// side and so from the other (or made anew where the side that kept it changed it).
+void Sync::SettleLastPairs() {
   std::unordered_map<uint64_t, size_t> record_at;
   record_at.reserve(book_count_);
   for (size_t i = 0; i < book_count_; ++i)
     if (record_keys_[i] >> 40 != 0) record_at.emplace(record_keys_[i], i);
 
-  // The pairs of the last sync.
   for (size_t k = 0; k < old_.pairs.size(); ++k) {
     const SyncPair& old = old_.pairs[k];
     const auto r = record_at.find(PackedRecordNumber(old.record_no));
@@ -532,9 +539,11 @@ bool Sync::Run() {
       else NewRecord(card_index);
     }
   }
+}
 
-  // Records and cards new to each other: by UID, then by all their fields (what a killed
-  // sync left), then by name and first phone.
+// Records and cards new to each other: by UID, then by all their fields (what a killed sync
+// left), then by name and first phone; those that pair with nothing are new to the other side.
+void Sync::PairNewcomers() {
   if (std::find(record_paired_.begin(), record_paired_.end(), false) != record_paired_.end()) LoadRecords();
   std::unordered_map<std::string, size_t> by_uid;
   std::unordered_map<std::string, std::vector<size_t>> by_fields, by_name;
@@ -584,19 +593,36 @@ bool Sync::Run() {
   }
   for (size_t i = 0; i < cards_.size(); ++i)
     if (!cards_[i].paired && !cards_[i].unreadable) NewRecord(i);
+}
 
-  // A folder unmounted or emptied by mistake must not empty the book, nor the other way.
+// A folder unmounted or emptied by mistake must not empty the book, nor the other way: false
+// with the stop set where the plan deletes all or most of one side and no --force allows it.
+bool Sync::PassesWipeGuard() {
+  if (rq_.force) return true;
   auto wipes = [](int64_t deleted, int64_t total) { return deleted > 0 && (deleted == total || 2 * deleted > total); };
-  if (!rq_.force) {
-    if (wipes(out_.deleted_from_book, static_cast<int64_t>(book_count_)))
-      return Stop(SyncStop::WipeGuard, "the sync would delete " + std::to_string(out_.deleted_from_book) +
-                                           " of the book's " + std::to_string(book_count_) +
-                                           " contacts; nothing done (--force deletes them)");
-    if (wipes(out_.deleted_from_folder, static_cast<int64_t>(cards_.size())))
-      return Stop(SyncStop::WipeGuard, "the sync would delete " + std::to_string(out_.deleted_from_folder) +
-                                           " of the folder's " + std::to_string(cards_.size()) +
-                                           " cards; nothing done (--force deletes them)");
-  }
+  if (wipes(out_.deleted_from_book, static_cast<int64_t>(book_count_)))
+    return Stop(SyncStop::WipeGuard, "the sync would delete " + std::to_string(out_.deleted_from_book) +
+                                         " of the book's " + std::to_string(book_count_) +
+                                         " contacts; nothing done (--force deletes them)");
+  if (wipes(out_.deleted_from_folder, static_cast<int64_t>(cards_.size())))
+    return Stop(SyncStop::WipeGuard, "the sync would delete " + std::to_string(out_.deleted_from_folder) +
+                                         " of the folder's " + std::to_string(cards_.size()) +
+                                         " cards; nothing done (--force deletes them)");
+  return true;
+}
+
+bool Sync::Run() {
+  folder_label_ = PrintableText(rq_.folder);
+  this_year_ = DosGetDate().year;
+  // A dry run too makes the folder's id when it has none yet, as an export does, so that the
+  // names it shows are the ones the sync gives.
+  folder_id_ = FolderId();
+  if (!ReadState()) return false;
+  ReadRecordKeys();
+  if (!ReadCards()) return false;
+  SettleLastPairs();
+  PairNewcomers();
+  if (!PassesWipeGuard()) return false;
   if (rq_.dry_run) return true;
   if (!NumberNewRecords()) return Stop(SyncStop::Problem, kNoFreeNumberMessage);
   // The state is written whole, so every pair's fields are read before anything is written.

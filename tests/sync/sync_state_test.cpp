@@ -1,4 +1,4 @@
-#include "interchange/sync_state.h"
+#include "sync/sync_state.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 
 #include "db/contact_fixture.h"
 #include "db/own_files.h"
-#include "interchange/sync_book.h"
+#include "sync/sync_book.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <unistd.h>
 
-#include "interchange/sync_fixture.h"
-#include "interchange/sync_state.h"
+#include "sync/sync_fixture.h"
+#include "sync/sync_state.h"
 #include "platform/card_folder.h"
 
 namespace {

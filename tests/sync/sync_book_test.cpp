@@ -1,9 +1,9 @@
-#include "interchange/sync_book.h"
+#include "sync/sync_book.h"
 
 #include <cerrno>
 
 #include "db/own_files.h"
-#include "interchange/sync_fixture.h"
+#include "sync/sync_fixture.h"
 #include "platform/dos_file.h"
 
 namespace {

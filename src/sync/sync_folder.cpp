@@ -1,4 +1,4 @@
-#include "interchange/sync_state.h"
+#include "sync/sync_state.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "interchange/sync_fixture.h"
+#include "sync/sync_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "db/contact_fixture.h"
 #include "db/record_store.h"
 #include "interchange/interchange_fixture.h"
-#include "interchange/sync_book.h"
+#include "sync/sync_book.h"
 #include "interchange/vcard_reader.h"
 
 class SyncTest : public QvlTest {
