@@ -21,7 +21,6 @@ platform/dos_file.cpp | CreateWorkFile(name) | FileCreateWork and TextCreateWork
 platform/dos_file.cpp | O_WRONLY | O_CREAT | O_TRUNC) | FileCreate and TextCreate, the truncating create of a printer'"'"'s device or a printout'"'"'s file; their callers are listed here
 platform/dos_file.cpp | ::unlink(name.c_str()) | FileErase, whose callers are listed here
 platform/dos_file_streams.cpp | CreateWorkFile(work) | an output a user names (export, --report) is written beside it and put in place by FileClose
-platform/dos_file_streams.cpp | O_WRONLY | O_CREAT | O_TRUNC) | an output that is a device or a pipe takes its bytes where it is; a plain file never comes here
 platform/card_folder.cpp | CreateWorkFile(work) | a card is written through a work file of the write path...
 platform/card_folder.cpp | DropWorkFile(fd, work) | ...given up when its write fails...
 platform/card_folder.cpp | PlaceWorkFile(fd, work, path, is_new ? Placing::NewName : Placing::Replace | ...and put in place as every file is (a new card only at a free name)
@@ -49,8 +48,7 @@ sync/sync_state.cpp | RemoveFileQuietly(state.file) | the state under the name e
 sync/sync_book.cpp | DropCardWorkFiles(rq_.folder | the card work files a killed sync left
 sync/sync_book.cpp | WriteCardFile(path | a card the sync writes, through the write path
 sync/sync_book.cpp | RemoveCardFile(path, reason | a card the sync deletes
-app/contact_commands.cpp | FileTryCreateOutput(out, file | export'"'"'s file, refused when it is one of the folder'"'"'s own files
-app/contact_commands.cpp | FileTryCreateOutput(report, request.report | import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
+app/contact_commands.cpp | FileTryCreateOutput(out, file | export'"'"'s file and import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
 app/init_command.cpp | WriteNewFile(zips_path | qvl init'"'"'s zips.db, made new
 app/init_command.cpp | WriteNewFile(ini_path | qvl init'"'"'s qvl.ini, made new
 app/init_command.cpp | RemoveFileQuietly(zips_path) | qvl init takes back the zips.db it made

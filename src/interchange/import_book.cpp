@@ -190,6 +190,13 @@ void ReserveRecords(std::vector<ContactRecord>& records, const LineInput& in, Co
 
 }  // namespace
 
+ContactFormat FormatOfFirstLine(LineInput& in) {
+  std::string_view line;
+  if (!PeekFirstLine(in, line)) return ContactFormat::VCard;
+  const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+  return blank || SameText(line, "BEGIN:VCARD") ? ContactFormat::VCard : ContactFormat::Csv;
+}
+
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
                     ImportSummary& summary, ReadError& error, const ImportOptions& options) {
   // A read-only book refuses before the record counter moves or a work file is written.
@@ -206,10 +213,16 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   const bool business = BusinessBookCurrent();
   Gathered gathered;
   const bool gather_early = summary.tally.folder_id.empty() || !FileExists(book);
+  // Into a book that holds records, each contact is noted to find those it holds already;
+  // where the records are gathered early, as it is read (before it is dated).
+  const bool look_for_present = options.skip_present && FileExists(book);
+  PresentContacts present;
   if (gather_early) {
     gathered.carried.reserve(records.capacity());
     gathered.entries.reserve(records.capacity());
+    if (look_for_present) present.hashes.reserve(records.capacity());
     summary.tally.on_record = [&](ContactRecord& record, size_t index) {
+      if (look_for_present) present.Note(record);
       DateAndGatherOne(record, index, today, business, gathered);
     };
   }
@@ -230,6 +243,15 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   if (options.report) summary.report = LossReport(records, summary.tally);
   Replacements replacing;
   SetAsideReplacements(records, summary.tally.own_uid_records, book, replacing);
+  if (look_for_present) {
+    // Records not noted as they were read are noted now, still undated.
+    if (present.hashes.size() != records.size()) {
+      present = PresentContacts();
+      for (const ContactRecord& r : records) present.Note(r);
+    }
+    summary.present = DropPresent(records, present, book);
+    present = PresentContacts();
+  }
   summary.imported = static_cast<int64_t>(records.size());
   summary.replaced = replacing.replaced;
   summary.unchanged = replacing.unchanged;
@@ -238,7 +260,8 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   std::vector<const ContactRecord*> in_order;
   int32_t counter = 0;
   {
-    // A set-aside record takes its gathered entry with it: the rest is gathered anew.
+    // A record set aside or left out takes its gathered entry with it: the rest is gathered
+    // anew.
     if (!gather_early || !replacing.records.empty() || gathered.entries.size() != records.size()) {
       gathered = Gathered();
       DateAndGather(records, today, gathered);

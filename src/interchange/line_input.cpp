@@ -154,6 +154,11 @@ LineInput LinesOfText(std::string_view text) {
 }
 
 bool ReadInputLine(LineInput& in, std::string_view& line) {
+  if (in.replay) {
+    in.replay = false;
+    line = in.peeked;
+    return true;
+  }
   // Most lines lie whole in the block, and so does the byte after a CR: such a line is handed
   // out where it lies, without the care a line across blocks needs.
   if (in.started && in.pos < in.end) {
@@ -223,7 +228,19 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
   return true;
 }
 
-int PeekInputByte(LineInput& in) { return Buffered(in) ? static_cast<uint8_t>(Data(in)[in.pos]) : -1; }
+bool PeekFirstLine(LineInput& in, std::string_view& line) {
+  if (!ReadInputLine(in, line)) return false;
+  in.peeked.assign(line);
+  in.replay = true;
+  line = in.peeked;
+  return true;
+}
+
+int PeekInputByte(LineInput& in) {
+  // An empty peeked line is its line end.
+  if (in.replay) return in.peeked.empty() ? '\n' : static_cast<uint8_t>(in.peeked[0]);
+  return Buffered(in) ? static_cast<uint8_t>(Data(in)[in.pos]) : -1;
+}
 
 void NoteOverlongLine(LineInput& in) {
   if (in.overlong_line == 0) in.overlong_line = in.line_number;

@@ -43,6 +43,8 @@ struct LineInput {
   int64_t done = 0;
   ProgressReport progress = nullptr;
   int64_t next_report = 0;
+  std::string peeked;   // the first line, looked at before the reader takes it
+  bool replay = false;  // the next line read is peeked
 };
 
 LineInput LinesOfFile(DosFile& file, ProgressReport progress = nullptr);
@@ -51,6 +53,10 @@ LineInput LinesOfText(std::string_view text);
 // The next line without its line end, valid until the next ReadInputLine; false when the
 // input has ended. Most lines are handed out where they lie in the block, uncopied.
 bool ReadInputLine(LineInput& in, std::string_view& line);
+
+// The first line, looked at before any is read: the next ReadInputLine hands it out again, as
+// line 1. False when the input is empty.
+bool PeekFirstLine(LineInput& in, std::string_view& line);
 
 // An input that begins with a UTF-16 byte order mark (as Windows programs write) is read
 // whole and handed out as UTF-8: the readers see UTF-8 lines either way.

@@ -418,9 +418,12 @@ void Reader::Finish() {
   ContactRecord& r = *card_.record;
   PlacePhones();
   // Without N the formatted name stands in: as the company on an organisation's card (or one
-  // whose name only repeats its company), else split as people write names.
+  // whose name only repeats its company), else split as people write names. A number is no
+  // name: it is the phone of a card that has none.
   if (!card_.names_given && !card_.fn.empty()) {
-    if (card_.organisation_card || card_.fn == card_.organisation) {
+    if (IsPhoneNumberName(card_.fn)) {
+      if (FieldValue(r, *kPhoneFields[0]).empty()) Set(*kPhoneFields[0], card_.fn);
+    } else if (card_.organisation_card || card_.fn == card_.organisation) {
       if (card_.organisation.empty()) SetFieldValue(r, kCompanyField, card_.fn, tally_);
     } else {
       std::string_view first, last;

@@ -168,7 +168,10 @@ enum class DeviceOperation { Open, Write, Close };
 bool FileTryOpenInput(DosFile& f, const std::string& name, std::string& reason);  // not a directory
 // An output that is a regular file (or none yet), links followed, is written to a work file
 // beside it that FileClose flushes and renames over it: a failed write leaves the old file as
-// it was. Anything else (a device, a pipe) is written directly.
+// it was. Anything else (a device, a pipe) is written directly, and so is a name for one of the
+// process's descriptors (/dev/stdout, /proc/self/fd/N) whatever it leads to: through that
+// descriptor, so that standard output sent to a file (>> log) takes the bytes where the shell
+// put it, after the lines there.
 bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reason);
 // The process's standard input and output as open files under the given names.
 void FileAttachStandardInput(DosFile& f, const std::string& name);
