@@ -15,9 +15,7 @@ fresh() {  # a folder whose book holds Adams and Brown, made by an import
 }
 # The screen program run through keys, then ended with Esc.
 screen_run() {  # keys and texts to wait for, in turns: "keys..." "text" ...
-  tmux -L "$SOCK" kill-server 2>/dev/null || true
-  STARTS=$((${STARTS:-0} + 1))
-  SOCK="qvl-e2e-$$-$STARTS"
+  new_server
   start_qvl
   menu
   keys x
