@@ -350,7 +350,15 @@ void Rewriter::Names() {
       Emit(text, TargetHead(org_, false), "ORG", "", Value({Utf8(SyncedValue(record_, kSyncedCompany))}));
     Replace(org_, text);
   }
-  if (names || (InFieldSet(changed_, kSyncedCompany) && fn_.line < 0)) {
+  // A card named only by its number (no N, FN a number) gives that number as the first phone:
+  // emptied, it goes from the name too.
+  bool number_name = false;
+  if (InFieldSet(changed_, kSyncedPhone1) && SyncedValue(record_, kSyncedPhone1).empty() && n_.line < 0) {
+    std::vector<std::string> parts;
+    OwnParts(fn_, false, parts);
+    number_name = !parts.empty() && IsPhoneNumberName(parts[0]);
+  }
+  if (names || (InFieldSet(changed_, kSyncedCompany) && fn_.line < 0) || number_name) {
     // The formatted name as the writer forms it, from the card's own texts of the names; or
     // the company as the card says it, the whole of it, by which the reader knows a company's
     // card.

@@ -2,6 +2,7 @@
 // in the fields that changed and as before in all others, still one card with its UID. The
 // input is the card, then after a NUL byte a card whose fields the record takes, as a first
 // sync brings them into the book (none: every field emptied).
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -49,10 +50,12 @@ bool VersionFirst(std::string_view card) {
     while (end < card.size() && card[end] != '\r' && card[end] != '\n') ++end;
     std::string line(card.substr(at, end - at));
     for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (line.starts_with("VERSION:") || line.starts_with("VERSION;")) {
-      if (!after_begin || ++versions > 1) return false;
-    }
-    after_begin = line == "BEGIN:VCARD" || line == "\xEF\xBB\xBF" "BEGIN:VCARD";
+    // The property's name, after its group.
+    const size_t name_end = std::min(line.find(':'), line.find(';'));
+    std::string_view name = std::string_view(line).substr(0, name_end);
+    if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+    if (name_end != std::string::npos && name == "VERSION" && (!after_begin || ++versions > 1)) return false;
+    if (!line.empty()) after_begin = line == "BEGIN:VCARD" || line == "\xEF\xBB\xBF" "BEGIN:VCARD";
     at = end + 1;
   }
   return true;

@@ -53,6 +53,8 @@ TEST_F(QvlTest, ARewrittenCardReadsBackAsTheRecord) {
          return words;
        }() + "\r\n" + kEnd,
        {{"Note2", "called back"}}, {"word14\\nand so on word15 and so on", "word29 and so on"}},
+      {"a card named by its number only, the number emptied",
+       kBegin + "FN:+1 217 555 0100\r\nTEL:+1 217 555 0100\r\nNOTE:met at the fair\r\n" + kEnd, {{"Phone1", ""}}, {}},
       {"lines that end in a CR alone",
        "BEGIN:VCARD\rVERSION:3.0\rN:Lee;Ann;;;\rTEL:555-0100\rEMAIL:ann@example.org\rEND:VCARD\r",
        {{"Phone1", "555-0199"}}, {"N:Lee;Ann;;;\rTEL:555-0199\r\nEMAIL:ann@example.org\rEND"}},
