@@ -107,7 +107,10 @@ LineHead HeadOf(const CardLine& line, bool drop_all_params) {
   size_t name_end = 0, start = 0;
   for (; name_end < text.size() && text[name_end] != ';' && text[name_end] != ':'; ++name_end)
     if (text[name_end] == '.') start = name_end + 1;
-  head.group = std::string(text.substr(0, start));
+  // A line written anew cannot start with a blank or tab, which would make it the line
+  // before's: a group unfolded from such a start loses them.
+  const size_t group = std::min(text.find_first_not_of(" \t"), start);
+  head.group = std::string(text.substr(group, start - group));
   if (drop_all_params) return head;
   // The parameters as the reader takes them apart.
   Property::Parameter param;
@@ -169,6 +172,8 @@ class Rewriter {
   std::vector<int> anniversaries_;
   int end_line_ = -1;
   std::vector<bool> replaced_;  // lines written anew or dropped
+  // 2.1's base64 data on lines of its own: the line of the property they belong to, or -1.
+  std::vector<int> data_of_;
   struct NewLines {
     int line;          // the card line they replace, or -1 for none
     std::string text;  // the complete new line(s), or empty to drop the line
@@ -198,15 +203,22 @@ bool Rewriter::GivesText(const Property& p, bool structured, bool name) {
 void Rewriter::Find() {
   Property p;
   std::vector<bool> voice_pref;
+  data_of_.assign(lines_.size(), -1);
+  int base64 = -1;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const CardLine& line = lines_[i];
     if (line.depth != 1) continue;
     if (SameText(line.text, "END:VCARD")) {
       if (end_line_ < 0) end_line_ = static_cast<int>(i);
+      base64 = -1;
       continue;
     }
-    if (!ParseProperty(line.text, p)) continue;
+    if (!ParseProperty(line.text, p)) {
+      data_of_[i] = base64;
+      continue;
+    }
     const int at = static_cast<int>(i);
+    base64 = old_escapes_ && p.Base64() ? at : -1;
     auto take = [&](Target& t, bool gives_text) {
       if (t.line < 0 && gives_text) {
         t.line = at;
@@ -300,20 +312,23 @@ void Rewriter::Emit(std::string& out, const LineHead& head, std::string_view nam
   AppendFoldedLine(out, line, eol_);
 }
 
-// The card's note from where the reader stops taking it (NoteBeyondFields).
+// The card's note from where the reader stops taking it (NoteBeyondFields): the lines of
+// each NOTE with text, one NOTE after another, as the reader takes them.
 std::string Rewriter::NoteBeyondTheBook(bool& hard_cut) {
-  std::string note;
+  std::vector<std::string> texts;
   std::vector<std::string> parts;
-  for (size_t i = 0; i < notes_.size(); ++i) {
+  for (const int line : notes_) {
     Target t;
-    t.line = notes_[i];
-    ParseProperty(lines_[notes_[i]].text, t.p);
+    t.line = line;
+    ParseProperty(lines_[line].text, t.p);
     OwnParts(t, false, parts);
-    if (!note.empty() && !parts.empty()) note += '\n';
-    if (!parts.empty()) note += parts[0];
+    if (!parts.empty() && !parts[0].empty()) texts.push_back(std::move(parts[0]));
   }
-  std::vector<std::string_view> note_lines;
-  SplitLines(note, note_lines);
+  std::vector<std::string_view> note_lines, lines;
+  for (const std::string& text : texts) {
+    SplitLines(text, lines);
+    note_lines.insert(note_lines.end(), lines.begin(), lines.end());
+  }
   return NoteBeyondFields(note_lines, hard_cut);
 }
 
@@ -503,6 +518,8 @@ void Rewriter::Assemble(std::string& out) const {
     if (at == end_line_)
       for (const NewLines& c : changes_)
         if (c.line < 0) out += c.text;
+    // A property's base64 data goes with it.
+    if (data_of_[i] >= 0 && replaced_[data_of_[i]]) continue;
     if (!replaced_[i]) {
       out.append(card_.substr(lines_[i].begin, lines_[i].end - lines_[i].begin));
       // A card whose last line has no line end gets one before anything follows it.
