@@ -62,6 +62,28 @@ void UndoBookChange(const BookBackup& b) {
   ExchangeWithBackup(b.target, b.backup, FileBeside(b.target, spare));
 }
 
+BookChangeMark MarkOfBookChange(const BookChange& change) {
+  return {MarkOfOpenFile(change.out), MarkOfFile(change.out.replaces)};
+}
+
+BookChangeMark MarkOfLastChange(const BookBackup& b) { return {MarkOfFile(b.target), MarkOfFile(b.backup)}; }
+
+namespace {
+
+// A book the change made from nothing has an empty file for its backup, made after the mark.
+bool Marks(const FileMark& mark, const FileMark& file) {
+  return mark.inode == 0 ? file.inode != 0 && file.size == 0 : mark == file;
+}
+
+}  // namespace
+
+ChangeStanding StandingOf(const BookBackup& b, const BookChangeMark& mark) {
+  const BookChangeMark now = MarkOfLastChange(b);
+  if (Marks(mark.made, now.made) && Marks(mark.replaced, now.replaced)) return ChangeStanding::InPlace;
+  if (Marks(mark.replaced, now.made) && Marks(mark.made, now.replaced)) return ChangeStanding::TakenBack;
+  return ChangeStanding::Other;
+}
+
 void MakeEmptyBook(const std::string& book) {
   BookChange change;
   BeginBookChange(change, book);

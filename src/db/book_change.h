@@ -66,3 +66,18 @@ BookBackup FindBookBackup(const std::string& book);
 // cut short by a crash is found, it is finished instead, and that is the undo; true then.
 bool FinishCutUndo(const BookBackup& b);
 void UndoBookChange(const BookBackup& b);
+
+// What tells one change of a book from every other while its two books are there: the book it
+// made and the book it replaced. A file kept with a change (the cards a sync removed) carries
+// it, so that an undo knows whether the file goes with the change it takes back.
+struct BookChangeMark {
+  FileMark made, replaced;  // replaced of inode 0: the change made the book
+};
+// The change begun in change, its writer done with out.
+BookChangeMark MarkOfBookChange(const BookChange& change);
+// The book's last change, as b finds it: the book and its backup.
+BookChangeMark MarkOfLastChange(const BookBackup& b);
+// How the book stands to the change of mark: that change in place (an undo takes it back),
+// that change taken back (an undo redoes it), or another change.
+enum class ChangeStanding { Other, InPlace, TakenBack };
+ChangeStanding StandingOf(const BookBackup& b, const BookChangeMark& mark);

@@ -74,6 +74,8 @@ std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
     // Either may be a second name of the book itself (a commit or an undo cut short).
     rows.push_back({OwnFile::Backup, BookBackupName(book), "a book's backup", book});
     rows.push_back({OwnFile::WorkFile, BookBackupName(book) + "$", "a backup's work file", book});
+    rows.push_back({OwnFile::KeptCards, KeptCardsFileName(book), "the cards a sync removed, kept for undo"});
+    rows.push_back({OwnFile::WorkFile, KeptCardsFileName(book) + "$", "the kept cards' work file"});
   }
   return rows;
 }
@@ -140,3 +142,4 @@ std::string BookSharingSyncState(const std::string& book) {
 }
 
 std::string BookBackupName(const std::string& book) { return book + "~"; }
+std::string KeptCardsFileName(const std::string& book) { return BookBackupName(book) + "cards"; }

@@ -6,7 +6,7 @@
 // a file the program comes to keep is one more row there.
 #include <string>
 
-enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState, Backup };
+enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState, Backup, KeptCards };
 
 struct OwnFileMatch {
   OwnFile kind = OwnFile::None;
@@ -35,6 +35,10 @@ std::string BookSharingSyncState(const std::string& book);
 // with "~" added (qvl.db: qvl.db~), beside the file itself where the book is a link. Its work
 // file adds "$".
 std::string BookBackupName(const std::string& book);
+// The cards qvl sync removed from the card folder with the book's last change, which qvl undo
+// puts back: the backup's name with "cards" added (qvl.db: qvl.db~cards), beside it. Its work
+// file adds "$".
+std::string KeptCardsFileName(const std::string& book);
 
 // The first setting of qvlfile, businessfile, miscfile and currentfile that names one of the
 // folder's files other than a book (any name ending in ".syn" among them), or (for the three

@@ -21,6 +21,7 @@
 #include "platform/dos_file.h"
 #include "platform/plain_files.h"
 #include "platform/run_time_error.h"
+#include "sync/kept_cards.h"
 #include "sync/sync_state.h"
 #include "text/today.h"
 
@@ -187,6 +188,8 @@ class Sync {
   std::vector<CardRemove> removes_;
   std::vector<bool> added_dropped_;  // pairs of added_ left for the next sync
   void LeaveForNextSync(const CardWrite& w);
+  std::vector<KeptCard> CardsToKeep();
+  void RemoveCards();
   std::vector<size_t> new_records_;  // in records_, waiting for their numbers
   std::vector<PairRef> new_record_pair_;
   int this_year_ = 0;
@@ -651,6 +654,41 @@ void Sync::LeaveForNextSync(const CardWrite& w) {
   ++out_.changed_meanwhile;
 }
 
+// The cards this sync removes, read whole for qvl undo to put back; one changed or gone since
+// it was listed is not removed, so not kept either.
+std::vector<KeptCard> Sync::CardsToKeep() {
+  std::vector<KeptCard> kept;
+  std::string text, reason;
+  for (const CardRemove& r : removes_) {
+    const std::string path = Path(rq_.folder, r.file);
+    CardFileStamp now;
+    if (!ReadCardFile(path, kMostCardBytes, text, now, reason)) {
+      if (ChangedSince(path, r.read_stamp)) continue;
+      RunTimeError(kDosReadError, "read " + PrintableText(path) + " (" + reason + ")");
+    }
+    if (now == r.read_stamp) kept.push_back({r.file, text});
+  }
+  return kept;
+}
+
+// The cards go once the book's change and the cards kept for its undo are in place: a sync
+// killed before that removes them the next time.
+void Sync::RemoveCards() {
+  std::string reason;
+  for (const CardRemove& r : removes_) {
+    const std::string path = Path(rq_.folder, r.file);
+    bool changed = false;
+    if (!RemoveCardFile(path, reason, &r.read_stamp, &changed))
+      RunTimeError(kDosWriteError, "erase " + PrintableText(path) + " (" + reason + ")");
+    if (changed) {
+      // Changed since it was read: the pair stays, and the next sync brings the card back.
+      dropped_[r.pair] = false;
+      --out_.deleted_from_folder;
+      ++out_.changed_meanwhile;
+    }
+  }
+}
+
 void Sync::Apply() {
   // The cards, each whole beside its name and renamed into place. Work files a killed sync
   // left are cleared first.
@@ -679,19 +717,6 @@ void Sync::Apply() {
     if (changed) LeaveForNextSync(w);
     else PairAt(w.pair).stamp = stamp;
   }
-  for (const CardRemove& r : removes_) {
-    const std::string path = Path(rq_.folder, r.file);
-    bool changed = false;
-    if (!RemoveCardFile(path, reason, &r.read_stamp, &changed))
-      RunTimeError(kDosWriteError, "erase " + PrintableText(path) + " (" + reason + ")");
-    if (changed) {
-      // Changed since it was read: the pair stays, and the next sync brings the card back.
-      dropped_[r.pair] = false;
-      --out_.deleted_from_folder;
-      ++out_.changed_meanwhile;
-    }
-  }
-
   // The book in one rewrite, in book order: a changed record moves to its key's place, a new
   // one goes after the records of an equal key, as an insertion puts it.
   bool book_changes = false;
@@ -704,8 +729,12 @@ void Sync::Apply() {
     BookChange change;
     BeginBookChange(change, rq_.book);
     for (const auto& [key, i] : order) FileWriteRecord(change.out, &records_[i]);
+    if (!removes_.empty()) KeepCardsWithChange(change, old_.folder, CardsToKeep());
     CommitBookChange(change);
+  } else if (!removes_.empty()) {
+    KeepCardsWithLastChange(rq_.book, old_.folder, CardsToKeep());
   }
+  RemoveCards();
   if (counter_ >= 0) IniWriteInteger("nextnumber", counter_, kIniFileName);
   if (!state_changed_) return;
   SyncState state;

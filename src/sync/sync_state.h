@@ -55,6 +55,8 @@ struct SyncState {
 // path from the book's folder when it lies inside it, so that the state holds when the whole
 // folder moves, else by that absolute path.
 std::string StateFolderName(const std::string& folder_path, const std::string& book);
+// The path of the card folder book's state names so (StateFolderName's inverse).
+std::string StateFolderPath(const std::string& named, const std::string& book);
 // Whether book's state, naming its card folder so, names the folder at folder_path. An older
 // state's absolute path still names the folder it names.
 bool StateNamesFolder(const std::string& named, const std::string& book, const std::string& folder_path);
