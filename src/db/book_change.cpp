@@ -1,5 +1,7 @@
 #include "db/book_change.h"
 
+#include <cstring>
+
 #include "db/contact_record.h"
 #include "db/own_files.h"
 
@@ -62,25 +64,65 @@ void UndoBookChange(const BookBackup& b) {
   ExchangeWithBackup(b.target, b.backup, FileBeside(b.target, spare));
 }
 
-BookChangeMark MarkOfBookChange(const BookChange& change) {
-  return {MarkOfOpenFile(change.out), MarkOfFile(change.out.replaces)};
-}
-
-BookChangeMark MarkOfLastChange(const BookBackup& b) { return {MarkOfFile(b.target), MarkOfFile(b.backup)}; }
-
 namespace {
 
-// A book the change made from nothing has an empty file for its backup, made after the mark.
-bool Marks(const FileMark& mark, const FileMark& file) {
-  return mark.inode == 0 ? file.inode != 0 && file.size == 0 : mark == file;
+int64_t BookSize(const std::string& file) {
+  if (!FileNameTaken(file)) return 0;
+  DosFile f;
+  FileOpenRead(f, file, kContactRecordSize);
+  const int64_t size = f.size_bytes;
+  FileClose(f);
+  return size;
+}
+
+// Eight bytes at a time, one multiply a word: asked of whole books, and it only has to tell
+// books apart.
+uint64_t MixRecord(uint64_t hash, const uint8_t* record) {
+  auto mix = [](uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0x9e3779b97f4a7c15;
+    return h ^ (h >> 29);
+  };
+  size_t i = 0;
+  for (; i + 8 <= kContactRecordSize; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, record + i, 8);
+    hash = mix(hash, word);
+  }
+  uint64_t word = 0;
+  std::memcpy(&word, record + i, kContactRecordSize - i);
+  return mix(hash, word);
 }
 
 }  // namespace
 
+BookMark MarkOfBook(const std::string& file) {
+  BookMark mark;
+  mark.hash = 0x6a09e667f3bcc908;
+  if (!FileNameTaken(file)) return mark;
+  DosFile f;
+  FileOpenRead(f, file, kContactRecordSize);
+  mark.size = f.size_bytes;
+  for (int64_t n = FileSizeRecords(f); n > 0; --n) mark.hash = MixRecord(mark.hash, FileReadRecordInPlace(f));
+  FileClose(f);
+  return mark;
+}
+
+BookChangeMark MarkOfBookChange(BookChange& change) {
+  FileFlush(change.out);
+  return {MarkOfBook(change.out.name), MarkOfBook(change.out.replaces)};
+}
+
+BookChangeMark MarkOfLastChange(const BookBackup& b) { return {MarkOfBook(b.target), MarkOfBook(b.backup)}; }
+
 ChangeStanding StandingOf(const BookBackup& b, const BookChangeMark& mark) {
+  // Sizes first: most books of another change tell so without being read.
+  const int64_t book = BookSize(b.target), backup = BookSize(b.backup);
+  const bool in_place = book == mark.made.size && backup == mark.replaced.size;
+  const bool taken_back = book == mark.replaced.size && backup == mark.made.size;
+  if (!in_place && !taken_back) return ChangeStanding::Other;
   const BookChangeMark now = MarkOfLastChange(b);
-  if (Marks(mark.made, now.made) && Marks(mark.replaced, now.replaced)) return ChangeStanding::InPlace;
-  if (Marks(mark.replaced, now.made) && Marks(mark.made, now.replaced)) return ChangeStanding::TakenBack;
+  if (now.made == mark.made && now.replaced == mark.replaced) return ChangeStanding::InPlace;
+  if (now.made == mark.replaced && now.replaced == mark.made) return ChangeStanding::TakenBack;
   return ChangeStanding::Other;
 }
 

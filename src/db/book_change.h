@@ -67,14 +67,24 @@ BookBackup FindBookBackup(const std::string& book);
 bool FinishCutUndo(const BookBackup& b);
 void UndoBookChange(const BookBackup& b);
 
-// What tells one change of a book from every other while its two books are there: the book it
-// made and the book it replaced. A file kept with a change (the cards a sync removed) carries
-// it, so that an undo knows whether the file goes with the change it takes back.
-struct BookChangeMark {
-  FileMark made, replaced;  // replaced of inode 0: the change made the book
+// What tells one book file from another: its size and a hash of its records. A copy of a book
+// (the folder restored, or carried to another disk) is the same book to it.
+struct BookMark {
+  int64_t size = 0;
+  uint64_t hash = 0;
+  bool operator==(const BookMark&) const = default;
 };
-// The change begun in change, its writer done with out.
-BookChangeMark MarkOfBookChange(const BookChange& change);
+// A missing file marks as an empty one, as it reads.
+BookMark MarkOfBook(const std::string& file);
+
+// What tells one change of a book from every other: the book it made and the book it replaced.
+// A file kept with a change (the cards a sync removed) carries it, so that an undo knows
+// whether the file goes with the change it takes back.
+struct BookChangeMark {
+  BookMark made, replaced;
+};
+// The change begun in change, its writer done with out (whose bytes go to the disk now).
+BookChangeMark MarkOfBookChange(BookChange& change);
 // The book's last change, as b finds it: the book and its backup.
 BookChangeMark MarkOfLastChange(const BookBackup& b);
 // How the book stands to the change of mark: that change in place (an undo takes it back),

@@ -360,18 +360,6 @@ bool FilesAreSame(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-FileMark MarkOfFile(const std::string& name) {
-  struct stat st {};
-  if (::stat(name.c_str(), &st) != 0) return {};
-  return {static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)};
-}
-
-FileMark MarkOfOpenFile(const DosFile& f) {
-  struct stat st {};
-  if (f.fd < 0 || ::fstat(f.fd, &st) != 0) return {};
-  return {static_cast<uint64_t>(st.st_ino), f.size_bytes};
-}
-
 bool FileIsOpenAs(const DosFile& f, const std::string& name) {
   struct stat open {}, named {};
   return f.fd >= 0 && ::fstat(f.fd, &open) == 0 && ::stat(name.c_str(), &named) == 0 &&

@@ -146,17 +146,6 @@ bool FileOpenReadable(DosFile& f, const std::string& name, uint32_t record_size)
 bool TextOpenReadWritable(DosFile& f, const std::string& name);
 // Both names lead to one existing file (the same device and inode).
 bool FilesAreSame(const std::string& a, const std::string& b);
-// What tells the files of one folder apart while they are there: the inode and the size.
-// A name no file has marks as inode 0.
-struct FileMark {
-  uint64_t inode = 0;
-  int64_t size = 0;
-  bool operator==(const FileMark&) const = default;
-};
-FileMark MarkOfFile(const std::string& name);
-// The file f has open, as large as what has been written to it so far (a work file being
-// filled, whose last bytes may still be in its buffer).
-FileMark MarkOfOpenFile(const DosFile& f);
 // name leads to the file f has open, whatever name f was opened by (standard input included).
 bool FileIsOpenAs(const DosFile& f, const std::string& name);
 

@@ -22,9 +22,9 @@ std::string KeptCardsWorkFileName(const std::string& file) { return file + "$"; 
 
 void WriteKeptCards(DosFile& f, const KeptCards& kept) {
   const BookChangeMark& c = kept.change;
-  TextWrite(f, std::string(kHeading) + "\nchange\t" + std::to_string(c.made.inode) + '\t' +
-                   std::to_string(c.made.size) + '\t' + std::to_string(c.replaced.inode) + '\t' +
-                   std::to_string(c.replaced.size) + "\nfolder\t" + std::to_string(kept.folder.size()) + '\n' +
+  TextWrite(f, std::string(kHeading) + "\nchange\t" + std::to_string(c.made.size) + '\t' +
+                   std::to_string(c.made.hash) + '\t' + std::to_string(c.replaced.size) + '\t' +
+                   std::to_string(c.replaced.hash) + "\nfolder\t" + std::to_string(kept.folder.size()) + '\n' +
                    kept.folder + '\n');
   for (const KeptCard& card : kept.cards) {
     TextWrite(f, "card\t" + std::to_string(card.file.size()) + '\t' + std::to_string(card.text.size()) + '\n');
@@ -82,7 +82,7 @@ bool ReadKeptCards(const std::string& name, KeptCards& kept, std::string& reason
     return false;
   }
   std::string newline;
-  if (!in.Line(line) || !in.Numbers(line, "change", c.made.inode, c.made.size, c.replaced.inode, c.replaced.size) ||
+  if (!in.Line(line) || !in.Numbers(line, "change", c.made.size, c.made.hash, c.replaced.size, c.replaced.hash) ||
       !in.Line(line) || !in.Numbers(line, "folder", folder) || !in.Bytes(folder, kept.folder) ||
       !in.Bytes(1, newline) || newline != "\n") {
     reason = "a damaged heading";
