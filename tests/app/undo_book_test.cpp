@@ -177,7 +177,7 @@ TEST_F(UndoTest, AnUndoneEditIsCarriedToTheFolderByTheNextSync) {
   };
   for (const Case& c : cases) {
     ClearSyncSides();
-    for (const char* name : {"qvl.db", "qvl.db~"}) std::remove(name);
+    for (const char* name : {"qvl.db", "qvl.db~", "qvl.db~cards"}) std::remove(name);
     InsertRecord(Resident("00001", "Adams", "Ames"));
     InsertRecord(Resident("00002", "Brown", "Butte"));
     Synced();

@@ -27,6 +27,7 @@ TEST_F(QvlTest, BookSettingsNamingTheFoldersOwnFilesAreBad) {
       {"BUSINESSFILE=~CTRTMP.$$$\r\n", "qvl.ini: businessfile names ~CTRTMP.$$$, the record list's work file"},
       {"MISCFILE=~CTRCUS.$T$\r\n", "qvl.ini: miscfile names ~CTRCUS.$T$, the deletion's work file"},
       {"MISCFILE=qvlbus.$$$\r\n", "qvl.ini: miscfile names qvlbus.$$$, an insertion's work file"},
+      {"BUSINESSFILE=qvl.db~cards\r\n", "qvl.ini: businessfile names qvl.db~cards, the cards a sync removed, kept for undo"},
       {"BUSINESSFILE=qvl.db\r\n", "qvl.ini: businessfile names qvl.db, the book qvlfile names"},
       {"CURRENTFILE=zips.db\r\n", "qvl.ini: currentfile names zips.db, the ZIP code database"},
       // A sync state left by a book no longer named is no book either.
