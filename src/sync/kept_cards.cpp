@@ -114,15 +114,16 @@ void KeepCardsWithLastChange(const std::string& book, const std::string& folder,
   KeptCards kept;
   std::string reason;
   // A file damaged or of another change holds nothing this one's undo puts back.
-  if (!ReadKeptCards(name, kept, reason) || StandingOf(b, kept.change) != ChangeStanding::InPlace ||
-      kept.folder != folder)
+  if (!ReadKeptCards(name, kept, reason) || kept.folder != folder ||
+      StandingOf(b, kept.change) != ChangeStanding::InPlace) {
     kept.cards.clear();
+    kept.change = MarkOfLastChange(b);
+    kept.folder = folder;
+  }
   // A card kept twice (a sync cut short, run again) is kept as it was last.
   std::erase_if(kept.cards, [&cards](const KeptCard& earlier) {
     return std::any_of(cards.begin(), cards.end(), [&earlier](const KeptCard& c) { return c.file == earlier.file; });
   });
-  kept.change = MarkOfLastChange(b);
-  kept.folder = folder;
   for (KeptCard& card : cards) kept.cards.push_back(std::move(card));
   DosFile f;
   TextCreateReplacing(f, name, KeptCardsWorkFileName);
