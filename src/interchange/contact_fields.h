@@ -43,6 +43,7 @@ inline constexpr size_t kShownNameMost = 60;
 struct ImportTally {
   int64_t cut_fields = 0;         // values cut to their field's capacity
   int64_t replaced = 0;           // characters with no code page 437 byte, stored as "?"
+  int64_t near_letters = 0;       // characters stored as the nearest of code page 437 (Ł as L)
   int64_t skipped_empty = 0;      // contacts that gave no field at all
   int64_t cut_regions = 0;        // regions that are no state's or province's name, cut to two
   // Properties (vCard) or columns (CSV) that no field takes, with how often each was met, in
@@ -86,6 +87,10 @@ struct ImportTally {
     while (!losses.empty() && losses.back().record == record) losses.pop_back();
   }
 };
+
+// What a report says of a value whose characters the record holds as the nearest of code
+// page 437.
+inline constexpr const char* kNearLettersLoss = "characters as the nearest of code page 437";
 
 // Sets a field to a code page 437 text that fits it: asked for every value a file gives, so
 // it is inline.

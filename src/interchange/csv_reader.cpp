@@ -247,7 +247,7 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
         }
         continue;
       }
-      const int64_t replaced = tally.replaced;
+      const int64_t replaced = tally.replaced, near_letters = tally.near_letters;
       if (!PlainAscii(value) || options.charset == Charset::Cp437) {  // else its own code page 437
         cp437.clear();
         // A note keeps its line breaks, which the conversion would make blanks.
@@ -258,7 +258,7 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
           const size_t end = lines ? rest.find('\n') : std::string_view::npos;
           std::string_view piece = rest.substr(0, end);
           if (lines && !piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-          converted = AppendAsCp437(cp437, piece, options.charset, tally.replaced);
+          converted = AppendAsCp437(cp437, piece, options.charset, tally.replaced, &tally.near_letters);
           if (end == std::string_view::npos) break;
           cp437 += '\n';
           rest.remove_prefix(end + 1);
@@ -268,6 +268,7 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
           return reader.Fail(line, "text is not UTF-8 (--charset may say what it is)");
         }
         if (tally.replaced != replaced) tally.Lose("characters without a code page 437 byte", reader.Value(i), false);
+        if (tally.near_letters != near_letters) tally.Lose(kNearLettersLoss, reader.Value(i), false);
         value = cp437;
       }
       if (role.field == state_field)

@@ -190,9 +190,10 @@ bool Reader::Convert(const Property& p, std::string_view raw, std::string& out) 
   Charset charset = Charset::Utf8;
   const std::string_view named = p.Param("CHARSET");
   const bool known = named.empty() || CharsetNamed(named, charset);
-  const int64_t replaced = tally_.replaced;
-  if (AppendAsCp437(out, raw, charset, tally_.replaced)) {
+  const int64_t replaced = tally_.replaced, near_letters = tally_.near_letters;
+  if (AppendAsCp437(out, raw, charset, tally_.replaced, &tally_.near_letters)) {
     if (tally_.replaced != replaced) tally_.Lose("characters without a code page 437 byte", raw, false);
+    if (tally_.near_letters != near_letters) tally_.Lose(kNearLettersLoss, raw, false);
     return true;
   }
   return Fail(p.line, known ? "text is not UTF-8 (a CHARSET parameter may say what it is)"
