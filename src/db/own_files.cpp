@@ -59,6 +59,8 @@ std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
     rows.push_back({OwnFile::WorkFile, InsertionWorkFileName(book), "an insertion's work file", book});
     rows.push_back({OwnFile::SyncState, SyncStateFileName(book), "a book's sync state"});
     rows.push_back({OwnFile::WorkFile, SyncStateFileName(book) + "$", "a sync state's work file"});
+    rows.push_back({OwnFile::Cards, CardsFileName(book), "a book's cards"});
+    rows.push_back({OwnFile::WorkFile, CardsFileName(book) + "$", "a cards file's work file"});
   }
   return rows;
 }
@@ -100,4 +102,10 @@ std::string SyncStateFileName(const std::string& book) {
   const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   const std::string name = (has_extension ? book.substr(0, dot) : book) + ".syn";
   return name == book ? book + ".syn" : name;  // a book that ends in .syn keeps it
+}
+
+std::string CardsFileName(const std::string& book) {
+  std::string name = SyncStateFileName(book);
+  name.replace(name.size() - 4, 4, ".crd");
+  return name == book ? book + ".crd" : name;  // a book named as its own cards keeps its name
 }

@@ -6,7 +6,7 @@
 // a file the program comes to keep is one more row there.
 #include <string>
 
-enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState };
+enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState, Cards };
 
 struct OwnFileMatch {
   OwnFile kind = OwnFile::None;
@@ -21,6 +21,10 @@ OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read);
 // The file in which qvl sync keeps what it knows of a book's pairing with a card folder: the
 // book's name with the extension ".syn" (qvl.db: qvl.syn). Its work file adds "$".
 std::string SyncStateFileName(const std::string& book);
+
+// The file that keeps the cards beside a book's records: the sync state's name with ".crd" for
+// ".syn" (qvl.db: qvl.crd), so that the two follow one rule. Its work file adds "$".
+std::string CardsFileName(const std::string& book);
 
 // The first setting of qvlfile, businessfile, miscfile and currentfile that names one of the
 // folder's files other than a book, or (for the three books) another key's book: a message

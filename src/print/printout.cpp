@@ -37,6 +37,7 @@ void RefuseFileInUse(const std::string& destination) {
     case OwnFile::FolderLock: what = "the lock file"; break;
     case OwnFile::WorkFile: what = "a work file"; break;
     case OwnFile::SyncState: what = "a sync state"; break;
+    case OwnFile::Cards: what = "a book's cards"; break;
   }
   RunTimeError(kDosAccessDenied, "create " + destination + " (" + what + ")");
 }

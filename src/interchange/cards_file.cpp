@@ -1,0 +1,278 @@
+#include "interchange/cards_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "db/book_fingerprint.h"
+#include "db/own_files.h"
+#include "platform/run_time_error.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'V', 'L', 'C', 'A', 'R', 'D', '1'};
+constexpr size_t kEntrySize = 32;
+constexpr size_t kTrailerSize = 64;
+// Cards read one after another in the file's order are read this much at a time.
+constexpr size_t kWindow = 64 * 1024;
+
+struct Trailer {
+  uint64_t new_fingerprint = 0, new_size = 0, old_fingerprint = 0, old_size = 0;
+  uint64_t entries_at = 0, new_count = 0, old_count = 0;
+};
+
+void Put64(std::string& out, uint64_t v) {
+  char bytes[8];
+  std::memcpy(bytes, &v, 8);
+  out.append(bytes, 8);
+}
+
+uint64_t Get64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void PutEntry(std::string& out, const CardEntry& e) {
+  Put64(out, e.record_no);
+  Put64(out, e.offset);
+  Put64(out, e.length);
+  Put64(out, e.fields_hash);
+}
+
+bool ByNumber(const CardEntry& a, const CardEntry& b) { return a.record_no < b.record_no; }
+
+// Exactly size bytes at offset.
+void ReadAt(DosFile& f, uint64_t offset, size_t size, std::string& out) {
+  out.resize(size);
+  FileSeekRecord(f, static_cast<int64_t>(offset));
+  for (size_t got = 0; got < size;) {
+    const size_t n = FileReadBlock(f, out.data() + got, size - got);
+    if (n == 0) RunTimeError(kDosReadError, "read " + f.name + " (cut short)");
+    got += n;
+  }
+}
+
+bool ReadEntries(DosFile& f, uint64_t at, uint64_t count, uint64_t texts_end, bool previous,
+                 std::vector<CardEntry>& out, std::string& reason) {
+  std::string bytes;
+  ReadAt(f, at, static_cast<size_t>(count * kEntrySize), bytes);
+  out.resize(static_cast<size_t>(count));
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char* p = bytes.data() + i * kEntrySize;
+    CardEntry& e = out[i];
+    e = {Get64(p), Get64(p + 8), Get64(p + 16), Get64(p + 24)};
+    const bool none = previous && e.length == kNoCard;
+    if (!none && (e.offset > texts_end || e.length > texts_end - e.offset)) {
+      reason = "a card lies outside the file";
+      return false;
+    }
+    if (i > 0 && out[i - 1].record_no >= e.record_no) {
+      reason = "the cards are out of order";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The entries of the previous slot's book: the new slot's, with the previous slot's in place
+// of theirs, less those it had no card for.
+std::vector<CardEntry> PreviousSlot(const std::vector<CardEntry>& current, const std::vector<CardEntry>& previous) {
+  std::vector<CardEntry> out;
+  out.reserve(current.size() + previous.size());
+  size_t p = 0;
+  for (const CardEntry& e : current) {
+    for (; p < previous.size() && previous[p].record_no < e.record_no; ++p)
+      if (previous[p].length != kNoCard) out.push_back(previous[p]);
+    if (p < previous.size() && previous[p].record_no == e.record_no) {
+      if (previous[p].length != kNoCard) out.push_back(previous[p]);
+      ++p;
+      continue;
+    }
+    out.push_back(e);
+  }
+  for (; p < previous.size(); ++p)
+    if (previous[p].length != kNoCard) out.push_back(previous[p]);
+  return out;
+}
+
+bool ReadTrailer(DosFile& f, Trailer& t, std::string& reason) {
+  const uint64_t size = static_cast<uint64_t>(f.size_bytes);
+  if (size < kTrailerSize) {
+    reason = "too short for a cards file";
+    return false;
+  }
+  std::string bytes;
+  ReadAt(f, size - kTrailerSize, kTrailerSize, bytes);
+  const char* p = bytes.data();
+  if (std::memcmp(p, kMagic, 8) != 0) {
+    reason = "not a cards file of this version";
+    return false;
+  }
+  t = {Get64(p + 8), Get64(p + 16), Get64(p + 24), Get64(p + 32), Get64(p + 40), Get64(p + 48), Get64(p + 56)};
+  const uint64_t entries = size - kTrailerSize;
+  if (t.entries_at > entries || t.new_count > entries / kEntrySize || t.old_count > entries / kEntrySize ||
+      t.entries_at + (t.new_count + t.old_count) * kEntrySize != entries) {
+    reason = "a damaged table of cards";
+    return false;
+  }
+  return true;
+}
+
+// Opens the cards file name for a book of that fingerprint and size.
+bool OpenCardsFor(const std::string& name, uint64_t fingerprint, uint64_t size, BookCards& cards, std::string& reason) {
+  CloseBookCards(cards);
+  cards = BookCards();
+  if (!FileNameTaken(name)) return true;
+  FileOpenRead(cards.file, name, 1);
+  Trailer t;
+  std::vector<CardEntry> previous;
+  const bool ok =
+      ReadTrailer(cards.file, t, reason) &&
+      ReadEntries(cards.file, t.entries_at, t.new_count, t.entries_at, false, cards.entries, reason) &&
+      ReadEntries(cards.file, t.entries_at + t.new_count * kEntrySize, t.old_count, t.entries_at, true, previous, reason);
+  if (!ok) {
+    reason = name + ": " + reason;
+    CloseBookCards(cards);
+    cards.entries.clear();
+    return false;
+  }
+  if (size == t.new_size && fingerprint == t.new_fingerprint) return true;
+  if (size == t.old_size && fingerprint == t.old_fingerprint) {
+    cards.entries = PreviousSlot(cards.entries, previous);
+    return true;
+  }
+  cards.fits_book = false;
+  return true;
+}
+
+uint64_t BookSize(const std::string& book) {
+  if (!FileNameTaken(book)) return 0;
+  DosFile f;
+  FileOpenRead(f, book, 1);
+  const int64_t size = f.size_bytes;
+  FileClose(f);
+  return static_cast<uint64_t>(size);
+}
+
+}  // namespace
+
+bool OpenBookCards(const std::string& book, BookCards& cards, std::string& reason) {
+  const std::string name = CardsFileName(book);
+  // The book is hashed only where there are cards: most books have none.
+  if (!FileNameTaken(name)) {
+    CloseBookCards(cards);
+    cards = BookCards();
+    return true;
+  }
+  return OpenCardsFor(name, FingerprintOfBook(book), BookSize(book), cards, reason);
+}
+
+void CloseBookCards(BookCards& cards) {
+  if (cards.file.fd >= 0) FileClose(cards.file);
+  cards.window.clear();
+}
+
+const CardEntry* FindCardEntry(const BookCards& cards, uint64_t record_no) {
+  const auto at = std::lower_bound(cards.entries.begin(), cards.entries.end(), CardEntry{record_no}, ByNumber);
+  return at != cards.entries.end() && at->record_no == record_no ? &*at : nullptr;
+}
+
+void ReadCardText(BookCards& cards, const CardEntry& entry, std::string& text) {
+  const uint64_t window_end = cards.window_at + cards.window.size();
+  if (entry.offset >= cards.window_at && entry.offset + entry.length <= window_end) {
+    text.assign(cards.window, static_cast<size_t>(entry.offset - cards.window_at), static_cast<size_t>(entry.length));
+    return;
+  }
+  // A card right after the last one read starts a run in the file's order, read a window at
+  // a time; any other is read alone.
+  const bool in_order = entry.offset == window_end && !cards.window.empty();
+  const uint64_t texts_end = static_cast<uint64_t>(cards.file.size_bytes);
+  const uint64_t length = in_order ? std::max<uint64_t>(entry.length, std::min<uint64_t>(kWindow, texts_end - entry.offset))
+                                   : entry.length;
+  ReadAt(cards.file, entry.offset, static_cast<size_t>(length), cards.window);
+  cards.window_at = entry.offset;
+  text.assign(cards.window, 0, static_cast<size_t>(entry.length));
+}
+
+void BeginCardsChange(const std::string& book, CardsChange& change) {
+  change = CardsChange();
+  change.book = book;
+  const std::string name = CardsFileName(book);
+  FileCheckReplaceable(name);  // before the work file, which would be left behind
+  change.target = FileLinkTarget(name);
+  change.work = change.target + "$";
+  TextCreateWork(change.out, change.work);
+  FileWriteBehind(change.out);  // the replace flushes it
+}
+
+size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no) {
+  change.changes.push_back({record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash});
+  TextWrite(change.out, std::string(text));
+  return change.changes.size() - 1;
+}
+
+void DropCard(CardsChange& change, uint64_t record_no) { change.changes.push_back({record_no, 0, kNoCard, 0}); }
+
+void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t old_size, uint64_t new_fingerprint,
+                       int64_t new_size) {
+  BookCards old;
+  std::string reason;
+  // A damaged cards file is not replaced by one that silently lacks its cards.
+  if (!OpenCardsFor(change.target, old_fingerprint, static_cast<uint64_t>(old_size), old, reason))
+    RunTimeError(kDosReadError, "read " + reason);
+  const bool had_file = old.file.fd >= 0;
+
+  // What the change does to each number: the last word for a number counts.
+  std::vector<CardEntry> latest = change.changes;
+  std::stable_sort(latest.begin(), latest.end(), ByNumber);
+  size_t last = 0;
+  for (size_t i = 0; i < latest.size(); ++i)
+    if (i + 1 == latest.size() || latest[i + 1].record_no != latest[i].record_no) latest[last++] = latest[i];
+  latest.resize(last);
+  if (!had_file && std::none_of(latest.begin(), latest.end(), [](const CardEntry& e) { return e.length != kNoCard; })) {
+    AbandonCardsChange(change);
+    return;
+  }
+
+  // Every card of the old book carries over, copied in the order it lies in the old file: into
+  // the new slot where the change leaves its number alone, else into the previous slot.
+  std::vector<size_t> by_offset(old.entries.size());
+  for (size_t i = 0; i < by_offset.size(); ++i) by_offset[i] = i;
+  std::sort(by_offset.begin(), by_offset.end(),
+            [&](size_t a, size_t b) { return old.entries[a].offset < old.entries[b].offset; });
+  std::string text;
+  for (const size_t i : by_offset) {
+    ReadCardText(old, old.entries[i], text);
+    old.entries[i].offset = static_cast<uint64_t>(change.out.size_bytes);
+    TextWrite(change.out, text);
+  }
+  CloseBookCards(old);
+  std::vector<CardEntry> slot, previous;
+  size_t o = 0;
+  for (const CardEntry& c : latest) {
+    for (; o < old.entries.size() && old.entries[o].record_no < c.record_no; ++o) slot.push_back(old.entries[o]);
+    const bool had = o < old.entries.size() && old.entries[o].record_no == c.record_no;
+    if (had) previous.push_back(old.entries[o++]);
+    else if (c.length != kNoCard) previous.push_back({c.record_no, 0, kNoCard, 0});
+    if (c.length != kNoCard) slot.push_back(c);
+  }
+  slot.insert(slot.end(), old.entries.begin() + static_cast<std::ptrdiff_t>(o), old.entries.end());
+
+  std::string tail;
+  const uint64_t entries_at = static_cast<uint64_t>(change.out.size_bytes);
+  for (const CardEntry& e : slot) PutEntry(tail, e);
+  for (const CardEntry& e : previous) PutEntry(tail, e);
+  tail.append(kMagic, 8);
+  for (const uint64_t v : {new_fingerprint, static_cast<uint64_t>(new_size), old_fingerprint,
+                           static_cast<uint64_t>(old_size), entries_at, uint64_t{slot.size()}, uint64_t{previous.size()}})
+    Put64(tail, v);
+  TextWrite(change.out, tail);
+  FileClose(change.out);
+  FileReplace(change.work, change.target, "the contacts' cards");
+}
+
+void AbandonCardsChange(CardsChange& change) {
+  if (change.out.fd >= 0) FileClose(change.out);
+  if (!change.work.empty() && FileNameTaken(change.work)) FileErase(change.work);
+  change.work.clear();
+}
