@@ -48,6 +48,7 @@ struct BookCards {
   // read for many.
   std::string window;
   uint64_t window_at = 0;
+  std::string scratch;  // room for the card being made from one of them
 };
 
 // Opens the cards kept beside book. A missing file holds no cards. False with the reason when

@@ -23,3 +23,10 @@ void SetRecordField(ContactRecord& record, const ContactField& field, std::strin
   bytes[0] = static_cast<uint8_t>(length);
   if (length > 0) std::memcpy(bytes + 1, cp437.data(), length);
 }
+
+SyncedFieldSet DifferingFields(const ContactRecord& a, const ContactRecord& b) {
+  SyncedFieldSet set = 0;
+  for (size_t i = 0; i < kSyncedFieldCount; ++i)
+    if (FieldValue(a, *kSyncedFields[i]) != FieldValue(b, *kSyncedFields[i])) set |= SyncedFieldSet{1} << i;
+  return set;
+}

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "interchange/record_uid.h"
 #include "interchange/sync_fields.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_dates.h"
@@ -139,8 +140,11 @@ LineHead HeadOf(const CardLine& line, const Property& p, bool drop_all_params) {
 
 class Rewriter {
  public:
-  Rewriter(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year)
-      : card_(card), record_(record), changed_(changed), this_year_(this_year) {}
+  // With book_fields, the record's number, contact date and UID of folder_id go on the card too.
+  Rewriter(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+           bool book_fields = false, std::string_view folder_id = {})
+      : card_(card), record_(record), changed_(changed), this_year_(this_year), book_fields_(book_fields),
+        folder_id_(folder_id) {}
   void Run(std::string& out);
 
  private:
@@ -155,16 +159,25 @@ class Rewriter {
   std::string Value(const std::vector<std::string>& parts);
   void Find();
   std::string NoteBeyondTheBook(bool& mid_line);
+  struct Change {
+    int line;
+    std::string text;  // the complete new line(s), or empty to drop the line
+  };
+  void BookFields(std::vector<Change>& changes);
 
   std::string_view card_;
   const ContactRecord& record_;
   SyncedFieldSet changed_;
   int this_year_;
+  bool book_fields_;
+  std::string_view folder_id_;
   std::vector<CardLine> lines_;
   bool old_escapes_ = false;
   std::string eol_ = "\r\n";
   Target n_, fn_, org_, adr_, voice_[2], fax_, bday_, other_;
   std::vector<int> notes_;
+  std::vector<int> uids_, book_lines_;  // UID lines; the lines of the record's number and date
+  int version_line_ = -1;
   int end_line_ = -1;
   std::vector<bool> replaced_;  // lines written anew or dropped
 };
@@ -187,8 +200,12 @@ void Rewriter::Find() {
       t.line = at;
       t.p = p;
     };
-    if (p.name == "VERSION") old_escapes_ = p.value == "2.1";
-    else if (p.name == "N") take(n_, true);
+    if (p.name == "VERSION") {
+      old_escapes_ = p.value == "2.1";
+      if (version_line_ < 0) version_line_ = at;
+    } else if (p.name == "UID") uids_.push_back(at);
+    else if (p.name == kRecordNoProperty || p.name == kContactDateProperty) book_lines_.push_back(at);
+    if (p.name == "N") take(n_, true);
     else if (p.name == "FN") take(fn_, false);
     else if (p.name == "ORG") take(org_, true);
     else if (p.name == "ADR") take(adr_, true);
@@ -299,10 +316,6 @@ void Rewriter::Run(std::string& out) {
   replaced_.assign(lines_.size(), false);
   // Each changed property is written at its own line, or, when the card lacks it, before
   // the card's end; a property left with no value goes.
-  struct Change {
-    int line;
-    std::string text;  // the complete new line(s), or empty to drop the line
-  };
   std::vector<Change> changes;
   auto change = [&](const Target& t, std::string text) {
     changes.push_back({t.line, std::move(text)});
@@ -434,6 +447,7 @@ void Rewriter::Run(std::string& out) {
       Emit(text, head_of(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kOtherDate))}));
     change(other_, text);
   }
+  if (book_fields_) BookFields(changes);
 
   for (size_t i = 0; i < lines_.size(); ++i) {
     const int at = static_cast<int>(i);
@@ -449,6 +463,37 @@ void Rewriter::Run(std::string& out) {
     for (const Change& c : changes)
       if (c.line == at) out += c.text;
   }
+}
+
+// The record's number and contact date before the card's end, as the writer puts them, in
+// place of the card's own; the record's UID in place of the card's, or after VERSION.
+void Rewriter::BookFields(std::vector<Change>& changes) {
+  for (const int line : book_lines_) {
+    changes.push_back({line, ""});
+    replaced_[line] = true;
+  }
+  for (const auto& [name, value] : {std::pair{kRecordNoProperty, ShortText(record_.RecordNo)},
+                                    std::pair{kContactDateProperty, ShortText(record_.ContactDate)}}) {
+    if (value.empty()) continue;
+    std::string text;
+    Emit(text, LineHead(), name, "", Value({Utf8(value)}));
+    changes.push_back({-1, text});
+  }
+  const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
+  if (uid.empty()) return;
+  std::string text;
+  Emit(text, LineHead(), "UID", ";VALUE=text", Value({uid}));
+  for (size_t i = 0; i < uids_.size(); ++i) {
+    changes.push_back({uids_[i], i == 0 ? text : ""});
+    replaced_[uids_[i]] = true;
+  }
+  if (!uids_.empty()) return;
+  const int after = version_line_ >= 0 ? version_line_ : 0;
+  const CardLine& line = lines_[static_cast<size_t>(after)];
+  std::string kept(card_.substr(line.begin, line.end - line.begin));
+  if (kept.empty() || kept.back() != '\n') kept += eol_;
+  changes.push_back({after, kept + text});
+  replaced_[after] = true;
 }
 
 }  // namespace
@@ -469,4 +514,9 @@ std::string CardUid(std::string_view card) {
 void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
                   std::string& out) {
   Rewriter(card, record, changed, this_year).Run(out);
+}
+
+void RewriteVCardOfBook(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+                        std::string_view folder_id, std::string& out) {
+  Rewriter(card, record, changed, this_year, true, folder_id).Run(out);
 }

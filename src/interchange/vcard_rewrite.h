@@ -8,14 +8,18 @@
 #include <string_view>
 
 #include "db/contact_record.h"
+#include "interchange/sync_fields.h"
 
 // The UID the card gives, its escapes undone; empty when it has none.
 std::string CardUid(std::string_view card);
-
-// Bit i of a field set stands for kSyncedFields[i].
-using SyncedFieldSet = uint32_t;
 
 // Appends card with the fields of changed set to record's values. The card reads back as
 // record in those fields and as before in all others. this_year places two-digit birth years.
 void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
                   std::string& out);
+// The same for the card as the book gives it out (an export): the fields that are the book's
+// own go with it as the writer writes them, the record's number and contact date in place of
+// any the card had, and the record's UID of folder_id in place of the card's (the card keeps
+// its own where folder_id is empty).
+void RewriteVCardOfBook(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+                        std::string_view folder_id, std::string& out);
