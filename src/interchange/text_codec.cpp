@@ -35,6 +35,13 @@ constexpr char16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The character of a byte of Latin-1 or Windows-1252.
+char32_t SingleByteCharacter(char c, Charset charset) {
+  const uint8_t b = static_cast<uint8_t>(c);
+  if (charset != Charset::Windows1252 || b < 0x80 || b >= 0xA0) return b;
+  return kWindows1252High[b - 0x80] != 0 ? kWindows1252High[b - 0x80] : U'\uFFFD';
+}
+
 // Characters outside code page 437 and the nearest character inside it, in the order of the
 // first.
 struct NearLetter {
@@ -144,13 +151,7 @@ bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int
       return true;
     case Charset::Latin1:
     case Charset::Windows1252:
-      for (char c : text) {
-        const uint8_t b = static_cast<uint8_t>(c);
-        char32_t ch = b;
-        if (charset == Charset::Windows1252 && b >= 0x80 && b < 0xA0)
-          ch = kWindows1252High[b - 0x80] != 0 ? kWindows1252High[b - 0x80] : U'\uFFFD';
-        PutCharacter(out, ch, replaced, near_letters);
-      }
+      for (const char c : text) PutCharacter(out, SingleByteCharacter(c, charset), replaced, near_letters);
       return true;
     case Charset::Utf8:
       if (PlainAscii(text)) {  // as most texts are: their own code page 437
@@ -174,5 +175,25 @@ bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int
     if (!NextUtf8(text, i, ch)) return false;
     PutCharacter(out, ch, replaced, near_letters);
   }
+  return true;
+}
+
+bool AppendAsUtf8(std::string& out, std::string_view text, Charset charset) {
+  switch (charset) {
+    case Charset::Cp437:
+      AppendCp437AsUtf8(out, text);
+      return true;
+    case Charset::Latin1:
+    case Charset::Windows1252:
+      for (const char c : text) AppendUtf8(out, SingleByteCharacter(c, charset));
+      return true;
+    case Charset::Utf8:
+      break;
+  }
+  for (size_t i = 0; i < text.size();) {
+    char32_t ch;
+    if (!NextUtf8(text, i, ch)) return false;
+  }
+  out.append(text);
   return true;
 }

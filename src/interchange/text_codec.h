@@ -28,6 +28,9 @@ bool CharsetNamed(std::string_view name, Charset& charset);
 bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced,
                    int64_t* near_letters = nullptr);
 
+// Appends text, in charset, as UTF-8; false when text said to be UTF-8 is not.
+bool AppendAsUtf8(std::string& out, std::string_view text, Charset charset);
+
 // Whether text is printable ASCII only (bytes 32 to 126): UTF-8 text that is its own code
 // page 437, as most values read are, and needs no conversion. Asked of every value, so eight
 // bytes are looked at a time: a byte of 127 sets its high bit when 1 is added, one below 32

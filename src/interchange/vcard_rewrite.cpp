@@ -21,12 +21,7 @@ enum FieldAt : size_t {
 
 bool Has(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
 
-// One content line of the card: where its physical lines lie, and the line unfolded.
-struct CardLine {
-  size_t begin = 0, end = 0;  // in the card, line ends included
-  std::string text;           // unfolded, without its line end
-  int depth = 0;              // 1 for the card's own lines
-};
+}  // namespace
 
 void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
   size_t pos = 0;
@@ -61,6 +56,8 @@ void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
     lines.push_back(std::move(line));
   }
 }
+
+namespace {
 
 std::string Utf8(std::string_view cp437) {
   std::string out;
