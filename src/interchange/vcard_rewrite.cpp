@@ -181,7 +181,9 @@ class Rewriter {
 
 void Rewriter::Find() {
   Property p;
-  int voices = 0;
+  // The voice numbers in card order, and whether each is the preferred one: the reader puts
+  // the first preferred in Phone1 and the first other in Phone2, so their lines are those.
+  std::vector<std::pair<Target, bool>> voices;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const CardLine& line = lines_[i];
     if (line.depth != 1) continue;
@@ -212,11 +214,21 @@ void Rewriter::Find() {
     else if (p.name == "TEL") {
       if (p.HasType("FAX")) {
         take(fax_, false);
-      } else if (!p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS") && voices < 2) {
-        take(voice_[voices++], false);
+      } else if (!p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS")) {
+        voices.push_back({Target{at, p}, p.HasType("PREF") || p.Param("PREF") == "1"});
       }
     }
   }
+  if (voices.empty()) return;
+  size_t first = 0;
+  while (first < voices.size() && !voices[first].second) ++first;
+  if (first == voices.size()) first = 0;
+  voice_[0] = voices[first].first;
+  for (size_t i = 0; i < voices.size(); ++i)
+    if (i != first) {
+      voice_[1] = voices[i].first;
+      break;
+    }
 }
 
 bool Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::string>& parts) {
