@@ -160,7 +160,9 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
     if (stop + 1 < in.end && stop - in.pos <= kMaxInputLine) {
       const char* data = Data(in);
       line = std::string_view(data + in.pos, stop - in.pos);
-      const size_t next = stop + (data[stop] == '\r' && data[stop + 1] == '\n' ? 2 : 1);
+      const bool cr_lf = data[stop] == '\r' && data[stop + 1] == '\n';
+      const size_t next = stop + (cr_lf ? 2 : 1);
+      in.line_end = cr_lf ? "\r\n" : data[stop] == '\r' ? "\r" : "\n";
       in.done += static_cast<int64_t>(next - in.pos);
       in.pos = next;
       ++in.line_number;
@@ -175,6 +177,7 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
     if (!Buffered(in)) return false;
   }
   ++in.line_number;
+  in.line_end = {};
   bool carried = false;  // the line runs over the end of a block and is put together in carry
   while (true) {
     // Take the run of ordinary bytes at once: lines are read for every byte of a big file.
@@ -195,6 +198,7 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
     }
     if (stop < in.end) {
       const bool cr = data[stop] == '\r';
+      in.line_end = cr ? "\r" : "\n";
       ++in.pos;
       ++in.done;
       // The LF of a CR LF may lie in the next block, which goes into the other half. When that
@@ -208,6 +212,7 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
       if (cr && Buffered(in) && Data(in)[in.pos] == '\n') {
         ++in.pos;
         ++in.done;
+        in.line_end = "\r\n";
       }
       break;
     }

@@ -38,6 +38,7 @@ struct LineInput {
   bool at_end = false;
   bool started = false;
   int64_t line_number = 0;  // of the line read last
+  std::string_view line_end;  // what ended it: "\r\n", "\n", "\r", or "" at the input's end
   int64_t overlong_line = 0;  // the first line cut to kMaxInputLine, 0 while none was
   int64_t done = 0;
   ProgressReport progress = nullptr;

@@ -111,6 +111,11 @@ class Reader {
     SetFieldValue(*card_.record, field, cp437, tally_);
   }
   void Finish();
+  // Adds a line as the input had it to the text of the card being read.
+  void Capture(std::string_view physical_line) {
+    card_text_.append(physical_line);
+    card_text_.append(in_.line_end);
+  }
 
   LineInput& in_;
   std::vector<ContactRecord>& records_;
@@ -124,6 +129,9 @@ class Reader {
   std::string joined_;   // parts put together for one field
   std::string cp437_;
   std::vector<std::string_view> lines_;
+  int depth_ = 0;  // 1 inside a card, more inside a card nested in it (2.1's AGENT)
+  bool capture_ = tally_.on_card != nullptr;
+  std::string card_text_;  // the card being read, as the input has it, when it is wanted
 };
 
 // The fields by name, found once.
@@ -144,6 +152,10 @@ const ContactField& kOtherDateField = FieldOf("OtherDate");
 bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
   if (!ReadInputLine(in_, line)) return false;
   number = in_.line_number;
+  if (capture_) {
+    if (depth_ == 0) card_text_.clear();  // a card's text starts at its BEGIN
+    Capture(line);
+  }
   // A quoted-printable value goes on after a line ending in "=", the others after a line
   // break followed by a blank or tab, which is dropped. The first byte of the next line says
   // which, so a line that goes on nowhere is used where it lies.
@@ -170,6 +182,7 @@ bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
     }
     std::string_view more;
     ReadInputLine(in_, more);
+    if (capture_) Capture(more);
     if (soft_break) {
       joined_line_.pop_back();
       joined_line_ += more;
@@ -475,13 +488,14 @@ void Reader::Finish() {
   } else {
     if (card_.own_uid) tally_.own_uid_records.push_back(records_.size() - 1);
     if (tally_.on_record) tally_.on_record(r, records_.size() - 1);
+    if (capture_) tally_.on_card(card_text_, r, records_.size() - 1);
   }
 }
 
 bool Reader::Run() {
   std::string_view line;
   int64_t number = 0;
-  int depth = 0;  // 1 inside a card, more inside a card nested in it (2.1's AGENT)
+  int& depth = depth_;
   bool base64_data = false;
   Property p;
   while (NextLogicalLine(line, number)) {

@@ -188,4 +188,23 @@ TEST_F(QvlTest, VCardReaderNamesTheLineOfAFault) {
   }
 }
 
+// Each card kept comes with its text as the file has it: line ends, folds, blank lines, a card
+// nested in it, all byte for byte; a card left out comes with none.
+TEST_F(QvlTest, VCardReaderGivesEachCardsTextAsTheFileHasIt) {
+  const std::string one = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:One;Al\r\nNOTE:a long\r\n  note\r\n\r\nEND:VCARD\r\n";
+  const std::string two = "BEGIN:VCARD\nVERSION:2.1\nN:Two;Bo\nNOTE;ENCODING=QUOTED-PRINTABLE:x=\ny\n"
+                          "AGENT:\nBEGIN:VCARD\nN:Agent;Cy\nEND:VCARD\nEND:VCARD\n";
+  const std::string three = "BEGIN:VCARD\rN:Three\rEND:VCARD";
+  const std::string text = "\r\n" + one + "\n\n" + two + "BEGIN:VCARD\r\nEMAIL:x@y\r\nEND:VCARD\r\n" + three;
+  std::vector<std::string> cards;
+  ReadResult r;
+  r.tally.on_card = [&](std::string_view card, const ContactRecord&, size_t index) {
+    EXPECT_EQ(index, cards.size());
+    cards.emplace_back(card);
+  };
+  LineInput in = LinesOfText(text);
+  ASSERT_TRUE(ReadVCards(in, r.records, r.tally, r.error)) << r.error.reason;
+  EXPECT_EQ(cards, (std::vector<std::string>{one, two, three}));
+}
+
 }  // namespace
