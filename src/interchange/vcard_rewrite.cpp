@@ -170,6 +170,7 @@ class Rewriter {
   std::string_view folder_id_;
   std::vector<CardLine> lines_;
   bool old_escapes_ = false;
+  bool uri_phones_ = false;  // a 4.0 card, whose TEL values are URIs unless VALUE=text
   std::string eol_ = "\r\n";
   Target n_, fn_, org_, adr_, voice_[2], fax_, bday_, other_;
   std::vector<int> notes_;
@@ -201,6 +202,7 @@ void Rewriter::Find() {
     };
     if (p.name == "VERSION") {
       old_escapes_ = p.value == "2.1";
+      uri_phones_ = p.value == "4.0";
       if (version_line_ < 0) version_line_ = at;
     } else if (p.name == "UID") uids_.push_back(at);
     else if (p.name == kRecordNoProperty || p.name == kContactDateProperty) book_lines_.push_back(at);
@@ -396,14 +398,16 @@ void Rewriter::Run(std::string& out) {
     const std::string_view number = Field(record_, at);
     std::string text;
     const bool keep_place = k == 0 && phone2_stays;
+    // A 4.0 card's phone is a URI unless it says it is text, as the book's number is.
+    const std::string value_text = uri_phones_ ? ";VALUE=text" : "";
     if (!number.empty() || keep_place) {
-      const char* type = k == 2 ? ";TYPE=fax" : ";TYPE=voice";
-      Emit(text, head_of(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
+      const std::string type = value_text + (k == 2 ? ";TYPE=fax" : ";TYPE=voice");
+      Emit(text, head_of(t, false), "TEL", t.line >= 0 ? value_text : type, Value({Utf8(number)}));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
     if (k == 1 && voice_[0].line < 0 && !Has(changed_, kPhone1) && !number.empty()) {
       std::string first;
-      Emit(first, LineHead(), "TEL", ";TYPE=voice", "");
+      Emit(first, LineHead(), "TEL", value_text + ";TYPE=voice", "");
       text = first + text;
     }
     change(t, text);

@@ -21,7 +21,7 @@ TEST(VCardRewriteTest, APhoneIsRewrittenOnTheLineItWasReadFrom) {
        "TEL;TYPE=HOME:888\r\nTEL;TYPE=WORK:333\r\nTEL;PREF=1:999\r\n"},
   };
   for (const auto& c : cases) {
-    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann\r\n") + c.phones + "END:VCARD\r\n";
+    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\n") + c.phones + "END:VCARD\r\n";
     ContactRecord before, after;
     ASSERT_TRUE(FieldsOfCard(card, before));
     EXPECT_EQ(ShortText(before.Phone1), c.phone1) << c.phones;
@@ -30,11 +30,27 @@ TEST(VCardRewriteTest, APhoneIsRewrittenOnTheLineItWasReadFrom) {
     SetShortText(edited.Phone2, "888");
     std::string out;
     RewriteVCard(card, edited, DifferingFields(before, edited), 2024, out);
-    EXPECT_EQ(out, std::string("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann\r\n") + c.after + "END:VCARD\r\n") << c.phones;
+    EXPECT_EQ(out, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\n") + c.after + "END:VCARD\r\n") << c.phones;
     ASSERT_TRUE(FieldsOfCard(out, after));
     EXPECT_EQ(ShortText(after.Phone1), "999") << c.phones;
     EXPECT_EQ(ShortText(after.Phone2), "888") << c.phones;
   }
+}
+
+// In a 4.0 card a phone is a URI unless it says otherwise: the book's number goes as text.
+TEST(VCardRewriteTest, APhoneOfA40CardIsWrittenAsText) {
+  const std::string card = "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann\r\nTEL;VALUE=uri;TYPE=home:tel:+1-555-0100\r\nEND:VCARD\r\n";
+  ContactRecord before, after;
+  ASSERT_TRUE(FieldsOfCard(card, before));
+  ContactRecord edited = before;
+  SetShortText(edited.Phone1, "555 0199");
+  SetShortText(edited.Fax, "555 0198");
+  std::string out;
+  RewriteVCard(card, edited, DifferingFields(before, edited), 2024, out);
+  EXPECT_EQ(out, "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann\r\nTEL;TYPE=home;VALUE=text:555 0199\r\n"
+                 "TEL;VALUE=text;TYPE=fax:555 0198\r\nEND:VCARD\r\n");
+  ASSERT_TRUE(FieldsOfCard(out, after));
+  EXPECT_EQ(DifferingFields(after, edited), 0u);
 }
 
 }  // namespace
