@@ -191,10 +191,6 @@ void DropReport(DosFile& report, const std::string& name) {
 
 std::string Contacts(int64_t n) { return std::to_string(n) + (n == 1 ? " contact" : " contacts"); }
 
-std::string Counted(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& words) {
@@ -283,33 +279,7 @@ int RunImportCommand(const std::vector<std::string>& words) {
     FileClose(report);
   }
 
-  const ImportTally& t = summary.tally;
-  std::string line = "imported " + Contacts(summary.imported + summary.replaced + summary.unchanged) + " into " +
-                     PrintableText(book);
-  if (summary.replaced + summary.unchanged > 0)
-    line += " (" + std::to_string(summary.imported) + " added, " + std::to_string(summary.replaced) + " replaced, " +
-            std::to_string(summary.unchanged) + " unchanged)";
-  if (t.cut_fields > 0)
-    line += ", " + Counted(t.cut_fields, "field cut to its length", "fields cut to their length");
-  if (t.cut_regions > 0) line += ", " + Counted(t.cut_regions, "region cut", "regions cut");
-  if (t.replaced > 0)
-    line += ", " + Counted(t.replaced, "character", "characters") + " without a code page 437 form as \"?\"";
-  if (t.skipped_empty > 0) line += ", " + Counted(t.skipped_empty, "empty contact", "empty contacts") + " left out";
-  if (!t.ignored.empty()) {
-    int64_t total = 0;
-    std::string names;
-    for (const auto& [property, count] : t.ignored) {
-      total += count;
-      names += (names.empty() ? "" : ", ") + PrintableText(property, kShownNameMost) + " " + std::to_string(count);
-    }
-    line += ", " + Counted(total, "property", "properties") + " with no field ignored (" + names + ")";
-  }
-  if (!t.ignored_columns.empty()) {
-    std::string names;
-    for (const std::string& column : t.ignored_columns)
-      names += (names.empty() ? "" : ", ") + PrintableText(column, kShownNameMost);
-    line += ", columns with no field ignored: " + names;
-  }
+  const std::string line = ImportSummaryLine(summary, PrintableText(book));
   std::fprintf(stderr, "%s\n", line.c_str());
   return 0;
 }

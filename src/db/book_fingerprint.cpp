@@ -88,13 +88,15 @@ uint64_t FingerprintValue(const BookFingerprint& f) {
   return h;
 }
 
-uint64_t FingerprintOfBook(const std::string& book) {
+uint64_t FingerprintOfBook(const std::string& book, int64_t* size) {
   BookFingerprint f;
-  DosFile file;
-  if (!FileNameTaken(book)) return FingerprintValue(f);
-  FileOpenRead(file, book, 1);
-  std::vector<uint8_t> block(kFileBufferSize);
-  while (const size_t n = FileReadBlock(file, block.data(), block.size())) AddToFingerprint(f, block.data(), n);
-  FileClose(file);
+  if (FileNameTaken(book)) {
+    DosFile file;
+    FileOpenRead(file, book, 1);
+    std::vector<uint8_t> block(kFileBufferSize);
+    while (const size_t n = FileReadBlock(file, block.data(), block.size())) AddToFingerprint(f, block.data(), n);
+    FileClose(file);
+  }
+  if (size != nullptr) *size = static_cast<int64_t>(f.total);
   return FingerprintValue(f);
 }

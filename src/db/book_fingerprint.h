@@ -20,5 +20,6 @@ void AddToFingerprint(BookFingerprint& f, const void* bytes, size_t size);
 // The fingerprint of the bytes taken so far; more may be added after.
 uint64_t FingerprintValue(const BookFingerprint& f);
 
-// The fingerprint of the book file's bytes as they are now; a missing book is an empty one.
-uint64_t FingerprintOfBook(const std::string& book);
+// The fingerprint of the book file's bytes as they are now, and their number in size when
+// given; a missing book is an empty one.
+uint64_t FingerprintOfBook(const std::string& book, int64_t* size = nullptr);

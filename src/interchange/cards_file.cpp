@@ -145,15 +145,6 @@ bool OpenCardsFor(const std::string& name, uint64_t fingerprint, uint64_t size, 
   return true;
 }
 
-uint64_t BookSize(const std::string& book) {
-  if (!FileNameTaken(book)) return 0;
-  DosFile f;
-  FileOpenRead(f, book, 1);
-  const int64_t size = f.size_bytes;
-  FileClose(f);
-  return static_cast<uint64_t>(size);
-}
-
 }  // namespace
 
 bool OpenBookCards(const std::string& book, BookCards& cards, std::string& reason) {
@@ -164,7 +155,9 @@ bool OpenBookCards(const std::string& book, BookCards& cards, std::string& reaso
     cards = BookCards();
     return true;
   }
-  return OpenCardsFor(name, FingerprintOfBook(book), BookSize(book), cards, reason);
+  int64_t size = 0;
+  const uint64_t fingerprint = FingerprintOfBook(book, &size);
+  return OpenCardsFor(name, fingerprint, static_cast<uint64_t>(size), cards, reason);
 }
 
 void CloseBookCards(BookCards& cards) {

@@ -37,6 +37,7 @@ struct CardEntry {
   uint64_t fields_hash = 0;  // SyncedFieldsHash of the record the text was last in step with
 };
 inline constexpr uint64_t kNoCard = ~uint64_t{0};
+inline constexpr int64_t kUnknownBook = -1;  // a book size no book has
 
 // A book's cards, open for reading: the entries of the slot that fits the book, in order of
 // record number.
@@ -81,8 +82,10 @@ void DropCard(CardsChange& change, uint64_t record_no);
 // Completes the work file and renames it over the cards file: call it once the new book's work
 // file is complete, and rename that over the book right after. old_fingerprint and old_size are
 // the book's before the change (they choose which of the old cards were its), new_ the new
-// book's. The old book's cards that the change leaves alone carry over. A change that writes
-// no card where none are kept leaves no file.
+// book's. Where the new book is not written yet, kUnknownBook for new_size: that book then
+// fits neither slot and takes the new one by number, which is still its own. The old book's
+// cards that the change leaves alone carry over. A change that writes no card where none are
+// kept leaves no file.
 void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t old_size, uint64_t new_fingerprint,
                        int64_t new_size);
 // Gives the change up: its work file goes, the cards file stays as it was.

@@ -310,7 +310,7 @@ void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
       if (end == std::string_view::npos) break;
       rest.remove_prefix(end + 1);
     }
-    if (SetNoteFields(record, WrapNote(lines, kNoteWidth), tally)) ++tally.cut_fields;
+    SetNoteFields(record, WrapNote(lines, kNoteWidth), tally);
   }
 }
 

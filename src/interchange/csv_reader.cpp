@@ -269,6 +269,7 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
         }
         if (tally.replaced != replaced) tally.Lose("characters without a code page 437 byte", reader.Value(i), false);
         if (tally.near_letters != near_letters) tally.Lose(kNearLettersLoss, reader.Value(i), false);
+        if (tally.replaced + tally.near_letters != replaced + near_letters) tally.letter_contacts.Note(tally.current);
         value = cp437;
       }
       if (role.field == state_field)

@@ -1,10 +1,12 @@
 #include "interchange/export_book.h"
 
 #include "db/record_store.h"
+#include "interchange/cards_file.h"
 #include "interchange/csv_writer.h"
+#include "interchange/record_card.h"
 #include "interchange/record_uid.h"
-#include "interchange/vcard_writer.h"
 #include "platform/clock.h"
+#include "platform/run_time_error.h"
 
 namespace {
 constexpr size_t kFlushAt = 64 * 1024;
@@ -20,11 +22,16 @@ int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
   // A folder that cannot be given its id now (another copy holds it) exports no UIDs.
   const std::string folder_id =
       format != ContactFormat::VCard ? std::string() : with_uids ? FolderId() : StoredFolderId();
+  // Each contact's card as it is kept beside its record, brought up to date with it.
+  BookCards cards;
+  std::string reason;
+  if (format == ContactFormat::VCard && !OpenBookCards(book, cards, reason))
+    RunTimeError(kDosReadError, "read " + reason);
   ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
     if (format == ContactFormat::Csv)
       AppendCsvRow(record, text);
     else
-      AppendVCard(record, this_year, folder_id, text);
+      AppendCardOfRecord(cards, record, this_year, folder_id, text);
     if (text.size() >= kFlushAt) {
       TextWrite(out, text);
       text.clear();
@@ -33,5 +40,6 @@ int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
     if (progress != nullptr && (index % kReportEvery == 0 || count == total)) progress(count, total);
   });
   TextWrite(out, text);
+  CloseBookCards(cards);
   return count;
 }

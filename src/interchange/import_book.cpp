@@ -8,6 +8,7 @@
 #include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/csv_reader.h"
+#include "interchange/import_cards.h"
 #include "interchange/import_replace.h"
 #include "interchange/record_uid.h"
 #include "interchange/text_codec.h"
@@ -209,22 +210,36 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
       DateAndGatherOne(record, index, today, business, gathered);
     };
   }
+  const bool keep_cards = options.keep_cards && format == ContactFormat::VCard;
+  summary.keeps_cards = keep_cards;
+  ImportCards cards;
+  if (keep_cards) BeginImportCards(book, summary.tally, cards);
   const bool read = format == ContactFormat::Csv ? ReadCsvWith(in, records, summary.tally, error, options.csv)
                                                  : ReadVCards(in, records, summary.tally, error);
   summary.tally.on_record = nullptr;  // it points into this call
+  summary.tally.on_card = nullptr;
   // A line cut to the cap is a fault at that line, before anything it caused further on.
-  if (in.overlong_line != 0) {
-    error = {in.overlong_line, kOverlongLineReason};
+  if (in.overlong_line != 0) error = {in.overlong_line, kOverlongLineReason};
+  if (!read || in.overlong_line != 0) {
+    if (keep_cards) AbandonImportCards(cards);
     return false;
   }
-  if (!read) return false;
   if (options.report) summary.report = LossReport(records, summary.tally);
+  if (keep_cards) NoteOwnNumbers(records, summary.tally, cards);
   Replacements replacing;
   SetAsideReplacements(records, summary.tally.own_uid_records, book, replacing);
   summary.imported = static_cast<int64_t>(records.size());
   summary.replaced = replacing.replaced;
   summary.unchanged = replacing.unchanged;
-  if (records.empty() && replacing.records.empty()) return true;
+  if (records.empty() && replacing.records.empty()) {
+    // The records are the book's already; their cards may not be.
+    if (keep_cards) {
+      NumberImportCards(records, replacing, cards);
+      FinishImportCards(cards, false);
+      summary.cards_kept = cards.contacts_kept;
+    }
+    return true;
+  }
 
   std::vector<const ContactRecord*> in_order;
   int32_t counter = 0;
@@ -236,10 +251,17 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     }
     if (!NumberRecords(records, gathered.carried, book, counter)) {
       error = {0, kNoFreeNumberMessage};
+      if (keep_cards) AbandonImportCards(cards);
       return false;
     }
     in_order = InBookOrder(records, gathered);
     gathered = Gathered();
+  }
+  // The cards go in place before the book: every state a stop leaves has the book's own.
+  if (keep_cards) {
+    NumberImportCards(records, replacing, cards);
+    FinishImportCards(cards, true);
+    summary.cards_kept = cards.contacts_kept;
   }
   if (replacing.records.empty()) {
     InsertRecordsInto(book, in_order.data(), in_order.size());

@@ -49,6 +49,7 @@ void SetAsideReplacements(std::vector<ContactRecord>& records, const std::vector
 
   size_t kept = 0;
   for (size_t i = 0; i < records.size(); ++i) {
+    if (fate[i] != kAdd) out.set_aside.push_back(i);
     if (fate[i] == kReplace) {
       out.records.push_back(records[i]);
       ++out.replaced;

@@ -13,6 +13,7 @@ struct Replacements {
   std::vector<std::string> numbers;    // the stored records they replace, sorted
   int64_t replaced = 0;
   int64_t unchanged = 0;  // equal to the stored record in every field: left as it is
+  std::vector<size_t> set_aside;  // where those taken out stood in the records given, in order
 };
 
 // Takes out of records each one listed in own_uid_records (by index) whose number a record of

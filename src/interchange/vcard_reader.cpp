@@ -207,6 +207,7 @@ bool Reader::Convert(const Property& p, std::string_view raw, std::string& out) 
   if (AppendAsCp437(out, raw, charset, tally_.replaced, &tally_.near_letters)) {
     if (tally_.replaced != replaced) tally_.Lose("characters without a code page 437 byte", raw, false);
     if (tally_.near_letters != near_letters) tally_.Lose(kNearLettersLoss, raw, false);
+    if (tally_.replaced + tally_.near_letters != replaced + near_letters) tally_.letter_contacts.Note(tally_.current);
     return true;
   }
   return Fail(p.line, known ? "text is not UTF-8 (a CHARSET parameter may say what it is)"
@@ -476,8 +477,8 @@ void Reader::Finish() {
     for (const std::string_view line : lines_) fits = fits && line.size() <= kNoteWidth;
     if (fits) {
       for (size_t i = 0; i < lines_.size(); ++i) Set(*kNoteFields[i], lines_[i]);
-    } else if (SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_)) {
-      ++tally_.cut_fields;
+    } else {
+      SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_);
     }
   }
   card_.record = nullptr;

@@ -24,7 +24,8 @@ The persistence model (what may be on the disk after a cut after event k):
 - States per cut point are capped (MAX_PER_CUT, sampled with a fixed seed).
 
 The check, for each state: every book and qvl.ini are byte for byte the old one (before the
-command) or the new one (after it), a missing file counting as a version. Then for each kind of
+command) or the new one (after it), a missing file counting as a version; the cards kept
+beside a book are new wherever the book is. Then for each kind of
 state (which version each checked file is, and which other names are there) one state is
 materialised and the command run on it again: the start and the command must succeed.
 
@@ -42,7 +43,9 @@ MAX_RECOVERIES = 12
 # command is one more line; the fixture's files are there for it to use.
 # A command may first prepare the folder untraced: setup is a list of subcommands' arguments,
 # or of ("write", name, bytes), run in order before the traced run.
-Command = namedtuple("Command", "checked steps argv setup", defaults=(None, None, ()))
+# together: pairs of checked files of which the second must be new wherever the first is (the
+# cards kept beside a book: the old book finds its own in the new cards file too).
+Command = namedtuple("Command", "checked steps argv setup together", defaults=(None, None, (), ()))
 BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
 COMMANDS = {
@@ -51,7 +54,9 @@ COMMANDS = {
     "delete": Command(BOOKS, steps=[("l", " Select "), (["Down", "Enter"], "Are You Sure?"), ("y", "Esc to quit.")]),
     "settings": Command(BOOKS, steps=[("D", " Business Records")]),
     "print-to-file": Command(BOOKS, steps=[("P", "Print to Printer #1, #2, or to a file?"), ("F", "Filename to print to:"), (["out.prn", "Enter"], "Hit the highlighted key")]),
-    "import": Command(BOOKS, argv=["import", "--book", "personal", "in.vcf"]),
+    # The imported card holds more than its record: it is kept beside the book.
+    "import": Command(BOOKS + ("qvl.crd",), argv=["import", "--book", "personal", "in.vcf"],
+                      together=[("qvl.db", "qvl.crd")]),
     # A sync after a first one, in which the folder changed one card and added one and the
     # book gained a contact.
     "sync": Command(BOOKS + ("qvl.syn", "cards/*.vcf"), argv=["sync", "cards"],
@@ -80,7 +85,7 @@ def make_fixture(folder):
         "qvlbus.db": record(201, "Business1") + record(202, "Business2"),
         "zips.db": b"",
         "in.vcf": b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Imported;Ida;;;\r\nFN:Ida Imported\r\n"
-                  b"TEL:555-0100\r\nEND:VCARD\r\n",
+                  b"TEL:555-0100\r\nEMAIL:ida@example.org\r\nEND:VCARD\r\n",
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
@@ -486,6 +491,12 @@ def explore(qvl, name, cmd, preload=None):
                         break
                     kind.append(which[0])
                 else:
+                    for first, second in cmd.together:
+                        if state.get(first) == new.get(first) != old.get(first) and \
+                                state.get(second) == old.get(second) != new.get(second):
+                            at = describe(model.events[k - 1]) if k else "the start"
+                            bad.setdefault("cut after event %d (%s): %s is new but %s old" % (k, at, first, second),
+                                           set()).add("%s" % second)
                     kind = (tuple(kind), tuple(sorted(set(state) - set(checked_names(cmd.checked, old, new, state)))))
                     kinds.setdefault(kind, state)
         failures = ["%s: %s (%s)" % (name, what, ", ".join(sorted(sizes))) for what, sizes in bad.items()]

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Power cuts at every point of New, View/Edit, Delete, the settings write, import, the sync and the
 # printout to a file: every state the disk may hold is old-or-new for the books and qvl.ini,
-# and the next start runs the command (the model is told in crash_states.py). Then the same
+# the cards beside a book new wherever the book is, and the next start runs the command (the model is told in crash_states.py). Then the same
 # explorer on a program whose flushes do nothing must find lost files, or it proves nothing.
 source "$(dirname "$0")/lib.sh"
 command -v strace > /dev/null || { echo "SKIP: no strace"; exit 77; }

@@ -31,7 +31,6 @@ TEST(ContactTextTest, ShowsTheRecordThenEveryPropertyOfTheCard) {
       "Company:      Przyklad Sp. z o.o., Dzial Sprzedazy\n"
       "Address1:     ul. Dluga 5 m. 3\n"
       "City:         Krak\xC3\xB3w\n"
-      "State:        ma\n"
       "Zip:          30-001\n"
       "Country:      Polska\n"
       "Phone 1:      +48-600-100-200\n"

@@ -405,7 +405,7 @@ TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
   // The empty card lost its mail address with itself: no line.
   EXPECT_EQ(summary.report,
             "Ann Lee\tEMAIL\tann@example.com\n"
-            "Ann Lee\tregion cut\tBavaria\n"
+            "Ann Lee\tregion with no two-letter code\tBavaria\n"
             "Ann Lee\tcharacters without a code page 437 byte\t\xE6\x9D\x8E Trading\n"
             "Ann Lee\tTEL\t3\n" +
                 std::string(60, 'c') + "\tCompany cut\t" + std::string(65, 'c') + "\n");

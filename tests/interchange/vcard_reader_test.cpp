@@ -31,7 +31,7 @@ TEST_P(VCardReaderTest, MapsTheCardToTheFields) {
   EXPECT_EQ(IgnoredText(r.tally), c.ignored);
   EXPECT_EQ(r.tally.cut_fields, c.cut);
   EXPECT_EQ(r.tally.replaced, c.replaced);
-  EXPECT_EQ(r.tally.cut_regions, c.regions);
+  EXPECT_EQ(r.tally.long_regions, c.regions);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"KindOrg", "KIND:org says the same",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:City Library\r\nEND:VCARD\r\n",
                  {{"Company", "City Library"}}},
-        CardCase{"LastCommaFirst", "no N, a formatted name written Last, First; a region cut",
+        CardCase{"LastCommaFirst", "no N, a formatted name written Last, First; a region with no code left out",
                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:van der Berg\\, Anna Maria\r\nADR:;;;;Bavaria;;\r\nEND:VCARD\r\n",
-                 {{"Last", "van der Berg"}, {"First", "Anna Maria"}, {"State", "Ba"}}, "", 0, 0, 1},
+                 {{"Last", "van der Berg"}, {"First", "Anna Maria"}}, "", 0, 0, 1},
         CardCase{"AddressOfOnePart", "an address of one part: the parts it lacks are empty",
                  "BEGIN:VCARD\r\nN:Lee;Ann\r\nADR:x\r\nEND:VCARD\r\n",
                  {{"Last", "Lee"}, {"First", "Ann"}, {"Address2", "x"}}},
