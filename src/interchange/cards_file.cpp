@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "db/book_fingerprint.h"
+#include "db/contact_record.h"
 #include "db/own_files.h"
 #include "platform/run_time_error.h"
 
@@ -18,7 +19,10 @@ constexpr size_t kWindow = 64 * 1024;
 struct Trailer {
   uint64_t new_fingerprint = 0, new_size = 0, old_fingerprint = 0, old_size = 0;
   uint64_t entries_at = 0, new_count = 0, old_count = 0;
+  bool old_whole = false;  // the previous slot lists its cards whole, not as a difference
 };
+// Set in the previous slot's count where it is whole.
+constexpr uint64_t kWholeSlot = uint64_t{1} << 63;
 
 void Put64(std::string& out, uint64_t v) {
   char bytes[8];
@@ -42,14 +46,14 @@ void PutEntry(std::string& out, const CardEntry& e) {
 bool ByNumber(const CardEntry& a, const CardEntry& b) { return a.record_no < b.record_no; }
 
 // Exactly size bytes at offset.
-void ReadAt(DosFile& f, uint64_t offset, size_t size, std::string& out) {
+template <class Bytes>
+void ReadAt(DosFile& f, uint64_t offset, size_t size, Bytes& out) {
   out.resize(size);
-  FileSeekRecord(f, static_cast<int64_t>(offset));
-  for (size_t got = 0; got < size;) {
-    const size_t n = FileReadBlock(f, out.data() + got, size - got);
-    if (n == 0) RunTimeError(kDosReadError, "read " + f.name + " (cut short)");
-    got += n;
-  }
+  FileReadAt(f, static_cast<int64_t>(offset), out.data(), size);
+}
+
+std::string_view View(const std::vector<char, UnclearedAllocator<char>>& bytes, uint64_t at, uint64_t length) {
+  return std::string_view(bytes.data() + at, static_cast<size_t>(length));
 }
 
 bool ReadEntries(DosFile& f, uint64_t at, uint64_t count, uint64_t texts_end, bool previous,
@@ -109,6 +113,8 @@ bool ReadTrailer(DosFile& f, Trailer& t, std::string& reason) {
     return false;
   }
   t = {Get64(p + 8), Get64(p + 16), Get64(p + 24), Get64(p + 32), Get64(p + 40), Get64(p + 48), Get64(p + 56)};
+  t.old_whole = (t.old_count & kWholeSlot) != 0;
+  t.old_count &= ~kWholeSlot;
   const uint64_t entries = size - kTrailerSize;
   if (t.entries_at > entries || t.new_count > entries / kEntrySize || t.old_count > entries / kEntrySize ||
       t.entries_at + (t.new_count + t.old_count) * kEntrySize != entries) {
@@ -118,8 +124,20 @@ bool ReadTrailer(DosFile& f, Trailer& t, std::string& reason) {
   return true;
 }
 
-// Opens the cards file name for a book of that fingerprint and size.
-bool OpenCardsFor(const std::string& name, uint64_t fingerprint, uint64_t size, BookCards& cards, std::string& reason) {
+int64_t SizeOfBook(const std::string& book) {
+  if (!FileNameTaken(book)) return 0;
+  DosFile f;
+  FileOpenRead(f, book, 1);
+  const int64_t size = f.size_bytes;
+  FileClose(f);
+  return size;
+}
+
+// Opens the cards file name for book, of size bytes and, where the caller has it, of that
+// fingerprint; else the book is hashed only where the choice of slot hangs on it, and asked
+// whether it fits them only where that matters (CardsFitBook).
+bool OpenCards(const std::string& name, const std::string& book, const uint64_t* fingerprint, uint64_t size,
+               BookCards& cards, std::string& reason) {
   CloseBookCards(cards);
   cards = BookCards();
   if (!FileNameTaken(name)) return true;
@@ -129,35 +147,71 @@ bool OpenCardsFor(const std::string& name, uint64_t fingerprint, uint64_t size, 
   const bool ok =
       ReadTrailer(cards.file, t, reason) &&
       ReadEntries(cards.file, t.entries_at, t.new_count, t.entries_at, false, cards.entries, reason) &&
-      ReadEntries(cards.file, t.entries_at + t.new_count * kEntrySize, t.old_count, t.entries_at, true, previous, reason);
+      ReadEntries(cards.file, t.entries_at + t.new_count * kEntrySize, t.old_count, t.entries_at, !t.old_whole,
+                  previous, reason);
   if (!ok) {
     reason = name + ": " + reason;
     CloseBookCards(cards);
     cards.entries.clear();
     return false;
   }
-  if (size == t.new_size && fingerprint == t.new_fingerprint) return true;
-  if (size == t.old_size && fingerprint == t.old_fingerprint) {
-    cards.entries = PreviousSlot(cards.entries, previous);
+  cards.texts_end = t.entries_at;
+  const bool may_be_new = size == t.new_size, may_be_old = size == t.old_size;
+  const bool slots_differ = t.old_whole || t.old_count > 0;
+  uint64_t known = 0;
+  if (fingerprint != nullptr) known = *fingerprint;
+  else if (may_be_old && slots_differ) known = FingerprintOfBook(book);
+  if (fingerprint != nullptr || (may_be_old && slots_differ)) {
+    if (may_be_old && known == t.old_fingerprint && !(may_be_new && known == t.new_fingerprint))
+      cards.entries = t.old_whole ? std::move(previous) : PreviousSlot(cards.entries, previous);
+    cards.fits = (may_be_new && known == t.new_fingerprint) || (may_be_old && known == t.old_fingerprint);
     return true;
   }
-  cards.fits_book = false;
+  // The two slots give the same cards, or the book can be only the new one's: the new slot.
+  cards.fits = may_be_new || may_be_old ? -1 : 0;
+  cards.book = book;
+  cards.fingerprints[0] = may_be_new ? t.new_fingerprint : t.old_fingerprint;
+  cards.fingerprints[1] = may_be_old ? t.old_fingerprint : t.new_fingerprint;
   return true;
+}
+
+// The counter value of a packed record number, or -1 for a number the counter never gives.
+int32_t CounterValue(uint64_t record_no) {
+  if (record_no >> 40 != 5) return -1;
+  char text[5];
+  for (int i = 0; i < 5; ++i) text[i] = static_cast<char>(record_no >> (8 * (4 - i)) & 0xFF);
+  return RecordNumberValue(std::string_view(text, 5));
+}
+
+// Past this many cards a lookup by number goes through by_counter.
+constexpr size_t kCountedLookups = 4096;
+
+void IndexByCounter(BookCards& cards) {
+  cards.by_counter.clear();
+  if (cards.entries.size() < kCountedLookups) return;
+  for (size_t i = 0; i < cards.entries.size(); ++i) {
+    const int32_t value = CounterValue(cards.entries[i].record_no);
+    if (value < 0) continue;
+    if (static_cast<size_t>(value) >= cards.by_counter.size()) cards.by_counter.resize(static_cast<size_t>(value) + 1, -1);
+    cards.by_counter[static_cast<size_t>(value)] = static_cast<int32_t>(i);
+  }
 }
 
 }  // namespace
 
 bool OpenBookCards(const std::string& book, BookCards& cards, std::string& reason) {
-  const std::string name = CardsFileName(book);
-  // The book is hashed only where there are cards: most books have none.
-  if (!FileNameTaken(name)) {
-    CloseBookCards(cards);
-    cards = BookCards();
-    return true;
+  if (!OpenCards(CardsFileName(book), book, nullptr, static_cast<uint64_t>(SizeOfBook(book)), cards, reason))
+    return false;
+  IndexByCounter(cards);
+  return true;
+}
+
+bool CardsFitBook(BookCards& cards) {
+  if (cards.fits < 0) {
+    const uint64_t fingerprint = FingerprintOfBook(cards.book);
+    cards.fits = fingerprint == cards.fingerprints[0] || fingerprint == cards.fingerprints[1];
   }
-  int64_t size = 0;
-  const uint64_t fingerprint = FingerprintOfBook(book, &size);
-  return OpenCardsFor(name, fingerprint, static_cast<uint64_t>(size), cards, reason);
+  return cards.fits == 1;
 }
 
 void CloseBookCards(BookCards& cards) {
@@ -166,16 +220,21 @@ void CloseBookCards(BookCards& cards) {
 }
 
 const CardEntry* FindCardEntry(const BookCards& cards, uint64_t record_no) {
+  if (!cards.by_counter.empty()) {
+    const int32_t value = CounterValue(record_no);
+    if (value >= 0) {
+      const int32_t at = static_cast<size_t>(value) < cards.by_counter.size() ? cards.by_counter[static_cast<size_t>(value)] : -1;
+      return at < 0 ? nullptr : &cards.entries[static_cast<size_t>(at)];
+    }
+  }
   const auto at = std::lower_bound(cards.entries.begin(), cards.entries.end(), CardEntry{record_no}, ByNumber);
   return at != cards.entries.end() && at->record_no == record_no ? &*at : nullptr;
 }
 
-void ReadCardText(BookCards& cards, const CardEntry& entry, std::string& text) {
+std::string_view CardText(BookCards& cards, const CardEntry& entry) {
   const uint64_t window_end = cards.window_at + cards.window.size();
-  if (entry.offset >= cards.window_at && entry.offset + entry.length <= window_end) {
-    text.assign(cards.window, static_cast<size_t>(entry.offset - cards.window_at), static_cast<size_t>(entry.length));
-    return;
-  }
+  if (entry.offset >= cards.window_at && entry.offset + entry.length <= window_end)
+    return View(cards.window, entry.offset - cards.window_at, entry.length);
   // A card right after the last one read starts a run in the file's order, read a window at
   // a time; any other is read alone.
   const bool in_order = entry.offset == window_end && !cards.window.empty();
@@ -184,7 +243,13 @@ void ReadCardText(BookCards& cards, const CardEntry& entry, std::string& text) {
                                    : entry.length;
   ReadAt(cards.file, entry.offset, static_cast<size_t>(length), cards.window);
   cards.window_at = entry.offset;
-  text.assign(cards.window, 0, static_cast<size_t>(entry.length));
+  return View(cards.window, 0, entry.length);
+}
+
+void ReadCardTextsAhead(BookCards& cards, size_t most) {
+  if (cards.file.fd < 0 || cards.texts_end > most || cards.entries.empty()) return;
+  ReadAt(cards.file, 0, static_cast<size_t>(cards.texts_end), cards.window);
+  cards.window_at = 0;
 }
 
 void BeginCardsChange(const std::string& book, CardsChange& change) {
@@ -200,7 +265,7 @@ void BeginCardsChange(const std::string& book, CardsChange& change) {
 
 size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no) {
   change.changes.push_back({record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash});
-  TextWrite(change.out, std::string(text));
+  TextWrite(change.out, text);
   return change.changes.size() - 1;
 }
 
@@ -211,12 +276,12 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
   BookCards old;
   std::string reason;
   // A damaged cards file is not replaced by one that silently lacks its cards.
-  if (!OpenCardsFor(change.target, old_fingerprint, static_cast<uint64_t>(old_size), old, reason))
+  if (!OpenCards(change.target, change.book, &old_fingerprint, static_cast<uint64_t>(old_size), old, reason))
     RunTimeError(kDosReadError, "read " + reason);
   const bool had_file = old.file.fd >= 0;
 
   // What the change does to each number: the last word for a number counts.
-  std::vector<CardEntry> latest = change.changes;
+  std::vector<CardEntry>& latest = change.changes;
   std::stable_sort(latest.begin(), latest.end(), ByNumber);
   size_t last = 0;
   for (size_t i = 0; i < latest.size(); ++i)
@@ -227,8 +292,7 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
     return;
   }
 
-  // Every card of the old book carries over, copied in the order it lies in the old file: into
-  // the new slot where the change leaves its number alone, else into the previous slot.
+  // Every card of the old book carries over, copied in the order it lies in the old file.
   std::vector<size_t> by_offset(old.entries.size());
   for (size_t i = 0; i < by_offset.size(); ++i) by_offset[i] = i;
   std::sort(by_offset.begin(), by_offset.end(),
@@ -239,8 +303,13 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
     old.entries[i].offset = static_cast<uint64_t>(change.out.size_bytes);
     TextWrite(change.out, text);
   }
+  by_offset = {};
   CloseBookCards(old);
+  // The new slot: the old cards the change leaves alone and the ones it writes. The previous
+  // slot: the old card of each number the change touched (or none), or, where that is longer,
+  // the old cards whole.
   std::vector<CardEntry> slot, previous;
+  slot.reserve(old.entries.size() + latest.size());
   size_t o = 0;
   for (const CardEntry& c : latest) {
     for (; o < old.entries.size() && old.entries[o].record_no < c.record_no; ++o) slot.push_back(old.entries[o]);
@@ -250,14 +319,25 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
     if (c.length != kNoCard) slot.push_back(c);
   }
   slot.insert(slot.end(), old.entries.begin() + static_cast<std::ptrdiff_t>(o), old.entries.end());
+  latest = {};
+  const bool whole = old.entries.size() < previous.size();
+  if (whole) previous.swap(old.entries);
+  old.entries = {};
 
-  std::string tail;
   const uint64_t entries_at = static_cast<uint64_t>(change.out.size_bytes);
-  for (const CardEntry& e : slot) PutEntry(tail, e);
-  for (const CardEntry& e : previous) PutEntry(tail, e);
+  std::string tail;
+  for (const std::vector<CardEntry>* entries : {&slot, &previous})
+    for (const CardEntry& e : *entries) {
+      PutEntry(tail, e);
+      if (tail.size() >= kWindow) {
+        TextWrite(change.out, tail);
+        tail.clear();
+      }
+    }
   tail.append(kMagic, 8);
   for (const uint64_t v : {new_fingerprint, static_cast<uint64_t>(new_size), old_fingerprint,
-                           static_cast<uint64_t>(old_size), entries_at, uint64_t{slot.size()}, uint64_t{previous.size()}})
+                           static_cast<uint64_t>(old_size), entries_at, uint64_t{slot.size()},
+                           uint64_t{previous.size()} | (whole ? kWholeSlot : 0)})
     Put64(tail, v);
   TextWrite(change.out, tail);
   FileClose(change.out);

@@ -21,8 +21,10 @@
 // then the previous slot's, each entry 32 bytes (packed record number, offset of its text,
 // its length, the hash of the record's fields its text was last in step with); then a 64-byte
 // trailer: "QVLCARD1", the new slot's fingerprint and book size, the previous slot's, where
-// the entries begin, and how many each slot has. A previous entry of length kNoCard says that
-// record had no card then.
+// the entries begin, and how many each slot has. The previous slot is a difference from the
+// new one, where an entry of length kNoCard says that record had no card then; or, with the
+// top bit of its count set, its cards whole (where that is shorter: after an import into a
+// book with few cards). The slots share the texts they have in common.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,22 +46,40 @@ inline constexpr int64_t kUnknownBook = -1;  // a book size no book has
 struct BookCards {
   DosFile file;
   std::vector<CardEntry> entries;
-  bool fits_book = true;  // false: the book fits neither slot (see above)
+  // Where the entry of each number the counter gives lies in entries (-1: none), for the
+  // passes that look up every record of a big book; empty for a book of few cards.
+  std::vector<int32_t> by_counter;
+  // Whether the book fits one of the slots (see above): 1, 0, or -1 while not asked yet
+  // (CardsFitBook), with the book and the fingerprints that would say so.
+  int fits = 1;
+  std::string book;
+  uint64_t fingerprints[2] = {0, 0};
   // The bytes of the file last read, kept so that cards read in the file's order take one
   // read for many.
-  std::string window;
+  std::vector<char, UnclearedAllocator<char>> window;  // filled by each read, never cleared first
   uint64_t window_at = 0;
-  std::string scratch;  // room for the card being made from one of them
+  uint64_t texts_end = 0;  // where the texts end and the entries begin
 };
 
 // Opens the cards kept beside book. A missing file holds no cards. False with the reason when
 // the file is damaged (then nothing is open).
 bool OpenBookCards(const std::string& book, BookCards& cards, std::string& reason);
 void CloseBookCards(BookCards& cards);
+// Whether the book fits one generation of its cards; false for a book changed by hand or by
+// an older program since. The book is read for it at the first asking only.
+bool CardsFitBook(BookCards& cards);
 // The entry of a record number (PackedRecordNumber), or nullptr when it has no card.
 const CardEntry* FindCardEntry(const BookCards& cards, uint64_t record_no);
-// The text of an entry's card.
-void ReadCardText(BookCards& cards, const CardEntry& entry, std::string& text);
+// The text of an entry's card, valid until the next read of cards.
+std::string_view CardText(BookCards& cards, const CardEntry& entry);
+inline void ReadCardText(BookCards& cards, const CardEntry& entry, std::string& text) {
+  text.assign(CardText(cards, entry));
+}
+// For a pass that reads every card in another order than the file's (an export, in book
+// order): the cards' texts are read in one go where they take at most most bytes, so that no
+// card costs a read of its own. Beyond that each is read where it lies, memory staying flat.
+void ReadCardTextsAhead(BookCards& cards, size_t most);
+inline constexpr size_t kCardTextsAheadMost = 64 * 1024 * 1024;
 
 // A change of a book's cards, made beside the change of the book. The cards written anew are
 // written to the work file as they come, so an import of many holds none of them in memory.

@@ -27,6 +27,7 @@ int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
   std::string reason;
   if (format == ContactFormat::VCard && !OpenBookCards(book, cards, reason))
     RunTimeError(kDosReadError, "read " + reason);
+  ReadCardTextsAhead(cards, kCardTextsAheadMost);
   ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
     if (format == ContactFormat::Csv)
       AppendCsvRow(record, text);

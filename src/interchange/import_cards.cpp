@@ -44,6 +44,8 @@ void NumberImportCards(const std::vector<ContactRecord>& records, const Replacem
   for (size_t i = 0; i < aside.size(); ++i)
     if (!aside_kept[i]) DropCard(cards.change, own_number(aside[i]));
   cards.contacts_kept = static_cast<int64_t>(cards.kept.size());
+  cards.kept = {};
+  cards.own_numbers = {};
 }
 
 void FinishImportCards(ImportCards& cards, bool book_changes) {

@@ -17,9 +17,10 @@ const char* Data(const LineInput& in) {
   return in.file != nullptr ? in.block.data() + in.half * kBlockSize : in.text.data();
 }
 
-// The first CR or LF of data[from, end), or end. Lines are short and mostly end in CR LF, so
-// both are looked for in one pass, 16 bytes at a time where the processor has SSE2, instead
-// of by a library search for each.
+}  // namespace
+
+// Lines are short and mostly end in CR LF, so both are looked for in one pass, 16 bytes at a
+// time where the processor has SSE2, instead of by a library search for each.
 size_t FindLineEnd(const char* data, size_t from, size_t end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
@@ -33,6 +34,8 @@ size_t FindLineEnd(const char* data, size_t from, size_t end) {
     if (data[from] == '\r' || data[from] == '\n') return from;
   return end;
 }
+
+namespace {
 
 // The line end of a new block or text.
 void FirstLineEnd(LineInput& in) { in.next_end = FindLineEnd(Data(in), in.pos, in.end); }

@@ -59,6 +59,9 @@ bool ReadInputLine(LineInput& in, std::string_view& line);
 // valid.
 int PeekInputByte(LineInput& in);
 
+// The first CR or LF of data[from, end), or end.
+size_t FindLineEnd(const char* data, size_t from, size_t end);
+
 // Whether a first line starts with a UTF-16 byte order mark: such a file must be converted.
 bool StartsAsUtf16(std::string_view first_line);
 

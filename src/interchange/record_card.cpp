@@ -12,21 +12,6 @@
 
 namespace {
 
-// The line of text at pos with its line end, moving pos past it; the lines of the book's own
-// properties are passed over. Empty at the end.
-std::string_view NextOwnLine(std::string_view text, size_t& pos) {
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::string_view line = text.substr(pos, end - pos);
-    pos = end;
-    const bool book_own = line.rfind("UID;", 0) == 0 || line.rfind("UID:", 0) == 0 ||
-                          line.rfind(kRecordNoProperty, 0) == 0 || line.rfind(kContactDateProperty, 0) == 0;
-    if (!book_own) return line;
-  }
-  return {};
-}
-
 // Whether two records name one contact: the same name, or the same company.
 bool SameContact(const ContactRecord& a, const ContactRecord& b) {
   const bool named = ShortLength(a.First) + ShortLength(a.Last) > 0;
@@ -37,14 +22,19 @@ bool SameContact(const ContactRecord& a, const ContactRecord& b) {
 }  // namespace
 
 bool CardHoldsMore(std::string_view card, const ContactRecord& record, int this_year, std::string& made) {
+  // The writer's cards all begin so: a card that does not holds more, as almost every card of
+  // another program does, and no card need be made to say so.
+  if (card.substr(0, kVCardStart.size()) != kVCardStart) return true;
+  // The writer's card of the record as it was read gives the same number and contact date as
+  // the card it was read from; only its UID, which the writer puts next, is the folder's.
   made.clear();
   AppendVCard(record, this_year, {}, made);
-  size_t a = 0, b = 0;
-  while (true) {
-    const std::string_view from_card = NextOwnLine(card, a), from_record = NextOwnLine(made, b);
-    if (from_card != from_record) return true;
-    if (from_card.empty()) return false;
+  std::string_view rest = card.substr(kVCardStart.size());
+  if (rest.substr(0, 4) == "UID;" || rest.substr(0, 4) == "UID:") {
+    const size_t end = rest.find('\n');
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
+  return rest != std::string_view(made).substr(kVCardStart.size());
 }
 
 bool FieldsOfCard(std::string_view card, ContactRecord& fields) {
@@ -66,17 +56,35 @@ void AppendCardOfRecord(BookCards& cards, const ContactRecord& record, int this_
     AppendVCard(record, this_year, folder_id, out);
     return;
   }
-  std::string& text = cards.scratch;
-  ReadCardText(cards, *entry, text);
+  const std::string_view text = CardText(cards, *entry);
   // A card last in step with the record's very fields needs none of them written anew.
   SyncedFieldSet changed = 0;
   if (entry->fields_hash != SyncedFieldsHash(record)) {
     ContactRecord fields;
-    if (!FieldsOfCard(text, fields) || (!cards.fits_book && !SameContact(fields, record))) {
+    if (!FieldsOfCard(text, fields) || (!SameContact(fields, record) && !CardsFitBook(cards))) {
       AppendVCard(record, this_year, folder_id, out);
       return;
     }
     changed = DifferingFields(fields, record);
   }
   RewriteVCardOfBook(text, record, changed, this_year, folder_id, out);
+}
+
+bool EditKeptCard(BookCards& cards, const ContactRecord& before, const ContactRecord& after, int this_year,
+                  CardsChange& change) {
+  if (ShortLength(after.RecordNo) == 0) return false;
+  const uint64_t number = PackedRecordNumber(after.RecordNo);
+  const CardEntry* entry = FindCardEntry(cards, number);
+  if (entry == nullptr) return false;
+  const std::string_view card = CardText(cards, *entry);
+  SyncedFieldSet changed = DifferingFields(before, after);
+  // A card out of step with the record before (the book changed elsewhere) is brought in step.
+  ContactRecord fields;
+  if (entry->fields_hash != SyncedFieldsHash(before) && FieldsOfCard(card, fields))
+    changed = DifferingFields(fields, after);
+  if (changed == 0) return false;
+  std::string text;
+  RewriteVCard(card, after, changed, this_year, text);
+  AddChangedCard(change, text, SyncedFieldsHash(after), number);
+  return true;
 }

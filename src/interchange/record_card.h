@@ -11,8 +11,8 @@
 
 // Whether card, as it was read into record, holds anything the card made from record alone
 // would not (a property no field takes, a parameter, a text the record holds only in part, the
-// card's own way of writing it): such a card is kept. The book's own properties (UID, number,
-// contact date), which go with the record, count for nothing. made is working room.
+// card's own way of writing it): such a card is kept. Its UID, which the book gives anew,
+// counts for nothing. made is working room.
 bool CardHoldsMore(std::string_view card, const ContactRecord& record, int this_year, std::string& made);
 
 // The fields of a card as an import reads them; false when it cannot be read as one card.
@@ -24,3 +24,9 @@ bool FieldsOfCard(std::string_view card, ContactRecord& fields);
 // fits neither generation of its cards, it must still name the record's contact.
 void AppendCardOfRecord(BookCards& cards, const ContactRecord& record, int this_year, std::string_view folder_id,
                         std::string& out);
+
+// What an Edit of the record does to its kept card, as part of the book's change: the card's
+// lines of the fields that changed from before to after are written anew, nothing else of it;
+// a record with no card kept still has none. False where nothing is to be written.
+bool EditKeptCard(BookCards& cards, const ContactRecord& before, const ContactRecord& after, int this_year,
+                  CardsChange& change);

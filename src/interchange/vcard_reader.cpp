@@ -488,8 +488,9 @@ void Reader::Finish() {
     ++tally_.skipped_empty;
   } else {
     if (card_.own_uid) tally_.own_uid_records.push_back(records_.size() - 1);
-    if (tally_.on_record) tally_.on_record(r, records_.size() - 1);
+    // The card sees the record as it was read, before on_record dates it.
     if (capture_) tally_.on_card(card_text_, r, records_.size() - 1);
+    if (tally_.on_record) tally_.on_record(r, records_.size() - 1);
   }
 }
 

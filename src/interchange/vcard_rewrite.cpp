@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "interchange/line_input.h"
 #include "interchange/record_uid.h"
 #include "interchange/sync_fields.h"
 #include "interchange/text_codec.h"
@@ -23,33 +24,55 @@ bool Has(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
 
 }  // namespace
 
+namespace {
+
+// The physical line at pos, without its line end, and where the next begins.
+std::string_view PhysicalLine(std::string_view card, size_t pos, size_t& next) {
+  const size_t stop = FindLineEnd(card.data(), pos, card.size());
+  next = stop;
+  if (next < card.size() && card[next] == '\r') ++next;
+  if (next < card.size() && card[next] == '\n') ++next;
+  return card.substr(pos, stop - pos);
+}
+
+bool QuotedPrintableLine(std::string_view first_physical_line) {
+  const size_t colon = first_physical_line.find(':');
+  return colon != std::string_view::npos && HoldsWord(first_physical_line.substr(0, colon), "QUOTED-PRINTABLE");
+}
+
+// Where the content line whose first physical line is first, the next beginning at next, ends,
+// its line end included: it goes on over a line that begins with a blank or a tab (a fold),
+// and, quoted-printable, after a line that ends in "=" (a soft break).
+size_t ContentLineEnd(std::string_view card, std::string_view first, size_t next) {
+  int qp = -1;  // whether the line is quoted-printable, asked only of a line ending in "="
+  std::string_view physical = first;
+  while (true) {
+    bool soft = !physical.empty() && physical.back() == '=';
+    if (soft && qp < 0) qp = QuotedPrintableLine(first);
+    soft = soft && qp == 1;
+    if (next >= card.size() || (!soft && card[next] != ' ' && card[next] != '\t')) return next;
+    physical = PhysicalLine(card, next, next);
+  }
+}
+
+}  // namespace
+
 void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
-  size_t pos = 0;
   int depth = 0;
-  while (pos < card.size()) {
+  for (size_t pos = 0; pos < card.size();) {
     CardLine line;
     line.begin = pos;
-    bool qp = false;
-    bool first = true;
-    while (pos < card.size()) {
-      size_t stop = pos;
-      while (stop < card.size() && card[stop] != '\r' && card[stop] != '\n') ++stop;
-      std::string_view physical = card.substr(pos, stop - pos);
-      if (!first) physical.remove_prefix(qp ? 0 : 1);
-      if (first) {
-        const size_t colon = physical.find(':');
-        qp = colon != std::string_view::npos && HoldsWord(physical.substr(0, colon), "QUOTED-PRINTABLE");
-      }
+    size_t next = pos;
+    std::string_view physical = PhysicalLine(card, pos, next);
+    line.end = ContentLineEnd(card, physical, next);
+    const bool qp = QuotedPrintableLine(physical);
+    line.text = physical;
+    // The folds undone: a fold's blank goes, a soft break's "=" goes.
+    for (pos = next; pos < line.end; pos = next) {
+      physical = PhysicalLine(card, pos, next);
       if (qp && !line.text.empty() && line.text.back() == '=') line.text.pop_back();
-      line.text += physical;
-      if (stop < card.size() && card[stop] == '\r') ++stop;
-      if (stop < card.size() && card[stop] == '\n') ++stop;
-      pos = stop;
-      first = false;
-      const bool soft = qp && !line.text.empty() && line.text.back() == '=';
-      if (pos >= card.size() || (!soft && card[pos] != ' ' && card[pos] != '\t')) break;
+      line.text += qp ? physical : physical.substr(1);
     }
-    line.end = pos;
     if (SameText(line.text, "BEGIN:VCARD")) ++depth;
     line.depth = depth;
     if (SameText(line.text, "END:VCARD")) --depth;
@@ -143,6 +166,10 @@ class Rewriter {
       : card_(card), record_(record), changed_(changed), this_year_(this_year), book_fields_(book_fields),
         folder_id_(folder_id) {}
   void Run(std::string& out);
+  // Run for a card whose fields are all in step, where only the book's own go on: one pass
+  // over the card's lines, none of them taken apart. False, nothing written, for a card whose
+  // lines it cannot tell apart so (a name folded before its ":"), which Run then does.
+  bool RunBookFieldsOnly(std::string& out);
 
  private:
   struct Target {
@@ -154,6 +181,7 @@ class Rewriter {
   void Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
             std::string_view value_utf8_escaped);
   std::string Value(const std::vector<std::string>& parts);
+  std::string OneValue(std::string_view one);  // an unstructured value
   void Find();
   std::string NoteBeyondTheBook(bool& mid_line);
   struct Change {
@@ -248,6 +276,12 @@ bool Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::strin
   SplitValue(raw, structured, old_escapes_, split);
   for (const std::string_view part : split.parts) parts.emplace_back(part);
   return true;
+}
+
+std::string Rewriter::OneValue(std::string_view one) {
+  std::string value;
+  AppendEscaped(value, one, old_escapes_);
+  return value;
 }
 
 std::string Rewriter::Value(const std::vector<std::string>& parts) {
@@ -353,7 +387,7 @@ void Rewriter::Run(std::string& out) {
   if (Has(changed_, kCompany)) {
     std::string text;
     if (!Field(record_, kCompany).empty())
-      Emit(text, head_of(org_, false), "ORG", "", Value({Utf8(Field(record_, kCompany))}));
+      Emit(text, head_of(org_, false), "ORG", "", OneValue(Utf8(Field(record_, kCompany))));
     change(org_, text);
   }
   if (names || (Has(changed_, kCompany) && fn_.line < 0)) {
@@ -366,7 +400,7 @@ void Rewriter::Run(std::string& out) {
                      : !last.empty()                  ? last
                                                       : Utf8(Field(record_, kCompany));
     std::string text;
-    Emit(text, head_of(fn_, false), "FN", "", Value({fn}));
+    Emit(text, head_of(fn_, false), "FN", "", OneValue(fn));
     change(fn_, text);
   }
   bool address = false;
@@ -402,7 +436,7 @@ void Rewriter::Run(std::string& out) {
     const std::string value_text = uri_phones_ ? ";VALUE=text" : "";
     if (!number.empty() || keep_place) {
       const std::string type = value_text + (k == 2 ? ";TYPE=fax" : ";TYPE=voice");
-      Emit(text, head_of(t, false), "TEL", t.line >= 0 ? value_text : type, Value({Utf8(number)}));
+      Emit(text, head_of(t, false), "TEL", t.line >= 0 ? value_text : type, OneValue(Utf8(number)));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
     if (k == 1 && voice_[0].line < 0 && !Has(changed_, kPhone1) && !number.empty()) {
@@ -450,14 +484,14 @@ void Rewriter::Run(std::string& out) {
     if (!Field(record_, kBirthDate).empty()) {
       const VCardBirthDay bday = BirthDateToVCard(Field(record_, kBirthDate), this_year_);
       Emit(text, head_of(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
-           bday.is_text ? Value({Utf8(bday.value)}) : bday.value);
+           bday.is_text ? OneValue(Utf8(bday.value)) : bday.value);
     }
     change(bday_, text);
   }
   if (Has(changed_, kOtherDate)) {
     std::string text;
     if (!Field(record_, kOtherDate).empty())
-      Emit(text, head_of(other_, false), kOtherDateProperty, "", Value({Utf8(Field(record_, kOtherDate))}));
+      Emit(text, head_of(other_, false), kOtherDateProperty, "", OneValue(Utf8(Field(record_, kOtherDate))));
     change(other_, text);
   }
   if (book_fields_) BookFields(changes);
@@ -489,13 +523,13 @@ void Rewriter::BookFields(std::vector<Change>& changes) {
                                     std::pair{kContactDateProperty, ShortText(record_.ContactDate)}}) {
     if (value.empty()) continue;
     std::string text;
-    Emit(text, LineHead(), name, "", Value({Utf8(value)}));
+    Emit(text, LineHead(), name, "", OneValue(Utf8(value)));
     changes.push_back({-1, text});
   }
   const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
   if (uid.empty()) return;
   std::string text;
-  Emit(text, LineHead(), "UID", ";VALUE=text", Value({uid}));
+  Emit(text, LineHead(), "UID", ";VALUE=text", OneValue(uid));
   for (size_t i = 0; i < uids_.size(); ++i) {
     changes.push_back({uids_[i], i == 0 ? text : ""});
     replaced_[uids_[i]] = true;
@@ -507,6 +541,69 @@ void Rewriter::BookFields(std::vector<Change>& changes) {
   if (kept.empty() || kept.back() != '\n') kept += eol_;
   changes.push_back({after, kept + text});
   replaced_[after] = true;
+}
+
+// The name of the property a content line's first physical line gives, without its group;
+// empty where the line has no ":" on it.
+std::string_view NameOnLine(std::string_view first) {
+  size_t start = 0, i = 0;
+  for (; i < first.size() && first[i] != ';' && first[i] != ':'; ++i)
+    if (first[i] == '.') start = i + 1;
+  return i < first.size() && first.find(':') != std::string_view::npos ? first.substr(start, i - start)
+                                                                      : std::string_view();
+}
+
+bool Rewriter::RunBookFieldsOnly(std::string& out) {
+  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
+  const size_t start = out.size();
+  const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
+  // Where the record's UID goes if the card has none: after VERSION, else after BEGIN.
+  size_t uid_at = std::string::npos;
+  bool has_uid = false, has_version = false;
+  std::string uid_line;
+  int depth = 0;
+  for (size_t pos = 0, next = 0; pos < card_.size(); pos = next) {
+    const std::string_view first = PhysicalLine(card_, pos, next);
+    const size_t end = ContentLineEnd(card_, first, next);
+    const bool begin = SameText(first, "BEGIN:VCARD"), end_line = SameText(first, "END:VCARD");
+    if (begin) ++depth;
+    const bool own = depth == 1;
+    if (end_line) --depth;
+    const std::string_view name = own && !begin && !end_line ? NameOnLine(first) : std::string_view();
+    // A line of the card's own folded before its ":" is left to the whole rewrite.
+    if (own && !begin && !end_line && name.empty() && end > next) {
+      out.resize(start);
+      return false;
+    }
+    next = end;
+    if (SameText(name, kRecordNoProperty) || SameText(name, kContactDateProperty)) continue;
+    if (SameText(name, "UID") && !uid.empty()) {
+      if (!has_uid) {
+        Emit(uid_line, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+        out += uid_line;
+      }
+      has_uid = true;
+      continue;
+    }
+    has_uid = has_uid || SameText(name, "UID");
+    if (own && end_line)
+      for (const auto& [property, value] : {std::pair{kRecordNoProperty, ShortText(record_.RecordNo)},
+                                            std::pair{kContactDateProperty, ShortText(record_.ContactDate)}})
+        if (!value.empty()) Emit(out, LineHead(), property, "", OneValue(Utf8(value)));
+    out.append(card_.substr(pos, end - pos));
+    const bool version = SameText(name, "VERSION");
+    if (version) old_escapes_ = first.substr(first.find(':') + 1) == "2.1";
+    if ((version && !has_version) || (own && begin && depth == 1 && uid_at == std::string::npos)) {
+      if (out.back() != '\n') out += eol_;
+      uid_at = out.size();
+    }
+    has_version = has_version || version;
+  }
+  if (!has_uid && !uid.empty() && uid_at != std::string::npos) {
+    Emit(uid_line, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+    out.insert(uid_at, uid_line);
+  }
+  return true;
 }
 
 }  // namespace
@@ -531,5 +628,9 @@ void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFiel
 
 void RewriteVCardOfBook(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
                         std::string_view folder_id, std::string& out) {
+  // Most cards an export writes are in step with their records: those are not taken apart.
+  const size_t start = out.size();
+  if (changed == 0 && Rewriter(card, record, 0, this_year, true, folder_id).RunBookFieldsOnly(out)) return;
+  out.resize(start);
   Rewriter(card, record, changed, this_year, true, folder_id).Run(out);
 }

@@ -131,6 +131,17 @@ bool ReadAll(int fd, void* data, size_t n) {
                  [fd](char* p, size_t left) { return SysRead(fd, p, left); });
 }
 
+bool ReadAllAt(int fd, void* data, size_t n, off_t offset) {
+  return MoveAll(static_cast<char*>(data), n, EIO, [fd, &offset](char* p, size_t left) {
+    if (FileFaultInjected()) return ssize_t{-1};
+    ssize_t r;
+    do r = ::pread(fd, p, left, offset);
+    while (r < 0 && errno == EINTR);
+    if (r > 0) offset += r;
+    return r;
+  });
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

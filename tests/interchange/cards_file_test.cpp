@@ -36,8 +36,9 @@ bool FitsBook(const std::string& book = "qvl.db") {
   BookCards cards;
   std::string reason;
   EXPECT_TRUE(OpenBookCards(book, cards, reason)) << reason;
+  const bool fits = CardsFitBook(cards);
   CloseBookCards(cards);
-  return cards.fits_book;
+  return fits;
 }
 
 uint64_t Fingerprint(const std::string& bytes) {

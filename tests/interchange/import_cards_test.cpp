@@ -8,10 +8,12 @@
 #include <set>
 #include <string>
 
+#include "db/book_fingerprint.h"
 #include "db/contact_fixture.h"
 #include "db/record_store.h"
 #include "interchange/export_book.h"
 #include "interchange/import_book.h"
+#include "interchange/record_card.h"
 #include "interchange/vcard_rewrite.h"
 #include "platform/dos_file.h"
 #include "support/qvl_test.h"
@@ -106,6 +108,45 @@ TEST_F(QvlTest, TheKeptCardFollowsTheRecordAndOnlyCardsWithMoreAreKept) {
   EXPECT_FALSE(FileThere("copy.crd"));
   EXPECT_FALSE(FileThere("copy.crd$"));
   EXPECT_EQ(Exported("copy.db"), plain);
+}
+
+// An Edit rewrites the kept card's lines of the fields it changed and nothing else; a record
+// without a kept card still has none.
+TEST_F(QvlTest, AnEditRewritesOnlyTheChangedLinesOfTheKeptCard) {
+  const std::string card = PhoneCard();
+  ASSERT_TRUE(Import(card));
+  ASSERT_TRUE(Import("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Al Moss\r\nN:Moss;Al;;;\r\nEND:VCARD\r\n", "plain.db"));
+  const ContactRecord before = ReadBook("qvl.db")[0];
+  ContactRecord after = before;
+  SetShortText(after.Phone2, "+48 22 555 55 55");
+  BookCards cards;
+  std::string reason;
+  ASSERT_TRUE(OpenBookCards("qvl.db", cards, reason)) << reason;
+  CardsChange change;
+  BeginCardsChange("qvl.db", change);
+  ASSERT_TRUE(EditKeptCard(cards, before, after, 2024, change));
+  EXPECT_FALSE(EditKeptCard(cards, before, before, 2024, change));
+  // The book stays as it is here: its cards are the new ones.
+  const uint64_t book = FingerprintOfBook("qvl.db");
+  FinishCardsChange(change, book, sizeof before, book, sizeof before);
+  CloseBookCards(cards);
+  ASSERT_TRUE(OpenBookCards("qvl.db", cards, reason)) << reason;
+  std::string want = card;
+  const std::string phone = "TEL;VALUE=uri;TYPE=\"home,voice\":tel:+48-22-111-22-33";
+  want.replace(want.find(phone), phone.size(), "TEL;TYPE=\"home,voice\";VALUE=text:+48 22 555 55 55");
+  std::string text;
+  ReadCardText(cards, cards.entries.at(0), text);
+  EXPECT_EQ(text, want);
+  CloseBookCards(cards);
+
+  EXPECT_FALSE(FileThere("plain.crd"));  // the writer's own card: none kept
+  ASSERT_TRUE(OpenBookCards("plain.db", cards, reason));
+  ContactRecord moss = ReadBook("plain.db")[0], edited = moss;
+  SetShortText(edited.Phone1, "555");
+  BeginCardsChange("plain.db", change);
+  EXPECT_FALSE(EditKeptCard(cards, moss, edited, 2024, change));
+  AbandonCardsChange(change);
+  CloseBookCards(cards);
 }
 
 // A card that comes back under its record's UID takes the place of the kept one; one that now

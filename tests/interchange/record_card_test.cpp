@@ -33,17 +33,16 @@ std::string Made(const ContactRecord& r) {
   return card;
 }
 
-// The card of a record as qvl writes it holds nothing more, whatever numbers and UID it
-// carries; anything else a card holds or any way of its own of writing it keeps it.
+// The card of a record as qvl writes it holds nothing more, whatever folder's UID it carries;
+// anything else a card holds, or any way of its own of writing it, keeps it.
 TEST(RecordCardTest, OnlyACardThatHoldsMoreThanItsRecordIsKept) {
   ContactRecord r = Read(kPhoneCard);
   const std::string own = Made(r);
   std::string made;
   EXPECT_FALSE(CardHoldsMore(own, r, 2024, made));
-  ContactRecord renumbered = r;
-  SetShortText(renumbered.RecordNo, "00777");
-  SetShortText(renumbered.ContactDate, "01/01/99");
-  EXPECT_FALSE(CardHoldsMore(own, renumbered, 2024, made));
+  std::string other_folder = own;
+  other_folder.replace(other_folder.find("0123456789abcdef"), 16, "fedcba9876543210");
+  EXPECT_FALSE(CardHoldsMore(other_folder, r, 2024, made));
   const std::string end = "END:VCARD\r\n";
   const std::string before_end = own.substr(0, own.size() - end.size());
   const struct {

@@ -53,4 +53,41 @@ TEST(VCardRewriteTest, APhoneOfA40CardIsWrittenAsText) {
   EXPECT_EQ(DifferingFields(after, edited), 0u);
 }
 
+// The card as the book gives it out: the record's UID after VERSION, its number and contact
+// date before the card's end, in place of the card's own; the lines of a nested card and a
+// quoted-printable value's continuation are no properties of the card's, whatever they read.
+TEST(VCardRewriteTest, TheBooksOwnPropertiesGoOnTheCardAndNothingElseChanges) {
+  const std::string card =
+      "BEGIN:VCARD\nVERSION:2.1\nN:Lee;Ann\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\nUID:not a uid\n"
+      "X-QUORVEL-RECORDNO:00099\nAGENT:\nBEGIN:VCARD\nUID:agent-uid\nEND:VCARD\nEND:VCARD\n";
+  ContactRecord r;
+  ASSERT_TRUE(FieldsOfCard(card, r));
+  SetShortText(r.RecordNo, "00001");
+  SetShortText(r.ContactDate, "05/06/24");
+  const std::string own =
+      "BEGIN:VCARD\nVERSION:2.1\nUID;VALUE=text:quorvel-0123456789abcdef-00001\nN:Lee;Ann\n"
+      "NOTE;ENCODING=QUOTED-PRINTABLE:one=\nUID:not a uid\nAGENT:\nBEGIN:VCARD\nUID:agent-uid\nEND:VCARD\n"
+      "X-QUORVEL-RECORDNO:00001\nX-QUORVEL-CONTACTDATE:05/06/24\nEND:VCARD\n";
+  std::string out;
+  RewriteVCardOfBook(card, r, 0, 2024, "0123456789abcdef", out);
+  EXPECT_EQ(out, own);
+  // A field changed too: the same, but for that field's line.
+  ContactRecord edited = r;
+  SetShortText(edited.Last, "Moss");
+  out.clear();
+  RewriteVCardOfBook(card, edited, DifferingFields(r, edited), 2024, "0123456789abcdef", out);
+  std::string want = own;
+  want.replace(want.find("N:Lee;Ann\n"), 10, "N:Moss;Ann;;;\n");
+  want.replace(want.find("X-QUORVEL-RECORDNO"), 0, "FN:Ann Moss\n");
+  EXPECT_EQ(out, want);
+  // A card's own UID where no folder id is at hand, and one folded before its ":".
+  for (const std::string& kept : {std::string("BEGIN:VCARD\r\nUID:phone-1\r\nN:Lee;Ann\r\nEND:VCARD\r\n"),
+                                  std::string("BEGIN:VCARD\r\nUI\r\n D:phone-1\r\nN:Lee;Ann\r\nEND:VCARD\r\n")}) {
+    out.clear();
+    RewriteVCardOfBook(kept, r, 0, 2024, "", out);
+    EXPECT_EQ(out, kept.substr(0, kept.size() - 11) + "X-QUORVEL-RECORDNO:00001\r\nX-QUORVEL-CONTACTDATE:05/06/24\r\n"
+                                                     "END:VCARD\r\n");
+  }
+}
+
 }  // namespace
