@@ -104,3 +104,13 @@ void ReadCardProperties(std::string_view card, std::vector<CardProperty>& out) {
     for (const std::string_view part : parts.parts) c.parts.push_back(Utf8Value(p, part));
   }
 }
+
+std::string KindsOf(const CardProperty& p) {
+  if (!p.label.empty()) return p.label;
+  std::string kinds;
+  for (const std::string& type : p.types) {
+    if (type == "voice" || type == "internet" || type == "pref" || type == "x400") continue;
+    kinds += (kinds.empty() ? "" : ", ") + (type == "cell" ? std::string("mobile") : type);
+  }
+  return kinds;
+}

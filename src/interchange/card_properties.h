@@ -19,3 +19,7 @@ struct CardProperty {
 // The card's own properties in order, not those of a card nested in it, and not BEGIN, END,
 // VERSION or the labels that name other properties.
 void ReadCardProperties(std::string_view card, std::vector<CardProperty>& out);
+
+// What kind of value a property is, in words: its label, else its types but those that say
+// nothing to a person (voice, internet, pref), a cell phone "mobile": "mobile", "work, fax".
+std::string KindsOf(const CardProperty& p);

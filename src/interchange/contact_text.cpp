@@ -71,13 +71,8 @@ const char* Named(std::string_view name) {
 
 // The property's label for a person: "Phone (mobile)", "E-mail (work)".
 std::string LabelOf(const CardProperty& p, const char* named) {
-  std::string label = *named != '\0' ? named : p.name;
-  std::string kinds = p.label;
-  if (kinds.empty())
-    for (const std::string& type : p.types) {
-      if (type == "voice" || type == "internet" || type == "pref" || type == "x400") continue;
-      kinds += (kinds.empty() ? "" : ", ") + (type == "cell" ? std::string("mobile") : type);
-    }
+  const std::string label = *named != '\0' ? named : p.name;
+  const std::string kinds = KindsOf(p);
   return kinds.empty() ? label + ":" : label + " (" + kinds + "):";
 }
 

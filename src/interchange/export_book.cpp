@@ -1,5 +1,6 @@
 #include "interchange/export_book.h"
 
+#include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/cards_file.h"
 #include "interchange/csv_writer.h"
@@ -16,7 +17,6 @@ constexpr int64_t kReportEvery = 1000;
 int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
                    ProgressReport progress, bool with_uids) {
   std::string text;
-  if (format == ContactFormat::Csv) AppendCsvHeader(text);
   int64_t count = 0;
   const int this_year = DosGetDate().year;
   // A folder that cannot be given its id now (another copy holds it) exports no UIDs.
@@ -25,14 +25,23 @@ int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
   // Each contact's card as it is kept beside its record, brought up to date with it.
   BookCards cards;
   std::string reason;
-  if (format == ContactFormat::VCard && !OpenBookCards(book, cards, reason))
-    RunTimeError(kDosReadError, "read " + reason);
+  if (!OpenBookCards(book, cards, reason)) RunTimeError(kDosReadError, "read " + reason);
   ReadCardTextsAhead(cards, kCardTextsAheadMost);
+  // A book that keeps cards gives the CSV the columns of what they hold beside its fields.
+  const bool card_columns = !cards.entries.empty();
+  if (format == ContactFormat::Csv) AppendCsvHeader(text, card_columns);
+  CsvCardValues card_values;
   ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
-    if (format == ContactFormat::Csv)
-      AppendCsvRow(record, text);
-    else
+    if (format == ContactFormat::Csv) {
+      const CardEntry* entry = card_columns && ShortLength(record.RecordNo) > 0
+                                   ? FindCardEntry(cards, PackedRecordNumber(record.RecordNo))
+                                   : nullptr;
+      if (entry != nullptr) CsvCardValuesOf(CardText(cards, *entry), record, card_values);
+      else card_values = CsvCardValues();
+      AppendCsvRow(record, text, card_columns ? &card_values : nullptr);
+    } else {
       AppendCardOfRecord(cards, record, this_year, folder_id, text);
+    }
     if (text.size() >= kFlushAt) {
       TextWrite(out, text);
       text.clear();

@@ -87,6 +87,21 @@ TEST_F(QvlTest, APhonesCardComesBackWithEveryProperty) {
   ASSERT_EQ(::chdir(".."), 0);
 }
 
+// A book that keeps cards gives its CSV their e-mail addresses and its phones' labels; one that
+// keeps none, the fields alone.
+TEST_F(QvlTest, TheCsvOfABookWithCardsHasTheirAddressesAndLabels) {
+  ASSERT_TRUE(Import(PhoneCard()));
+  const std::string csv = Exported("qvl.db", ContactFormat::Csv);
+  const std::string header = csv.substr(0, csv.find("\r\n"));
+  EXPECT_EQ(header.substr(header.find(",ContactDate,") + 13),
+            "E-mail Address,E-mail 2 Address,E-mail 3 Address,Phone1 Label,Phone2 Label");
+  EXPECT_NE(csv.find(",gosia@example.pl,m.wisniewska@przyklad.example.com,gosia.w@example.org,mobile,home\r\n"),
+            std::string::npos)
+      << csv;
+  WriteFile("plain.db", BookBytes({Contact("00007", "Lee", "Ann")}));
+  EXPECT_EQ(Exported("plain.db", ContactFormat::Csv).find("E-mail"), std::string::npos);
+}
+
 // A field changed in the book changes its line of the kept card and nothing else; a contact
 // whose card holds nothing more than its record (qvl's own export) keeps no card at all.
 TEST_F(QvlTest, TheKeptCardFollowsTheRecordAndOnlyCardsWithMoreAreKept) {
