@@ -24,14 +24,6 @@ std::string GroupOf(std::string_view line) {
   return dot == std::string_view::npos ? std::string() : Lower(line.substr(0, dot));
 }
 
-// The size of base64 data: three bytes for every four characters, less its padding.
-int64_t Base64Bytes(std::string_view data) {
-  int64_t chars = 0;
-  for (const char c : data)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/') ++chars;
-  return chars * 3 / 4;
-}
-
 bool Structured(std::string_view name) { return name == "N" || name == "ADR" || name == "ORG"; }
 
 std::string Utf8Value(const Property& p, std::string_view raw) {
@@ -87,14 +79,7 @@ void ReadCardProperties(std::string_view card, std::vector<CardProperty>& out) {
       }
     }
     const std::string_view value = p.value;
-    if (p.Base64()) {
-      c.data_bytes = Base64Bytes(value);
-      continue;
-    }
-    if (value.rfind("data:", 0) == 0 && value.find(";base64,") != std::string_view::npos) {
-      c.data_bytes = Base64Bytes(value.substr(value.find(";base64,") + 8));
-      continue;
-    }
+    if ((c.data_bytes = InlineDataBytes(p)) >= 0) continue;
     std::string_view raw = value;
     if (p.QuotedPrintable()) {
       DecodeQuotedPrintable(value, decoded);
@@ -113,4 +98,30 @@ std::string KindsOf(const CardProperty& p) {
     kinds += (kinds.empty() ? "" : ", ") + (type == "cell" ? std::string("mobile") : type);
   }
   return kinds;
+}
+
+int64_t Base64DataBytes(std::string_view base64) {
+  // Three bytes for every four characters, less the padding and the blanks of folds.
+  int64_t chars = 0;
+  for (const char c : base64)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/') ++chars;
+  return chars * 3 / 4;
+}
+
+std::string DataSizeText(int64_t bytes) {
+  const std::string digits = std::to_string(bytes);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return "(" + grouped + " bytes)";
+}
+
+int64_t InlineDataBytes(const Property& p) {
+  std::string_view data = p.value;
+  const size_t uri_data = data.substr(0, 5) == "data:" ? data.find(";base64,") : std::string_view::npos;
+  if (uri_data != std::string_view::npos) data.remove_prefix(uri_data + 8);
+  else if (!p.Base64()) return -1;
+  return Base64DataBytes(data);
 }

@@ -23,3 +23,10 @@ void ReadCardProperties(std::string_view card, std::vector<CardProperty>& out);
 // What kind of value a property is, in words: its label, else its types but those that say
 // nothing to a person (voice, internet, pref), a cell phone "mobile": "mobile", "work, fax".
 std::string KindsOf(const CardProperty& p);
+
+struct Property;
+// The size of the data a property holds inline (base64, or a data: URI); -1 for another value.
+int64_t InlineDataBytes(const Property& p);
+// The size of base64 data, and that size as a person reads it: "(4,128 bytes)".
+int64_t Base64DataBytes(std::string_view base64);
+std::string DataSizeText(int64_t bytes);

@@ -43,15 +43,6 @@ std::vector<std::string> Lines(std::string_view text) {
   }
 }
 
-std::string Grouped(int64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 // What the card calls its properties, for a person; those that say nothing to one go unshown.
 const char* Named(std::string_view name) {
   static constexpr std::pair<const char*, const char*> kNames[] = {
@@ -77,7 +68,7 @@ std::string LabelOf(const CardProperty& p, const char* named) {
 }
 
 std::vector<std::string> ValueLines(const CardProperty& p) {
-  if (p.data_bytes >= 0) return {"(" + Grouped(p.data_bytes) + " bytes)"};
+  if (p.data_bytes >= 0) return {DataSizeText(p.data_bytes)};
   auto part = [&](size_t i) { return i < p.parts.size() ? p.parts[i] : std::string(); };
   std::vector<std::string> lines;
   if (p.name == "ADR") {

@@ -148,7 +148,7 @@ std::vector<const ContactRecord*> InBookOrder(const std::vector<ContactRecord>& 
 
 // The losses of the contacts, a line each, before the import moves the records. Tabs and line
 // breaks of a value are blanks, so each loss stays one line.
-std::string LossReport(const std::vector<ContactRecord>& records, const ImportTally& tally) {
+std::string LossReport(const std::vector<ContactRecord>& records, const ImportTally& tally, bool cards_kept) {
   std::string report, name;
   for (const ImportTally::Loss& loss : tally.losses) {
     const ContactRecord& r = records[loss.record];
@@ -163,6 +163,8 @@ std::string LossReport(const std::vector<ContactRecord>& records, const ImportTa
     AppendCp437AsUtf8(report, name);
     report += '\t';
     report += loss.what;
+    // Where the cards are kept, the record only does not show it.
+    if (cards_kept) report += " (on the card only)";
     report += '\t';
     const size_t start = report.size();
     if (loss.cp437)
@@ -224,7 +226,7 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     if (keep_cards) AbandonImportCards(cards);
     return false;
   }
-  if (options.report) summary.report = LossReport(records, summary.tally);
+  if (options.report) summary.report = LossReport(records, summary.tally, keep_cards);
   if (keep_cards) NoteOwnNumbers(records, summary.tally, cards);
   Replacements replacing;
   SetAsideReplacements(records, summary.tally.own_uid_records, book, replacing);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "interchange/card_properties.h"
 #include "interchange/field_fitting.h"
 #include "interchange/record_uid.h"
 #include "interchange/vcard_dates.h"
@@ -307,6 +308,13 @@ Kind KindOf(std::string_view name) {
   }
 }
 
+// A value as a report shows it: data by its size ("(4,128 bytes)"), not its base64, and a
+// quoted-printable value decoded.
+std::string ReportedValue(const Property& p, std::string_view decoded) {
+  const int64_t data = InlineDataBytes(p);
+  return data >= 0 ? DataSizeText(data) : std::string(p.QuotedPrintable() ? decoded : p.value);
+}
+
 bool Reader::Take(const Property& p) {
   const std::string_view name = p.name;
   const Kind kind = KindOf(name);
@@ -372,7 +380,7 @@ bool Reader::Take(const Property& p) {
   if (kind == Kind::OtherDate) return SetConverted(p, kOtherDateField, text);
   if (kind == Kind::Uid) return TakeUid(p, text);
   tally_.Ignore(name);
-  tally_.Lose(name, p.value, false);
+  if (tally_.keep_losses) tally_.Lose(name, ReportedValue(p, raw), false);
   return true;
 }
 
