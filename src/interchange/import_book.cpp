@@ -163,7 +163,7 @@ std::string LossReport(const std::vector<ContactRecord>& records, const ImportTa
     AppendCp437AsUtf8(report, name);
     report += '\t';
     report += loss.what;
-    // Where the cards are kept, the record only does not show it.
+    // Where the cards are kept, nothing is lost: the record does not show it, its card keeps it.
     if (cards_kept) report += " (on the card only)";
     report += '\t';
     const size_t start = report.size();

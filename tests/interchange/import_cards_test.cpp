@@ -192,6 +192,7 @@ TEST_F(QvlTest, TheSummarySaysWhatTheContactsKeepOnTheCardOnly) {
   ASSERT_TRUE(Import(cards, "qvl.db", &summary));
   EXPECT_EQ(ImportSummaryLine(summary, "qvl.db"),
             "imported 3 contacts into qvl.db, 3 contacts keep a second address on the card only");
+  EXPECT_EQ(summary.cards_kept, 3);
   ASSERT_TRUE(Import("BEGIN:VCARD\r\nN:\xC5\x81\xC3\xB3" "d\xC5\xBA;Ewa\r\nEMAIL:a@b\r\nEMAIL:c@d\r\nADR:;;;;Bayern;;\r\n"
                      "END:VCARD\r\nBEGIN:VCARD\r\nEMAIL:only@e.mail\r\nEND:VCARD\r\n",
                      "qvl.db", &summary));
