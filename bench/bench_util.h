@@ -1,7 +1,9 @@
 #pragma once
 // What the benchmarks share: timing, medians, the plain file copies their baselines make, the
 // peak-memory runs in processes of their own, and the start of main.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +58,19 @@ inline void CopyBytes(const char* from, const char* to) {
     if (::write(out, buf.data(), static_cast<size_t>(n)) != n) Die("copy write");
   ::close(in);
   if (::close(out) != 0) Die("copy close");
+}
+
+// The least a run over a folder of cards or events does: every file's size and time, by the
+// folder's listing.
+inline void ListFolderStamps(const char* folder) {
+  DIR* dir = ::opendir(folder);
+  if (dir == nullptr) Die("opendir");
+  int64_t total = 0;
+  struct stat st {};
+  while (const dirent* e = ::readdir(dir))
+    if (e->d_name[0] != '.' && ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0) total += st.st_size + st.st_mtime;
+  ::closedir(dir);
+  if (total == 0) Die("empty folder");
 }
 
 // Runs this program again as "self --peak ARGS..." and gives that process's peak resident

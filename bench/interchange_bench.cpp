@@ -5,6 +5,9 @@
 // - ImportContacts of those 100,000 contacts into an empty book against a sequential read of
 //   the file plus one durable write of the book it makes (work file to disk, renamed, folder
 //   to disk);
+// - the CSV import of them into a book of 100,000 other contacts, and into the book they came
+//   from (every contact already there), against a read of the file and the book plus one
+//   durable write of both books' records: what a plain merge of the two would cost;
 // - peak memory of export, search and import at 1,000 and 100,000 contacts, one fresh process
 //   each: export and search stay flat, import holds the new records and no more;
 // - the cards kept beside the records: an import of 100,000 cards as a phone writes them (each
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -40,10 +44,10 @@ namespace {
 // Names out of record order (a prime stride), from 5,000 companies.
 ContactRecord Person(int i) { return BenchPerson(i, (i * 7919) % 1000003, 5000); }
 
-void MakeBook(const char* name, int records) {
+void MakeBook(const char* name, int records, int first = 0) {
   FILE* f = std::fopen(name, "wb");
   if (!f) Die(name);
-  for (int i = 0; i < records; ++i) {
+  for (int i = first; i < first + records; ++i) {
     const ContactRecord r = Person(i);
     std::fwrite(&r, sizeof r, 1, f);
   }
@@ -59,13 +63,15 @@ void WriteIni() {
 
 // The least a transfer costs: every byte of from read in order, bytes bytes written to a new
 // file that reaches the disk and takes its name in one step.
-void ReadAndWriteDurably(const char* from, int64_t bytes) {
+void ReadAndWriteDurably(std::initializer_list<const char*> from, int64_t bytes) {
   std::vector<char> buf(kBuffer, 'x');
-  const int in = ::open(from, O_RDONLY);
-  if (in < 0) Die(from);
-  while (::read(in, buf.data(), buf.size()) > 0) {
+  for (const char* file : from) {
+    const int in = ::open(file, O_RDONLY);
+    if (in < 0) Die(file);
+    while (::read(in, buf.data(), buf.size()) > 0) {
+    }
+    ::close(in);
   }
-  ::close(in);
   const int out = ::open("base.$$$", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0) Die("base");
   for (int64_t left = bytes; left > 0;) {
@@ -86,9 +92,13 @@ void Export(const char* book, ContactFormat format, const char* file) {
   FileClose(out);
 }
 
-void Import(const char* file, ContactFormat format, const char* book, bool keep_cards = true) {
+// A book and its cards gone, for an import into a new book.
+void FreshBook(const char* book) {
   std::remove(book);
   std::remove(CardsFileName(book).c_str());
+}
+
+void Import(const char* file, ContactFormat format, const char* book, bool keep_cards = true) {
   DosFile in;
   std::string reason;
   if (!FileTryOpenInput(in, file, reason)) Die(file);
@@ -135,8 +145,14 @@ void CardTimings(int records, int reps) {
                                    std::pair{"import phone, kept", "phone.vcf"}}) {
     std::vector<double> kept, none;
     for (int i = 0; i < reps; ++i) {
-      none.push_back(Ms([&] { Import(file, ContactFormat::VCard, "phones.db", false); }));
-      kept.push_back(Ms([&] { Import(file, ContactFormat::VCard, "phones.db", true); }));
+      none.push_back(Ms([&] {
+        FreshBook("phones.db");
+        Import(file, ContactFormat::VCard, "phones.db", false);
+      }));
+      kept.push_back(Ms([&] {
+        FreshBook("phones.db");
+        Import(file, ContactFormat::VCard, "phones.db", true);
+      }));
     }
     const double k = Median(kept), n = Median(none);
     std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s  (baseline: the import keeping none)\n", name, records, k, n,
@@ -146,7 +162,7 @@ void CardTimings(int records, int reps) {
   const int64_t bytes = SizeOf("phones-out.vcf");
   std::vector<double> ops, bases;
   for (int i = 0; i < reps; ++i) {
-    bases.push_back(Ms([&] { ReadAndWriteDurably("phones.db", bytes); }));
+    bases.push_back(Ms([&] { ReadAndWriteDurably({"phones.db"}, bytes); }));
     ops.push_back(Ms([&] { Export("phones.db", ContactFormat::VCard, "phones-out.vcf"); }));
   }
   const double o = Median(ops), b = Median(bases);
@@ -181,7 +197,7 @@ void Timings() {
     const int64_t bytes = SizeOf(c.file);
     std::vector<double> ops, bases;
     for (int i = 0; i < kReps; ++i) {
-      bases.push_back(Ms([&] { ReadAndWriteDurably("qvl.db", bytes); }));
+      bases.push_back(Ms([&] { ReadAndWriteDurably({"qvl.db"}, bytes); }));
       ops.push_back(Ms([&] { Export("qvl.db", c.format, c.file); }));
     }
     const double o = Median(ops), b = Median(bases);
@@ -193,8 +209,25 @@ void Timings() {
                         Case{"import CSV", ContactFormat::Csv, "book.csv", 2.0}}) {
     std::vector<double> ops, bases;
     for (int i = 0; i < kReps; ++i) {
-      bases.push_back(Ms([&] { ReadAndWriteDurably(c.file, SizeOf("qvl.db")); }));
+      bases.push_back(Ms([&] { ReadAndWriteDurably({c.file}, SizeOf("qvl.db")); }));
+      FreshBook("copy.db");
       ops.push_back(Ms([&] { Import(c.file, c.format, "copy.db"); }));
+    }
+    const double o = Median(ops), b = Median(bases);
+    std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s\n", c.name, kRecords, o, b, o / b, c.target,
+                o / b <= c.target ? "" : "  over");
+  }
+  // Into a full book: the import reads it, looks for each contact among its records, and
+  // merges.
+  MakeBook("others.db", kRecords, kRecords);
+  for (const Case& c : {Case{"import CSV, 100k others", ContactFormat::Csv, "others.db"},
+                        Case{"import CSV, all there", ContactFormat::Csv, "qvl.db"}}) {
+    std::vector<double> ops, bases;
+    for (int i = 0; i < kReps; ++i) {
+      bases.push_back(Ms([&] { ReadAndWriteDurably({"book.csv", c.file}, 2 * SizeOf("qvl.db")); }));
+      FreshBook("copy.db");
+      fs::copy_file(c.file, "copy.db", fs::copy_options::overwrite_existing);
+      ops.push_back(Ms([&] { Import("book.csv", c.format, "copy.db"); }));
     }
     const double o = Median(ops), b = Median(bases);
     std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s\n", c.name, kRecords, o, b, o / b, c.target,
@@ -217,6 +250,7 @@ int RunForPeak(const std::vector<std::string>& args) {
   const std::string cards = "peak" + std::to_string(records) + ".vcf";
   if (name == "export vCard") Export(book.c_str(), ContactFormat::VCard, "peak-out.vcf");
   if (name == "search") Search(book.c_str());
+  FreshBook("peak-copy.db");
   if (name == "import vCard") Import(cards.c_str(), ContactFormat::VCard, "peak-copy.db");
   const std::string phone = "peak-phone" + std::to_string(records) + ".vcf";
   if (name == "import phone, none kept") Import(phone.c_str(), ContactFormat::VCard, "peak-copy.db", false);
@@ -238,7 +272,9 @@ void Peaks(const std::string& self) {
     Export(book.c_str(), ContactFormat::VCard, cards.c_str());
     const std::string phone = "peak-phone" + std::to_string(records) + ".vcf";
     MakePhoneCards(phone.c_str(), records);
-    Import(phone.c_str(), ContactFormat::VCard, ("peak-phones" + std::to_string(records) + ".db").c_str());
+    const std::string phones = "peak-phones" + std::to_string(records) + ".db";
+    FreshBook(phones.c_str());
+    Import(phone.c_str(), ContactFormat::VCard, phones.c_str());
   }
   const long records_kb = 99000L * static_cast<long>(kContactRecordSize) / 1024;
   long none_kept = 0;

@@ -26,6 +26,10 @@ echo "== qvl sync with a vCard folder"
 "$build/bench/sync_bench" "$work/sync"
 
 echo
+echo "== qvl birthdays: the list and a calendar folder"
+"$build/bench/birthdays_bench" "$work/birthdays"
+
+echo
 echo "== the folder lock at start-up"
 "$build/bench/lock_bench" "$work/lock"
 

@@ -1,8 +1,10 @@
 // The record store and the ZIP lookup, each against its baseline in the same run:
 //   store_bench WORK_DIR ZIPS_DB
-// - InsertRecord, DeleteRecord, ReplaceRecord on books of 1,000, 10,000 and 100,000 records
-//   against a plain copy of the same book with the same flushes (work file to disk, rename
-//   over the book, directory to disk);
+// - InsertRecord, DeleteRecord, ReplaceRecord on books of 1,000, 10,000 and 100,000 records,
+//   each keeping its backup for undo, against a plain copy of the same book with the same
+//   flushes (work file to disk, rename over the book, directory to disk);
+// - qvl undo's work (the book and its backup trading names) at the same sizes, against a
+//   rename there and back with the directory to disk: a few renames, whatever the size;
 // - BuildRecordList, SearchRecords and a full scan (FindRecord of a number not on file)
 //   against a plain sequential read of the book;
 // - peak memory of each operation, one fresh process per operation, at 1,000 and 100,000;
@@ -32,9 +34,11 @@
 #include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "db/search.h"
+#include "app/undo_book.h"
 #include "interchange/cards_file.h"
 #include "interchange/record_card.h"
-#include "interchange/sync_state.h"
+#include "interchange/sync_fields.h"
+#include "sync/sync_state.h"
 #include "interchange/vcard_writer.h"
 #include "lookup/zip_database.h"
 #include "platform/dos_file.h"
@@ -108,15 +112,15 @@ struct Operation {
 
 std::vector<Operation> Operations() {
   return {
-      {"InsertRecord", [](int n) { InsertRecord(Person(n + 1, "Z9999")); }, CopyBook, 1.3},
-      {"DeleteRecord", [](int) { DeleteRecord(Person(0, "Z9999")); }, CopyBook, 1.3},
+      {"InsertRecord", [](int n) { InsertRecord(Person(n + 1, "Z9999")); }, CopyBook, 1.1},
+      {"DeleteRecord", [](int) { DeleteRecord(Person(0, "Z9999")); }, CopyBook, 1.1},
       {"ReplaceRecord",
        [](int n) {
          ContactRecord r = Person(n, RecordNumberText(n / 2 + 1));
          SetShortText(r.Company, "Edited");
          ReplaceRecord(r);
        },
-       CopyBook, 1.3},
+       CopyBook, 1.1},
       {"FindRecord (full scan)",
        [](int) {
          ContactRecord r;
@@ -154,6 +158,35 @@ void Timings() {
       std::printf("%-24s %8d %10.2f %12.2f %7.2f %8.1f%s\n", op.name, records, o, b, o / b,
                   op.target, o / b <= op.target ? "" : "  over");
     }
+  }
+}
+
+// The book's name moved away and back, the directory to disk: what trading two names costs at
+// least.
+void RenameTwice() {
+  if (::rename(kBook, "swap.$$$") != 0 || ::rename("swap.$$$", kBook) != 0) Die("rename");
+  FsyncPath(".", O_RDONLY | O_DIRECTORY);
+}
+
+void UndoTimings() {
+  std::printf("\n%-24s %8s %10s %12s %7s %9s\n", "qvl undo", "records", "op ms", "baseline ms", "ratio",
+              "vs 1,000");
+  double first = 0;
+  for (int records : {1000, 10000, 100000}) {
+    MakeBook(records);
+    InsertRecord(Person(records + 1, "Z9999"));  // the change to take back
+    const int reps = 61;
+    std::vector<double> ops, bases;
+    UndoOutcome outcome;
+    for (int i = 0; i < reps; ++i) {
+      bases.push_back(Ms(RenameTwice));
+      ops.push_back(Ms([&] {
+        if (!UndoBook({kBook, false}, outcome)) Die("undo");
+      }));
+    }
+    const double o = Median(ops), b = Median(bases);
+    if (first == 0) first = o;
+    std::printf("%-24s %8d %10.3f %12.3f %7.2f %9.2f\n", "UndoBook (exchange)", records, o, b, o / b, o / first);
   }
 }
 
@@ -291,6 +324,7 @@ int main(int argc, char** argv) {
                       UseHeadlessPresenter();
                       CurrentBookTitle = kPersonalTitle;
                       Timings();
+                      UndoTimings();
                       Peaks(self);
                       ZipReads(operands[1]);
                       CardTimings();

@@ -24,7 +24,7 @@
 #include "bench_util.h"
 #include "db/book_state.h"
 #include "db/contact_record.h"
-#include "interchange/sync_book.h"
+#include "sync/sync_book.h"
 #include "interchange/vcard_writer.h"
 #include "platform/headless_presenter.h"
 
@@ -95,19 +95,12 @@ void Sync(const std::string& book, const std::string& folder) {
 // The least a no-change sync can do: every file of the folder listed with its size and time,
 // and the book read once.
 void ListAndRead(const std::string& folder, const std::string& book) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) Die("opendir");
-  int64_t total = 0;
-  struct stat st {};
-  while (const dirent* e = ::readdir(dir))
-    if (e->d_name[0] != '.' && ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0) total += st.st_size + st.st_mtime;
-  ::closedir(dir);
+  ListFolderStamps(folder.c_str());
   const int fd = ::open(book.c_str(), O_RDONLY);
   std::vector<char> buf(kBuffer);
   while (::read(fd, buf.data(), buf.size()) > 0) {
   }
   ::close(fd);
-  if (total == 0) Die("empty folder");
 }
 
 // The card the first sync wrote for record 00001: its name carries the folder's id.

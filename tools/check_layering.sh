@@ -5,7 +5,7 @@
 # include that points up or sideways against that order.
 set -euo pipefail
 src="${1:-$(dirname "$0")/..}/src"
-layers=(platform screen forms config "lookup dial calendar" db "print interchange" app)
+layers=(platform text screen forms config "lookup dial calendar" db "print interchange" sync app)
 
 declare -A rank
 r=0

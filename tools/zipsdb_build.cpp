@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "lookup/zip_database.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -1,29 +1,23 @@
 #include "app/book_switch.h"
 
-#include "db/book_state.h"
 #include "config/ini_file.h"
+#include "db/book_state.h"
 #include "screen/video.h"
 
 void SwitchBook() {
   CursorOff();
-  const std::string personal = IniReadString("qvlfile", kIniFileName);
-  const std::string business = IniReadString("businessfile", kIniFileName);
-  const std::string misc = IniReadString("miscfile", kIniFileName);
-  std::string file, title;
-  if (CurrentBookFile == business) {
-    file = misc;
-    title = kMiscTitle;
-  } else if (CurrentBookFile == misc) {
-    file = personal;
-    title = kPersonalTitle;
-  } else if (CurrentBookFile == personal) {
-    file = business;
-    title = kBusinessTitle;
-  } else {
-    CursorOn();
+  const std::vector<std::string> files = IniReadStrings(BookKeys().first(kBookCount), kIniFileName);
+  // Looked for from the business book on, as the switch always has: that decides where a
+  // file two settings name (qvl.ini edited while the program runs) moves on from.
+  for (size_t step = 1; step <= kBookCount; ++step) {
+    const size_t at = step % kBookCount;
+    if (CurrentBookFile != files[at]) continue;
+    const Book& next = kBooks[(at + 1) % kBookCount];
+    const std::string& file = files[(at + 1) % kBookCount];
+    IniWriteString(kCurrentBookKey, file, kIniFileName);
+    CurrentBookFile = file;
+    CurrentBookTitle = next.title;
     return;
   }
-  IniWriteString("currentfile", file, kIniFileName);
-  CurrentBookFile = file;
-  CurrentBookTitle = title;
+  CursorOn();
 }

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/contact_commands.h"
-#include "app/init_command.h"
 #include "app/startup.h"
-#include "app/sync_command.h"
 #include "config/ini_file.h"
+#include "db/book_change.h"
 #include "db/book_state.h"
 #include "db/own_files.h"
+#include "lookup/zip_database.h"
+#include "platform/dos_file.h"
+#include "platform/folder_lock.h"
 #include "platform/plain_files.h"
 #include "platform/presenter.h"
 #include "platform/run_time_error.h"
@@ -18,52 +19,8 @@
 
 namespace {
 
-struct Subcommand {
-  const char* name;
-  const char* usage;  // the words after "qvl"
-  const char* purpose;
-  const char* options;  // what --help tells beside the usage, one option a line; nullptr: the
-                        // command answers --help itself
-  SubcommandFunction run;
-};
-
-constexpr const char* kBookOption = "  --book personal|business|misc  the book to work on (personal)\n";
-
-// Another subcommand is one more row.
-constexpr Subcommand kSubcommands[] = {
-    {"export", "export [--book B] [--format vcard|csv] [FILE]",
-     "write a book's contacts as vCard or CSV to FILE, or to standard output",
-     "  --format vcard|csv  the format; else FILE's name says (.csv), else vCard\n",
-     RunExportCommand},
-    {"import",
-     "import [--book B] [--format vcard|csv] [--add] [--charset C] [--columns N,N,...] [--report FILE] FILE|-",
-     "add the contacts of a vCard or CSV file (- reads standard input) to a book",
-     "  --format vcard|csv  the format; else FILE's name says (.csv), else vCard\n"
-     "  --add              add every contact under a new number, even one exported from this\n"
-     "                     folder (by default that one replaces the record it came from)\n"
-     "  --charset utf-8|cp1252|latin1  the CSV file's character set (UTF-8, UTF-16 by its BOM)\n"
-     "  --columns N,N,...  the CSV columns' names, for a file without a header or over its own\n"
-     "  --report FILE      write a line for every contact that lost something\n",
-     RunImportCommand},
-    {"search", "search [--book B] [--all] TEXT",
-     "list the contacts whose first or last name, company or country holds TEXT",
-     "  --all              look in every field (phones, city, notes, ...)\n"
-     "Exits 1 when no contact matches.\n",
-     RunSearchCommand},
-    // sync tells its own options.
-    {"sync", "sync [--book B] [--dry-run] [--conflict book|folder] [--force] DIR",
-     "keep a book and a vCard folder (one .vcf file a contact) in step both ways", nullptr, RunSyncCommand},
-    {"init", "init [FOLDER]", "make a folder ready for qvl: a zips.db and a qvl.ini", "", RunInitCommand},
-};
-
 constexpr const char* kVersion = "qvl (Quorvel) 1.0";
-
-std::string CommandHelp(const Subcommand& s) {
-  std::string text = std::string("usage: qvl [-C FOLDER] ") + s.usage + "\n" + s.purpose + ".\n";
-  if (std::string_view(s.name) != "init") text += kBookOption;
-  text += s.options;
-  return text;
-}
+constexpr const char* kBusyMessage = "Quorvel is running in this folder; try again later";
 
 // --help or -h among a command's options.
 bool AsksForHelp(char** words, int count) {
@@ -74,24 +31,52 @@ bool AsksForHelp(char** words, int count) {
   return false;
 }
 
-}  // namespace
-
-std::string UsageText() {
-  std::string text = "usage: qvl [-C FOLDER]\n";
-  for (const Subcommand& s : kSubcommands) text += std::string("       qvl [-C FOLDER] ") + s.usage + "\n";
-  text += "       qvl --help | --version | COMMAND --help\n\n";
-  text += "Without a command qvl is the address book on this terminal.\n";
-  for (const Subcommand& s : kSubcommands) {
-    std::string name = s.name;
-    name.resize(8, ' ');
-    text += "  " + name + s.purpose + "\n";
-  }
-  text +=
-      "qvl works in the folder of qvl.ini: the current one, the one -C names, or else the one\n"
-      "QVL_FOLDER names. The book (B) is the personal one unless --book names business or misc;\n"
-      "the format follows FILE's name (.vcf, .csv), else vCard.\n";
-  return text;
+// The book that --book names (personal, business or misc) made the current book, the
+// settings written first where there are none; book is its file. Returns 0, or the exit code
+// of the problem it reported.
+int SettleNamedBook(const std::string& book_name, std::string& book) {
+  WriteSettingsIfMissing();
+  if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
+  if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
+  const Book& named = *BookNamed(book_name);
+  book = IniReadString(named.key, kIniFileName);
+  if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + named.key + " names no book file");
+  CurrentBookFile = book;
+  CurrentBookTitle = named.title;
+  return 0;
 }
+
+// The settings and files the command needs, as the screen program needs them, and the book it
+// works on made the current book of this run (its order rule is then the one that holds). A
+// missing qvl.ini is made with the defaults as at start-up, under the lock, so a command that
+// only reads takes it for that. Returns 0, or the exit code of the problem it reported.
+int PrepareFolder(unsigned needs, CommandRequest& request) {
+  if ((needs & kNeedsFolder) == 0) return 0;
+  if (!FileReadable(kZipDatabaseName)) {
+    FileProblem(kNoZipDatabaseMessage);
+    return FileProblem("this is no qvl folder: run 'qvl init' to make it one, or give -C FOLDER");
+  }
+  if (((needs & kNeedsLock) != 0 || !FileExists(kIniFileName)) && !TakeFolderLock()) {
+    if ((needs & kBusyIsTemporary) == 0) return FileProblem(kAlreadyRunning);
+    std::fprintf(stderr, "qvl: %s\n", kBusyMessage);
+    return kTemporaryFailure;
+  }
+  return SettleNamedBook(request.book_name, request.book);
+}
+
+// The command's words read by its row, its operands checked and the folder made ready, then
+// the command run.
+int RunSubcommand(const Subcommand& command, const std::vector<std::string>& words) {
+  CommandRequest request;
+  std::string problem;
+  if (!ParseCommandWords(command, words, request, problem)) return UsageError(problem);
+  if (command.check != nullptr)
+    if (const int code = command.check(request)) return code;
+  if (const int code = PrepareFolder(command.needs, request)) return code;
+  return command.run(request);
+}
+
+}  // namespace
 
 // Problems quote settings, file names and arguments: cleaned as the run-time error cleans them,
 // so no control byte of theirs reaches the terminal.
@@ -100,27 +85,19 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-void SplitOptionWord(const std::string& word, std::string& name, std::string& value, bool& has_value) {
-  const size_t eq = word.find('=');
-  has_value = eq != std::string::npos;
-  name = has_value ? word.substr(0, eq) : word;
-  value = has_value ? word.substr(eq + 1) : std::string();
-}
 
 int FileProblem(const std::string& message) {
   std::fprintf(stderr, "qvl: %s\n", PrintableText(message).c_str());
   return 1;
 }
 
-int SettleNamedBook(const std::string& book_name, std::string& book) {
-  WriteSettingsIfMissing();
-  if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
-  if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
-  const char* key = book_name == "business" ? "businessfile" : book_name == "misc" ? "miscfile" : "qvlfile";
-  book = IniReadString(key, kIniFileName);
-  if (book.empty()) return FileProblem(std::string(kIniFileName) + ": " + key + " names no book file");
-  CurrentBookFile = book;
-  CurrentBookTitle = book_name == "business" ? kBusinessTitle : book_name == "misc" ? kMiscTitle : kPersonalTitle;
+int CheckFolderNamed(std::string& folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  PathKind kind;
+  int64_t size = 0;
+  std::string reason;
+  if (!KindOfPath(folder, kind, size, reason)) return FileProblem(PrintableText(folder) + ": " + reason);
+  if (kind != PathKind::Folder) return FileProblem(PrintableText(folder) + ": not a folder");
   return 0;
 }
 
@@ -162,16 +139,18 @@ int RunCommandLine(int argc, char** argv) {
     std::printf("%s\n", kVersion);
     return 0;
   }
-  for (const Subcommand& s : kSubcommands) {
+  for (const Subcommand& s : Subcommands()) {
     if (first != s.name) continue;
-    if (s.options != nullptr && AsksForHelp(argv + at + 1, argc - at - 1)) {
+    if (AsksForHelp(argv + at + 1, argc - at - 1)) {
       std::fputs(CommandHelp(s).c_str(), stdout);
       return 0;
     }
     // From here on the system runs without a screen: its file failures stop it the shell's way.
     SetPresenter(StartShellPresenter());
     UseCommandLineErrors();
-    const int code = s.run(std::vector<std::string>(argv + at + 1, argv + argc));
+    const int code = RunSubcommand(s, std::vector<std::string>(argv + at + 1, argv + argc));
+    if (BookBackupRefused())
+      std::fputs("qvl: no backup was kept for qvl undo: the folder's file system makes no hard links\n", stderr);
     std::fflush(nullptr);
     return code;
   }

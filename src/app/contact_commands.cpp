@@ -6,17 +6,14 @@
 #include "db/book_state.h"
 #include "db/own_files.h"
 #include "app/command_line.h"
-#include "app/startup.h"
-#include "lookup/zip_database.h"
-#include "config/ini_file.h"
 #include "interchange/export_book.h"
 #include "interchange/import_book.h"
 #include "interchange/record_uid.h"
 #include "interchange/search_book.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/file_replacement.h"
 #include "platform/folder_lock.h"
-#include "platform/plain_files.h"
 #include "platform/run_time_error.h"
 #include "platform/shell_presenter.h"
 
@@ -25,122 +22,12 @@ namespace {
 constexpr const char* kStandardInput = "(standard input)";
 constexpr const char* kStandardOutput = "(standard output)";
 
-struct Options {
-  std::string book = "personal";
-  std::string format;  // empty: from the file's name
-  bool add = false;    // import: every contact under a new number
-  bool all = false;    // search: every field
-  std::string charset, columns, report;
-  std::vector<std::string> operands;
-};
-
-// What options a command takes, besides --book.
-enum OptionSet : unsigned { kFormat = 1, kAdd = 2, kAll = 4, kCharset = 8, kColumns = 16, kReport = 32 };
-
-// The options, as "--book business" or "--book=business", anywhere before "--".
-bool ParseOptions(const std::vector<std::string>& words, unsigned allowed, Options& options,
-                  std::string& problem) {
-  bool options_end = false;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    if (options_end || w == "-" || w.empty() || w[0] != '-') {
-      options.operands.push_back(w);
-      continue;
-    }
-    if (w == "--") {
-      options_end = true;
-      continue;
-    }
-    std::string name, value;
-    bool has_value = false;
-    SplitOptionWord(w, name, value, has_value);
-    struct Known {
-      const char* name;
-      unsigned set;  // 0: every command's
-      bool takes_value;
-    };
-    static constexpr Known kKnown[] = {{"--book", 0, true},       {"--format", kFormat, true},
-                                       {"--add", kAdd, false},    {"--all", kAll, false},
-                                       {"--charset", kCharset, true}, {"--columns", kColumns, true},
-                                       {"--report", kReport, true}};
-    const Known* known = nullptr;
-    for (const Known& k : kKnown)
-      if (name == k.name && (k.set == 0 || (allowed & k.set) != 0)) known = &k;
-    if (known == nullptr) {
-      problem = "unknown option " + name;
-      return false;
-    }
-    if (!known->takes_value) {
-      if (has_value) {
-        problem = name + " takes no value";
-        return false;
-      }
-      (name == "--add" ? options.add : options.all) = true;
-      continue;
-    }
-    if (!has_value) {
-      if (i + 1 == words.size()) {
-        problem = name + " needs a value";
-        return false;
-      }
-      value = words[++i];
-    }
-    if (name == "--book") {
-      if (value != "personal" && value != "business" && value != "misc") {
-        problem = "--book is personal, business or misc, not " + value;
-        return false;
-      }
-      options.book = value;
-    } else if (name == "--format") {
-      if (value != "vcard" && value != "csv") {
-        problem = "--format is vcard or csv, not " + value;
-        return false;
-      }
-      options.format = value;
-    } else if (name == "--charset") {
-      Charset charset;
-      if (!CharsetNamed(value, charset) || charset == Charset::Cp437) {
-        problem = "--charset is utf-8, cp1252 or latin1, not " + value;
-        return false;
-      }
-      options.charset = value;
-    } else if (name == "--columns") {
-      if (value.empty()) {
-        problem = "--columns needs the columns' names";
-        return false;
-      }
-      options.columns = value;
-    } else {
-      if (value.empty()) {
-        problem = "--report needs a file";
-        return false;
-      }
-      options.report = value;
-    }
-  }
-  return true;
-}
-
-ContactFormat FormatOf(const Options& options, const std::string& file) {
-  if (options.format == "csv") return ContactFormat::Csv;
-  if (options.format == "vcard") return ContactFormat::VCard;
+// The format --format names, else the one the file's name asks for (standard input's is
+// found from its first line by the import).
+ContactFormat FormatOf(const CommandRequest& request, const std::string& file) {
+  if (request.format == "csv") return ContactFormat::Csv;
+  if (request.format == "vcard" || request.format == "vcf") return ContactFormat::VCard;
   return FormatForFileName(file);
-}
-
-// The settings and files a subcommand needs, as the screen program needs them, and the book
-// it works on made the current book of this run (its order rule is then the one that holds).
-// Nothing is written, not even the lock file, before zips.db is known to be there. A command
-// that changes the folder holds its lock for the run: never beside a copy at work there,
-// whose next change would drop this one's. A missing qvl.ini is made with the defaults as at
-// start-up, also under the lock, so a command that only reads takes it for that. Returns 0,
-// or the exit code of the problem it reported.
-int PrepareBook(const Options& options, bool changes_folder, std::string& book) {
-  if (!FileReadable(kZipDatabaseName)) {
-    FileProblem(kNoZipDatabaseMessage);
-    return FileProblem("this is no qvl folder: run 'qvl init' to make it one, or give -C FOLDER");
-  }
-  if ((changes_folder || !FileExists(kIniFileName)) && !TakeFolderLock()) return FileProblem(kAlreadyRunning);
-  return SettleNamedBook(options.book, book);
 }
 
 // The progress line: on a terminal only, once a transfer has taken half a second, and
@@ -182,43 +69,51 @@ void EndProgress() {
   progress.shown.clear();
 }
 
-// A report begun for an import that failed goes again: the failure wrote nothing.
+// A report begun for an import that failed is given up: its file stays as it was, as the
+// book does.
 void DropReport(DosFile& report, const std::string& name) {
-  if (name.empty()) return;
-  FileTryClose(report);
-  RemoveFileQuietly(name);
+  if (!name.empty()) FileAbandon(report);
+}
+
+// Opens out on the output file names, "-" for standard output, refusing what the writer (export,
+// the report) would overwrite: the book it reads (standard output sent there as well), the
+// folder's other files, and the input being read. 0, or the exit code of the problem told.
+int OpenOutput(DosFile& out, const std::string& file, const std::string& book, const DosFile* input,
+               const std::string& writer) {
+  const std::string overwrite = ", which " + writer + " would overwrite";
+  if (file == "-") {
+    FileAttachStandardOutput(out, kStandardOutput);
+    // Standard output sent to the book itself (>> qvl.db) would write into what is read.
+    if (FileIsOpenAs(out, book)) return FileProblem(std::string(kStandardOutput) + ": is " + book + overwrite);
+    return 0;
+  }
+  // Writing over the book (or the settings) would destroy what is being read, and over the
+  // folder's other files what they hold.
+  if (const OwnFileMatch own = OwnFileAt(file, book); own.kind != OwnFile::None)
+    return FileProblem(file + ": is " + own.name + overwrite);
+  // The input by any name (a link, standard input) would be lost under the output.
+  if (input != nullptr && FileIsOpenAs(*input, file))
+    return FileProblem(file + ": is the file being imported" + overwrite);
+  std::string problem;
+  if (!FileTryCreateOutput(out, file, problem)) return FileProblem(file + ": " + problem);
+  return 0;
 }
 
 std::string Contacts(int64_t n) { return std::to_string(n) + (n == 1 ? " contact" : " contacts"); }
 
 }  // namespace
 
-int RunExportCommand(const std::vector<std::string>& words) {
-  Options options;
-  std::string problem;
-  if (!ParseOptions(words, kFormat, options, problem)) return UsageError(problem);
-  if (options.operands.size() > 1) return UsageError("export writes one file");
-  const std::string file = options.operands.empty() ? "-" : options.operands[0];
-  std::string book;
+int RunExportCommand(const CommandRequest& request) {
+  const std::string file = request.operands.empty() ? "-" : request.operands[0];
+  const std::string& book = request.book;
   // A vCard export gives the folder its id the first time, which writes qvl.ini under the
   // lock; beside a running copy, which holds the lock, it writes no UIDs instead and says so.
-  bool makes_id = FormatOf(options, file) == ContactFormat::VCard && !HasFolderId();
-  const bool without_uids = makes_id && FileReadable(kZipDatabaseName) && FileExists(kIniFileName) && !TakeFolderLock();
-  if (without_uids) makes_id = false;
-  if (const int code = PrepareBook(options, makes_id, book)) return code;
+  const bool without_uids = FormatOf(request, file) == ContactFormat::VCard && !HasFolderId() && !TakeFolderLock();
 
   DosFile out;
-  if (file == "-") {
-    FileAttachStandardOutput(out, kStandardOutput);
-  } else {
-    // Writing over the book (or the settings) would destroy what is being read, and over
-    // the folder's other files what they hold.
-    if (const OwnFileMatch own = OwnFileAt(file, book); own.kind != OwnFile::None)
-      return FileProblem(file + ": is " + own.name + ", which export would overwrite");
-    if (!FileTryCreateOutput(out, file, problem)) return FileProblem(file + ": " + problem);
-  }
+  if (const int code = OpenOutput(out, file, book, nullptr, "export"); code != 0) return code;
   StartProgress("exporting");
-  const int64_t count = ExportBook(book, FormatOf(options, file), out, ShowProgress, !without_uids);
+  const int64_t count = ExportBook(book, FormatOf(request, file), out, ShowProgress, !without_uids);
   FileClose(out);
   EndProgress();
   std::fprintf(stderr, "exported %s from %s%s\n", Contacts(count).c_str(), PrintableText(book).c_str(),
@@ -226,81 +121,76 @@ int RunExportCommand(const std::vector<std::string>& words) {
   return 0;
 }
 
-int RunImportCommand(const std::vector<std::string>& words) {
-  Options options;
+int RunImportCommand(const CommandRequest& request) {
+  const std::string& file = request.operands[0];
+  const std::string& book = request.book;
   std::string problem;
-  if (!ParseOptions(words, kFormat | kAdd | kCharset | kColumns | kReport, options, problem)) return UsageError(problem);
-  if (options.operands.size() != 1) return UsageError("import reads one file (- for standard input)");
-  const std::string file = options.operands[0];
-  // An import rewrites a book and the record counter.
-  std::string book;
-  if (const int code = PrepareBook(options, true, book)) return code;
 
-  // The report is made before the book changes, so that a report that cannot be written
-  // stops the import; it is filled once the import has succeeded.
-  DosFile report;
-  if (!options.report.empty()) {
-    if (const OwnFileMatch own = OwnFileAt(options.report, book); own.kind != OwnFile::None)
-      return FileProblem(options.report + ": is " + own.name + ", which the report would overwrite");
-    if (!FileTryCreateOutput(report, options.report, problem)) return FileProblem(options.report + ": " + problem);
-  }
   DosFile in;
   const std::string name = file == "-" ? kStandardInput : file;
   if (file == "-")
     FileAttachStandardInput(in, kStandardInput);
   else if (!FileTryOpenInput(in, file, problem))
-    return DropReport(report, options.report), FileProblem(file + ": " + problem);
+    return FileProblem(file + ": " + problem);
+  // The report is made before the book changes, so that a report that cannot be written
+  // stops the import; it is filled once the import has succeeded.
+  DosFile report;
+  if (!request.report.empty())
+    if (const int code = OpenOutput(report, request.report, book, &in, "the report"); code != 0) return code;
   StartProgress("importing");
   LineInput lines = LinesOfFile(in, ShowProgress);
   ImportSummary summary;
   ReadError error;
   ImportOptions import;
-  import.by_uid = !options.add;
-  import.report = !options.report.empty();
-  if (!options.charset.empty()) CharsetNamed(options.charset, import.csv.charset);
-  for (size_t at = 0; !options.columns.empty();) {
-    const size_t comma = options.columns.find(',', at);
-    import.csv.columns.push_back(options.columns.substr(at, comma - at));
+  import.by_uid = !request.add;
+  import.skip_present = !request.add;
+  import.report = !request.report.empty();
+  if (!request.charset.empty()) CharsetNamed(request.charset, import.csv.charset);
+  for (size_t at = 0; !request.columns.empty();) {
+    const size_t comma = request.columns.find(',', at);
+    import.csv.columns.push_back(request.columns.substr(at, comma - at));
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
-  const bool ok = ImportContacts(lines, FormatOf(options, file), book, summary, error, import);
+  const ContactFormat format =
+      file == "-" && request.format.empty() ? FormatOfFirstLine(lines) : FormatOf(request, file);
+  const bool ok = ImportContacts(lines, format, book, summary, error, import);
   FileTryClose(in);
   EndProgress();
   if (!ok) {
-    DropReport(report, options.report);
+    DropReport(report, request.report);
     // Appended piece by piece: ":" + a temporary draws GCC 12's false -Wrestrict.
     std::string where = name;
     if (error.line > 0) where.append(":").append(std::to_string(error.line));
     return FileProblem(where + ": " + error.reason);
   }
-  if (!options.report.empty()) {
+  if (!request.report.empty()) {
     TextWrite(report, summary.report);
     FileClose(report);
   }
 
-  const std::string line = ImportSummaryLine(summary, PrintableText(book));
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", ImportSummaryLine(summary, PrintableText(book)).c_str());
   return 0;
 }
 
-int RunSearchCommand(const std::vector<std::string>& words) {
-  Options options;
-  std::string problem;
-  if (!ParseOptions(words, kAll, options, problem)) return UsageError(problem);
-  if (options.operands.size() != 1) return UsageError("search takes one text");
-  if (options.operands[0].empty()) return UsageError("the search text is empty");
+int CheckSearchText(CommandRequest& request) {
+  if (request.operands[0].empty()) return UsageError("the search text is empty");
   std::string text;
   int64_t unknown = 0;
-  if (!AppendAsCp437(text, options.operands[0], Charset::Utf8, unknown))
-    return UsageError("the search text is not UTF-8");
-  std::string book;
-  if (const int code = PrepareBook(options, false, book)) return code;
+  if (!AppendAsCp437(text, request.operands[0], Charset::Utf8, unknown)) return UsageError("the search text is not UTF-8");
+  return 0;
+}
+
+int RunSearchCommand(const CommandRequest& request) {
+  std::string text;
+  int64_t unknown = 0;
+  AppendAsCp437(text, request.operands[0], Charset::Utf8, unknown);
+  const std::string& book = request.book;
 
   DosFile out;
   FileAttachStandardOutput(out, kStandardOutput);
   // A character the book cannot hold matches no record.
-  const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, options.all, out);
+  const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, request.all, out);
   FileClose(out);
   std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), PrintableText(book).c_str());
   // No match is exit 1, as grep has it: scripts test for it.

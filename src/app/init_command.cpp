@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qvl init [FOLDER]\n";
-
 std::string InFolder(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
@@ -151,32 +149,17 @@ std::string InstalledZipDatabase() {
   return data.lexically_normal().string();
 }
 
-int RunInitCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> folders;
-  bool options = true;
-  for (const std::string& arg : args) {
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && (arg == "--help" || arg == "-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "qvl: init: unknown option %s\n%s", arg.c_str(), kUsage);
-      return 2;
-    } else {
-      folders.push_back(arg);
-    }
-  }
-  if (folders.size() > 1 || (folders.size() == 1 && folders[0].empty())) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+int CheckInitFolder(CommandRequest& request) {
+  return !request.operands.empty() && request.operands[0].empty() ? UsageError("the folder's name is empty") : 0;
+}
+
+int RunInitCommand(const CommandRequest& request) {
   const std::string source = InstalledZipDatabase();
   if (source.empty()) {
     std::fputs("qvl: init: cannot tell where qvl is installed\n", stderr);
     return 1;
   }
-  const InitResult result = InitFolder(folders.empty() ? "." : folders[0], source);
+  const InitResult result = InitFolder(request.operands.empty() ? "." : request.operands[0], source);
   std::fprintf(stderr, "%s\n", result.message.c_str());
   return result.exit_code;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+
 struct InitResult {
   int exit_code;        // 0 done, 1 a file problem
   std::string message;  // the one line for stderr: the summary, or "qvl: FILE: reason"
@@ -17,6 +19,6 @@ InitResult InitFolder(const std::string& folder, const std::string& zips_source)
 // Empty when the program cannot tell where it runs from.
 std::string InstalledZipDatabase();
 
-// The subcommand, given the arguments after "init": returns the exit code (2 for a usage
-// error, after the usage on stderr).
-int RunInitCommand(const std::vector<std::string>& args);
+// The subcommand: FOLDER, or else the current one. The name of a folder is not empty.
+int CheckInitFolder(CommandRequest& request);
+int RunInitCommand(const CommandRequest& request);

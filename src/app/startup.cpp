@@ -21,6 +21,7 @@
 #include "screen/console.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
 
 void WriteSettingsIfMissing() {
   // One rewrite, so that a start cut short leaves either no settings file or all of it.
@@ -76,14 +77,14 @@ void RunQuorvel() {
   WriteSettingsIfMissing();
   // A book setting that names another of the folder's files stops before any write.
   if (const std::string bad = BadBookSetting(); !bad.empty()) StopAtStart(PrintableText(bad));
-  const std::string keys[] = {"qvlfile", "currentfile"};
+  const std::string keys[] = {kBooks[0].key, kCurrentBookKey};
   const std::vector<std::string> books = IniReadStrings(keys, kIniFileName);
   CurrentBookFile = books[0];
-  CurrentBookTitle = kPersonalTitle;
+  CurrentBookTitle = kBooks[0].title;
   // Every run begins in the personal book. Where the file says so already it is not rewritten
   // (two flushes to the disk before the first paint), but a read-only one still stops the run.
   if (books[1] != CurrentBookFile)
-    IniWriteString("currentfile", CurrentBookFile, kIniFileName);
+    IniWriteString(kCurrentBookKey, CurrentBookFile, kIniFileName);
   else
     FileCheckReplaceable(kIniFileName);
   StartupChecks();

@@ -4,14 +4,15 @@
 #include <string>
 
 #include "config/ini_file.h"
+#include "db/book_state.h"
 #include "lookup/zip_database.h"
 
 // What start-up writes into a qvl.ini that is not there, in this order.
 inline constexpr IniSetting kDefaultSettings[] = {
-    {"qvlfile", "qvl.db"},
-    {"currentfile", "qvl.db"},
-    {"businessfile", "qvlbus.db"},
-    {"miscfile", "qvlmisc.db"},
+    {kBooks[0].key, kBooks[0].default_file},
+    {kCurrentBookKey, kBooks[0].default_file},
+    {kBooks[1].key, kBooks[1].default_file},
+    {kBooks[2].key, kBooks[2].default_file},
 };
 
 // Creates qvl.ini with the default settings when there is none.

@@ -1,6 +1,7 @@
 #pragma once
 // qvl sync: a book kept in step with a vCard folder.
-#include <string>
-#include <vector>
+#include "app/command_line.h"
 
-int RunSyncCommand(const std::vector<std::string>& words);
+// The folder operand is a folder of cards of its own (without the slashes it may end in).
+int CheckSyncFolder(CommandRequest& request);
+int RunSyncCommand(const CommandRequest& request);

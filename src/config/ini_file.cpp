@@ -4,8 +4,9 @@
 #include <optional>
 
 #include "platform/dos_file.h"
+#include "platform/file_replacement.h"
 #include "platform/run_time_error.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -115,11 +116,9 @@ void IniWriteStrings(std::span<const IniSetting> settings, const std::string& fi
   }
   std::vector<bool> matched(settings.size(), false);
   // A settings file that is a link (kept among dotfiles) is replaced where the link leads.
-  const std::string target = FileLinkTarget(file_name);
-  const std::string temp_name = FileBeside(target, TempFileName(target.substr(target.rfind('/') + 1)));
   DosFile source, temp;
   if (exists) TextOpenRead(source, file_name);
-  TextCreateWork(temp, temp_name);
+  TextCreateReplacing(temp, file_name, TempFileName);
   while (exists && !TextEof(source)) {
     std::string line = TextReadLine(source, kMaxLine);
     const size_t eq = line.find('=');
@@ -137,7 +136,6 @@ void IniWriteStrings(std::span<const IniSetting> settings, const std::string& fi
     if (!matched[k]) TextWriteLine(temp, setting_lines[k]);
   if (exists) FileClose(source);
   FileClose(temp);
-  FileReplace(temp_name, target);
 }
 
 std::string IniSettingLine(const std::string& key, const std::string& value) {

@@ -3,7 +3,7 @@
 #include "config/ini_file.h"
 #include "forms/form_engine.h"
 #include "forms/pick_lists.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

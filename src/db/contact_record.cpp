@@ -7,7 +7,7 @@
 #include "db/book_state.h"
 #include "config/ini_file.h"
 #include "platform/dos_file.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string Digits(int32_t number, size_t width) {
 
 }  // namespace
 
-std::string CurrentBookName() { return IniReadString("currentfile", kIniFileName); }
+std::string CurrentBookName() { return IniReadString(kCurrentBookKey, kIniFileName); }
 
 int32_t RecordCount() {
   const std::string book = CurrentBookName();
@@ -72,6 +72,13 @@ int32_t RecordNumberValue(std::string_view text) {
   if (text[0] >= 'A' && text[0] <= 'Z') return kLastDecimalNumber + 1 + (text[0] - 'A') * 10000 + digits;
   return -1;
 }
+
+// The title tells the business book, as it always has; the table of the books says the same.
+static_assert([] {
+  for (const Book& book : kBooks)
+    if ((book.title[1] == 'B') != book.business_order) return false;
+  return true;
+}());
 
 bool BusinessBookCurrent() { return CurrentBookTitle.size() >= 2 && CurrentBookTitle[1] == 'B'; }
 

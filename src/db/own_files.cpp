@@ -1,11 +1,11 @@
 #include "db/own_files.h"
 
-#include <array>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "config/ini_file.h"
+#include "db/book_state.h"
 #include "db/contact_record.h"
 #include "lookup/zip_database.h"
 #include "platform/dos_file.h"
@@ -26,15 +26,25 @@ bool Same(const std::string& file, const std::string& own) {
   return !own.empty() && (Plain(file) == Plain(own) || FilesAreSame(file, own));
 }
 
-// The three books' keys, then the book in use: read from the settings in one pass.
-const std::array<std::string, 4> kBookKeys = {"qvlfile", "businessfile", "miscfile",
-                                              "currentfile"};
-constexpr size_t kBooks = 3;
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The extension every sync state's name ends in, which no book may have.
+constexpr std::string_view kSyncStateExtension = ".syn";
+
+// The name earlier versions gave a book's state: the book's extension, whatever it was,
+// replaced by ".syn", so that qvl.db and qvl.dat shared qvl.syn.
+std::string EarlierSyncStateFileName(const std::string& book) {
+  const size_t slash = book.rfind('/');
+  const size_t dot = book.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string name = (has_extension ? book.substr(0, dot) : book) + std::string(kSyncStateExtension);
+  return name == book ? book + std::string(kSyncStateExtension) : name;
+}
 
 // The three books (empty names without the settings file).
-std::vector<std::string> Books() {
-  return IniReadStrings(std::span(kBookKeys).first(kBooks), kIniFileName);
-}
+std::vector<std::string> Books() { return IniReadStrings(BookKeys().first(kBookCount), kIniFileName); }
 
 // The folder's files other than the books, each with what it is. books are the three books,
 // whose insertion work files are among them.
@@ -42,7 +52,7 @@ struct OwnRow {
   OwnFile kind;
   std::string name;
   const char* what;
-  std::string of_book = "";  // the book an insertion work file belongs to
+  std::string of_book = "";  // the book an insertion work file or a backup belongs to
 };
 
 std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
@@ -59,6 +69,11 @@ std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
     rows.push_back({OwnFile::WorkFile, InsertionWorkFileName(book), "an insertion's work file", book});
     rows.push_back({OwnFile::SyncState, SyncStateFileName(book), "a book's sync state"});
     rows.push_back({OwnFile::WorkFile, SyncStateFileName(book) + "$", "a sync state's work file"});
+    if (EarlierSyncStateFileName(book) != SyncStateFileName(book))
+      rows.push_back({OwnFile::SyncState, EarlierSyncStateFileName(book), "a book's sync state"});
+    // Either may be a second name of the book itself (a commit or an undo cut short).
+    rows.push_back({OwnFile::Backup, BookBackupName(book), "a book's backup", book});
+    rows.push_back({OwnFile::WorkFile, BookBackupName(book) + "$", "a backup's work file", book});
     rows.push_back({OwnFile::Cards, CardsFileName(book), "a book's cards"});
     rows.push_back({OwnFile::WorkFile, CardsFileName(book) + "$", "a cards file's work file"});
   }
@@ -78,30 +93,36 @@ OwnFileMatch OwnFileAt(const std::string& file, const std::string& book_read) {
 }
 
 std::string BadBookSetting() {
-  const std::vector<std::string> values = IniReadStrings(kBookKeys, kIniFileName);
-  const std::vector<std::string> books(values.begin(), values.begin() + kBooks);
+  const std::span<const std::string> keys = BookKeys();
+  const std::vector<std::string> values = IniReadStrings(keys, kIniFileName);
+  const std::vector<std::string> books(values.begin(), values.begin() + kBookCount);
   const std::vector<OwnRow> rows = FolderFiles(books);
   for (size_t k = 0; k < values.size(); ++k) {
     const std::string& value = values[k];
     if (value.empty()) continue;
-    const std::string start = std::string(kIniFileName) + ": " + kBookKeys[k] + " names " + value + ", ";
+    const std::string start = std::string(kIniFileName) + ": " + keys[k] + " names " + value + ", ";
+    // A state left by a book no longer named is a state all the same: read as a book, it
+    // would show as damaged records.
+    if (EndsWith(value, kSyncStateExtension)) return start + "a sync state's name";
     for (const OwnRow& row : rows)
-      // A book named like its own insertion work file has its work file one "$" longer.
+      // A book named like its own insertion work file has its work file one "$" longer; its
+      // backup may be the book by another name.
       if (row.of_book != value && Same(value, row.name)) return start + row.what;
     // The later key of two naming one book is the one at fault.
-    for (size_t other = 0; other < k && k < kBooks; ++other)
+    for (size_t other = 0; other < k && k < kBookCount; ++other)
       if (Same(value, books[other]))
-        return start + "the book " + kBookKeys[other] + " names";
+        return start + "the book " + keys[other] + " names";
   }
   return "";
 }
 
 std::string SyncStateFileName(const std::string& book) {
-  const size_t slash = book.rfind('/');
-  const size_t dot = book.rfind('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  const std::string name = (has_extension ? book.substr(0, dot) : book) + ".syn";
-  return name == book ? book + ".syn" : name;  // a book that ends in .syn keeps it
+  // qvl.db's state keeps its name qvl.syn; any other book's adds ".syn" to the book's whole name.
+  constexpr std::string_view kUsualExtension = ".db";
+  const size_t base = book.rfind('/') == std::string::npos ? 0 : book.rfind('/') + 1;
+  if (EndsWith(book, kUsualExtension) && book.size() - base > kUsualExtension.size())
+    return book.substr(0, book.size() - kUsualExtension.size()) + std::string(kSyncStateExtension);
+  return book + std::string(kSyncStateExtension);
 }
 
 std::string CardsFileName(const std::string& book) {
@@ -109,3 +130,21 @@ std::string CardsFileName(const std::string& book) {
   name.replace(name.size() - 4, 4, ".crd");
   return name == book ? book + ".crd" : name;  // a book named as its own cards keeps its name
 }
+
+std::string SyncStateToRead(const std::string& book) {
+  const std::string name = SyncStateFileName(book), earlier = EarlierSyncStateFileName(book);
+  if (earlier == name || FileNameTaken(name) || !FileNameTaken(earlier)) return name;
+  // qvl.syn beside the books qvl.db and qvl.dat is qvl.db's.
+  for (const std::string& other : Books())
+    if (!other.empty() && Same(earlier, SyncStateFileName(other))) return name;
+  return earlier;
+}
+
+std::string BookSharingSyncState(const std::string& book) {
+  for (const std::string& other : Books())
+    if (!other.empty() && !Same(other, book) && Same(SyncStateFileName(other), SyncStateFileName(book)))
+      return other;
+  return "";
+}
+
+std::string BookBackupName(const std::string& book) { return book + "~"; }

@@ -10,6 +10,7 @@
 #include "screen/key_reader.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
 
 namespace {
 

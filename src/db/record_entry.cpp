@@ -10,6 +10,8 @@
 #include "screen/console.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
+#include "text/today.h"
 
 namespace {
 

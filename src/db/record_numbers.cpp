@@ -1,9 +1,9 @@
 #include "db/record_numbers.h"
 
-#include <array>
 #include <utility>
 
 #include "config/ini_file.h"
+#include "db/book_state.h"
 #include "db/contact_record.h"
 #include "db/record_store.h"
 #include "platform/dos_file.h"
@@ -20,17 +20,7 @@ bool counter_moved = false;
 HeldRecordNumbers HeldRecordNumbers::InAllBooks(const std::string& extra_book) {
   HeldRecordNumbers held;
   held.counter_held_.assign(static_cast<size_t>(kLastNumber) + 1, false);
-  std::vector<std::string> books;
-  if (FileExists(kIniFileName)) {
-    const std::array<std::string, 4> keys = {"qvlfile", "businessfile", "miscfile", "currentfile"};
-    books = IniReadStrings(keys, kIniFileName);
-  }
-  books.push_back(extra_book);
-  for (size_t i = 0; i < books.size(); ++i) {
-    const std::string& book = books[i];
-    bool seen = book.empty();
-    for (size_t k = 0; k < i && !seen; ++k) seen = books[k] == book || FilesAreSame(books[k], book);
-    if (seen) continue;
+  for (const std::string& book : FolderBookFiles(extra_book)) {
     ScanBook(book, [&](const ContactRecord& r, int64_t, int64_t) {
       held.Hold({reinterpret_cast<const char*>(r.RecordNo.bytes.data() + 1), ShortLength(r.RecordNo)});
     });

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "config/ini_file.h"
+#include "db/book_change.h"
 #include "platform/dos_file.h"
 #include "screen/bars.h"
 
@@ -30,11 +31,7 @@ std::string BookToChange() {
     FileCheckReplaceable(book);
     // FileExists also says no to a qvl.db it cannot open; only a name that is free at all
     // may be created, so an existing book is never emptied here.
-    if (!FileNameTaken(book)) {
-      DosFile f;
-      FileCreate(f, book, kContactRecordSize);
-      FileClose(f);
-    }
+    if (!FileNameTaken(book)) MakeEmptyBook(book);
     IniWriteString("currentfile", book, kIniFileName);
   }
   return book;
@@ -53,12 +50,6 @@ int64_t OpenScan(DosFile& f, const std::string& book, bool unreadable_is_empty) 
   const int64_t count = FileSizeRecords(f);
   if (count == 0) FileClose(f);
   return count;
-}
-
-// A book that happens to carry its own work file's name would be emptied by creating the
-// work file; such a book is copied under a name one "$" longer instead.
-std::string WorkFileFor(const std::string& book, const std::string& usual) {
-  return usual == book ? usual + "$" : usual;
 }
 
 // What a copy of the book leaves out and puts in. A replacement does both in the one pass, and
@@ -84,19 +75,13 @@ void PrefetchInsert(const Rewrite& change, size_t next) {
 }
 
 void RewriteBook(const std::string& book, const Rewrite& change) {
-  FileCheckReplaceable(book);  // before the work file, which would be left behind
-  // A book that is a link is replaced where the link leads, by a work file beside it.
-  const std::string target = FileLinkTarget(book);
-  const std::string base = target.substr(target.rfind('/') + 1);
-  const std::string work = FileBeside(
-      target, WorkFileFor(base, change.deletion_work_file ? kDeletionWorkFileName
-                                                          : InsertionWorkFileName(base)));
-  DosFile in, out;
-  // A book that is not there yet (a bulk insertion's new book) is made by the rename.
-  const bool have_book = FileNameTaken(target);
-  if (have_book) FileOpenRead(in, target, kContactRecordSize);
-  FileCreateWork(out, work, kContactRecordSize);
-  FileWriteBehind(out);  // the replace flushes it
+  BookChange write;
+  BeginBookChange(write, book, change.deletion_work_file ? BookWorkFile::Deletion : BookWorkFile::Insertion);
+  DosFile in;
+  DosFile& out = write.out;
+  // A book that is not there yet (a bulk insertion's new book) is made by the commit.
+  const bool have_book = FileNameTaken(book);
+  if (have_book) FileOpenRead(in, book, kContactRecordSize);
 
   const std::string remove_number = change.remove ? ShortText(change.remove->RecordNo) : "";
   bool removed = change.remove == nullptr;
@@ -127,9 +112,8 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
     FileWriteRecord(out, change.insert[next]);
   }
   if (have_book) FileClose(in);
-  FileClose(out);
   // The copy takes the book's place in one step: the book is never missing from its name.
-  FileReplace(work, target, change.insert_count == 1 ? "the record" : "the change");
+  CommitBookChange(write, change.insert_count == 1 ? "the record" : "the change");
 }
 
 }  // namespace

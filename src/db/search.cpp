@@ -8,7 +8,7 @@
 #include "forms/prompts.h"
 #include "platform/dos_file.h"
 #include "screen/bars.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 int SearchProgress(int64_t i, int64_t count, uint8_t& shown) {
   const int percent = static_cast<int>((i * 200 + count) / (count * 2));

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

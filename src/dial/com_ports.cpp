@@ -4,7 +4,7 @@
 
 #include "config/ini_file.h"
 #include "platform/dos_file.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "config/ini_file.h"
-#include "dial/dialer.h"
+#include "dial/dial_boxes.h"
 #include "platform/cp437.h"
 #include "screen/bars.h"
 #include "screen/message_boxes.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

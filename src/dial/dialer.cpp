@@ -2,14 +2,14 @@
 
 #include "config/ini_file.h"
 #include "dial/com_ports.h"
+#include "dial/dial_boxes.h"
 #include "dial/dial_command.h"
 #include "forms/field_editor.h"
 #include "forms/form_engine.h"
-#include "forms/prompts.h"
 #include "screen/bars.h"
 #include "screen/message_boxes.h"
-#include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -19,7 +19,6 @@ constexpr int kPhone2Field = 11;
 constexpr const char* kNoModem =
     "Your modem information was not found.~Choose \"Setup\" to define where your~"
     "modem is located.";
-constexpr const char* kPickUp = "           Pick up phone...~Hit Enter when dialing is finished.";
 
 int HexDigitValue(char c) { return c > '9' ? c - 55 : c - 48; }
 
@@ -49,24 +48,6 @@ bool UsableBaseAddress(const std::string& text) {
   }
   return true;
 }
-
-std::string DialableText(const std::string& text) {
-  // Numbers come from the book, which may have been imported from anywhere: a CR or other
-  // control character would end the dial command and start a modem command of its own.
-  std::string clean;
-  for (char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte >= 32 && byte != 127) clean += c;
-  }
-  return clean;
-}
-
-std::string AskNumberToDial(const std::string& number) {
-  ShowHelpBar("Edit the number (if necessary) and hit enter.  Hit Esc to cancel.");
-  return DialableText(InputBoxWide(5, 5, "1 " + number, "Phone number to dial:"));
-}
-
-void ShowPickUpPhone() { MessageBox(5, 5, 0, kPickUp); }
 
 void DialNumber(const std::string& number) {
   SaveScreen();

@@ -9,19 +9,12 @@
 // base address for the rest of the run.
 void DialNumber(const std::string& number);
 
-// The number box: "1 " + number offered for editing; the dial text, empty after Esc.
-std::string AskNumberToDial(const std::string& number);
-// "Pick up phone...", until a key.
-void ShowPickUpPhone();
-
 // The port actually dialed for the configured one: the lowest port without an address in the
 // serial-port table, where that is lower.
 uint8_t ChooseComPort(uint8_t configured);
 // A base address the dialer can use: "$" and four hexadecimal digits in capitals (only the
 // 2nd to 5th characters are examined here; the "$" is checked once the number is confirmed).
 bool UsableBaseAddress(const std::string& text);
-// The dial text as it may reach the modem: no control characters.
-std::string DialableText(const std::string& text);
 
 // Attaches the dialer to the line editor's F2 (Phone 1) and F3 (Phone 2).
 void AttachDialer();

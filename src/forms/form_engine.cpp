@@ -6,6 +6,7 @@
 #include "screen/key_reader.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
 
 SharedForm FormRecord;
 FormContextData FormContext;

@@ -9,6 +9,7 @@
 #include "screen/key_reader.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
 
 const PickList CountryList{11,
                            {"(none)", "USA", "Canada", "England", "Mexico", "Japan", "Germany",
@@ -42,103 +43,126 @@ std::string Framed(char left, const std::string& middle, char right) {
   return std::string(1, left) + middle + std::string(1, right);
 }
 
+// The list as it opens under its field: its items w characters wide in the field's colour,
+// the selected one in the colour's nibbles swapped.
+struct PickBox {
+  const PickList& list;
+  int column, row, width;
+  uint8_t colour, highlight;
+  int count;
+  PickBox(const PickList& l, const FieldDescriptor& field)
+      : list(l),
+        column(field.column + field.label_width),
+        row(field.row),
+        width(field.max_length),
+        colour(field.field_colour),
+        highlight(SwapNibbles(field.field_colour)),
+        count(std::min<int>(l.count, static_cast<int>(l.items.size()))) {}
+  // Item k, 1-based, made width characters long.
+  std::string Item(int k) const {
+    return PadRight(k >= 1 && k <= count ? list.items[static_cast<size_t>(k - 1)] : "", width);
+  }
+  // The frame one row under the field, the first items in it, the first selected.
+  void Open() const {
+    const std::string line = RepeatChar(static_cast<char>(196), width);
+    WriteCells(column - 1, row + 1, Framed(static_cast<char>(218), line, static_cast<char>(191)), colour);
+    for (int k = 1; k <= kRowsShown; ++k)
+      WriteCells(column - 1, row + 1 + k, Framed(static_cast<char>(179), Item(k), static_cast<char>(179)), colour);
+    WriteCells(column - 1, row + 7, Framed(static_cast<char>(192), line, static_cast<char>(217)), colour);
+    if (count >= 1) WriteCells(column, row + 2, Item(1), highlight);
+  }
+  // The items from top in view, the selected row (1 to kRowsShown) highlighted.
+  void Show(int top, int selected) const {
+    for (int k = 1; k <= kRowsShown && top + k - 1 <= count; ++k)
+      WriteCells(column, row + 1 + k, Item(top + k - 1), k == selected ? highlight : colour);
+  }
+};
+
+// Whether key closes the list; if so, how the form goes on and with what text (chosen, the
+// item selected, or none).
+bool ClosesPick(uint16_t key, const std::string& chosen) {
+  switch (key) {
+    case KeyEnter:
+      FormContext.exit_code = ExitEnter;
+      FormContext.buffer = chosen;
+      return true;
+    case KeyEsc:
+    case KeyTab:
+    case KeyShiftTab:
+      FormContext.exit_code = ExitEscape;
+      FormContext.buffer = chosen;
+      return true;
+    case KeyCtrlEnter:
+      FormContext.exit_code = ExitSave;
+      FormContext.buffer.clear();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The view moved by key: top is the item at the first row, selected the row. Short lists keep
+// every item in view; the selection never passes the last item.
+void MovePick(uint16_t key, int count, int& top, int& selected) {
+  const int last_top = std::max(1, count - (kRowsShown - 1));
+  const int last_row = std::clamp(count, 1, kRowsShown);
+  switch (key) {
+    case KeyUp:
+      if (selected > 1)
+        --selected;
+      else
+        top = std::max(1, top - 1);
+      break;
+    case KeyDown:
+      if (selected < count) {
+        if (selected < kRowsShown)
+          ++selected;
+        else
+          top = std::min(last_top, top + 1);
+      }
+      break;
+    case KeyPgDn:
+      top = std::min(last_top, top + kRowsShown);
+      selected = last_row;
+      break;
+    case KeyPgUp:
+      top = std::max(1, top - kRowsShown);
+      selected = 1;
+      break;
+    case KeyHome:
+      top = 1;
+      selected = 1;
+      break;
+    case KeyEnd:
+      top = last_top;
+      selected = last_row;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void PickFromList(const PickList& list, const FieldDescriptor& field) {
-  const int c = field.column + field.label_width;
-  const int r = field.row;
-  const int w = field.max_length;
-  const uint8_t a = field.field_colour;
-  const uint8_t highlight = SwapNibbles(a);
-  const int count = std::min<int>(list.count, static_cast<int>(list.items.size()));
-  const auto item = [&](int k) {  // item k, 1-based, made w characters long
-    return PadRight(k >= 1 && k <= count ? list.items[static_cast<size_t>(k - 1)] : "", w);
-  };
-
+  const PickBox box(list, field);
   SaveScreen();
   CursorOff();
   ShowHelpBar(kPickHelp);
-
-  const std::string line = RepeatChar(static_cast<char>(196), w);
-  WriteCells(c - 1, r + 1, Framed(static_cast<char>(218), line, static_cast<char>(191)), a);
-  for (int k = 1; k <= kRowsShown; ++k)
-    WriteCells(c - 1, r + 1 + k, Framed(static_cast<char>(179), item(k), static_cast<char>(179)),
-               a);
-  WriteCells(c - 1, r + 7, Framed(static_cast<char>(192), line, static_cast<char>(217)), a);
-  if (count >= 1) WriteCells(c, r + 2, item(1), highlight);
+  box.Open();
   FormContext.buffer.clear();
 
-  // Short lists keep every item in view; the selection never passes the last item.
-  const int last_top = std::max(1, count - (kRowsShown - 1));
-  const int last_row = std::clamp(count, 1, kRowsShown);
   int top = 1;
   int selected = 1;
   for (;;) {
     const uint16_t key = ReadKeyCode();
     const int chosen = top + selected - 1;
-    const std::string chosen_text =
-        chosen <= count ? list.items[static_cast<size_t>(chosen - 1)] : std::string();
-    bool closed = true;
-    switch (key) {
-      case KeyEnter:
-        FormContext.exit_code = ExitEnter;
-        FormContext.buffer = chosen_text;
-        break;
-      case KeyEsc:
-      case KeyTab:
-      case KeyShiftTab:
-        FormContext.exit_code = ExitEscape;
-        FormContext.buffer = chosen_text;
-        break;
-      case KeyCtrlEnter:
-        FormContext.exit_code = ExitSave;
-        FormContext.buffer.clear();
-        break;
-      default:
-        closed = false;
-        break;
-    }
-    if (closed) break;
-
-    switch (key) {
-      case KeyUp:
-        if (selected > 1)
-          --selected;
-        else
-          top = std::max(1, top - 1);
-        break;
-      case KeyDown:
-        if (selected < count) {
-          if (selected < kRowsShown)
-            ++selected;
-          else
-            top = std::min(last_top, top + 1);
-        }
-        break;
-      case KeyPgDn:
-        top = std::min(last_top, top + kRowsShown);
-        selected = last_row;
-        break;
-      case KeyPgUp:
-        top = std::max(1, top - kRowsShown);
-        selected = 1;
-        break;
-      case KeyHome:
-        top = 1;
-        selected = 1;
-        break;
-      case KeyEnd:
-        top = last_top;
-        selected = last_row;
-        break;
-      default:
-        break;
-    }
-    for (int k = 1; k <= kRowsShown && top + k - 1 <= count; ++k)
-      WriteCells(c, r + 1 + k, item(top + k - 1), k == selected ? highlight : a);
+    if (ClosesPick(key, chosen <= box.count ? list.items[static_cast<size_t>(chosen - 1)] : std::string())) break;
+    MovePick(key, box.count, top, selected);
+    box.Show(top, selected);
   }
 
-  CurrentAttribute = a;
+  CurrentAttribute = box.colour;
   RestoreScreen();
   CursorOn();
 }

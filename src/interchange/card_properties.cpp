@@ -6,7 +6,7 @@
 #include "interchange/text_codec.h"
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_rewrite.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

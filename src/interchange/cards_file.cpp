@@ -6,6 +6,7 @@
 #include "db/book_fingerprint.h"
 #include "db/contact_record.h"
 #include "db/own_files.h"
+#include "platform/file_replacement.h"
 #include "platform/run_time_error.h"
 
 namespace {
@@ -252,15 +253,20 @@ void ReadCardTextsAhead(BookCards& cards, size_t most) {
   cards.window_at = 0;
 }
 
+namespace {
+
+std::string CardsWorkFileName(const std::string& file_name) { return file_name + "$"; }
+
+}  // namespace
+
 void BeginCardsChange(const std::string& book, CardsChange& change) {
   change = CardsChange();
   change.book = book;
   const std::string name = CardsFileName(book);
   FileCheckReplaceable(name);  // before the work file, which would be left behind
   change.target = FileLinkTarget(name);
-  change.work = change.target + "$";
-  TextCreateWork(change.out, change.work);
-  FileWriteBehind(change.out);  // the replace flushes it
+  TextCreateReplacing(change.out, name, CardsWorkFileName);
+  FileWriteBehind(change.out);  // putting it in place flushes it
 }
 
 size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no) {
@@ -340,12 +346,7 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
                            uint64_t{previous.size()} | (whole ? kWholeSlot : 0)})
     Put64(tail, v);
   TextWrite(change.out, tail);
-  FileClose(change.out);
-  FileReplace(change.work, change.target, "the contacts' cards");
+  FilePutInPlace(change.out, "the contacts' cards");
 }
 
-void AbandonCardsChange(CardsChange& change) {
-  if (change.out.fd >= 0) FileClose(change.out);
-  if (!change.work.empty() && FileNameTaken(change.work)) FileErase(change.work);
-  change.work.clear();
-}
+void AbandonCardsChange(CardsChange& change) { FileAbandon(change.out); }

@@ -84,7 +84,7 @@ inline constexpr size_t kCardTextsAheadMost = 64 * 1024 * 1024;
 // A change of a book's cards, made beside the change of the book. The cards written anew are
 // written to the work file as they come, so an import of many holds none of them in memory.
 struct CardsChange {
-  std::string book, target, work;  // target: the cards file, where a link to it leads
+  std::string book, target;  // target: the cards file, where a link to it leads
   DosFile out;
   // What the change does, in order: a card written anew (its record number may be set later)
   // or, of length kNoCard, a card dropped.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "interchange/field_fitting.h"
 #include "interchange/vcard_dates.h"
 #include "platform/clock.h"
-#include "screen/video.h"
 
 namespace {
 
@@ -216,10 +215,11 @@ void RowParts::Take(const ColumnRole& role, std::string_view value, ImportTally&
   }
 }
 
-void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
-  if (!parts.any) return;
-  // A labelled pair gives one number or several (" ::: " between them); "* Mobile" is the
-  // preferred one.
+namespace {
+
+// A labelled pair gives one number or several (" ::: " between them); "* Mobile" is the
+// preferred one. They join the row's phones.
+void PhonesOfPairs(RowParts& parts) {
   for (size_t i = 0; i < parts.pair_values.size(); ++i) {
     std::string_view values = parts.pair_values[i];
     if (values.empty()) continue;
@@ -235,6 +235,11 @@ void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
       if (kind == PhoneKind::Preferred) kind = PhoneKind::Voice;
     }
   }
+}
+
+// The first fax to Fax, the voice numbers (the preferred one first) to the phone fields the
+// row left empty; the rest are lost.
+void SettlePhones(const RowParts& parts, ContactRecord& record, ImportTally& tally) {
   static const ContactField* const kPhones[] = {ContactFieldNamed("Phone1"), ContactFieldNamed("Phone2")};
   std::vector<const std::string*> voice;
   for (const RowParts::Phone& p : parts.phones) {
@@ -258,7 +263,11 @@ void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
     SetFieldValue(record, *field, *voice[next++], tally);
   }
   for (; next < voice.size(); ++next) LosePhone(tally, *voice[next]);
+}
 
+// The middle name after the first; a full name split where the row gave no name of its own
+// (and it is not the company's, nor a number, which is the phone of a row that has none).
+void SettleNames(const RowParts& parts, ContactRecord& record, ImportTally& tally) {
   if (!parts.middle.empty()) {
     const std::string first = std::string(FieldValue(record, *ContactFieldNamed("First")));
     SetFieldValue(record, *ContactFieldNamed("First"), first.empty() ? parts.middle : first + " " + parts.middle, tally);
@@ -266,18 +275,28 @@ void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
   if (!parts.full_name.empty() && FieldValue(record, *ContactFieldNamed("First")).empty() &&
       FieldValue(record, *ContactFieldNamed("Last")).empty() &&
       parts.full_name != FieldValue(record, *ContactFieldNamed("Company"))) {
+    if (IsPhoneNumberName(parts.full_name)) {
+      SetIfEmpty(record, "Phone1", Trimmed(parts.full_name), tally);
+      return;
+    }
     std::string_view first, last;
     SplitPersonName(parts.full_name, first, last);
     SetIfEmpty(record, "First", first, tally);
     SetIfEmpty(record, "Last", last, tally);
   }
-  if (!parts.birth_month.empty() && !parts.birth_day.empty() && AllDigits(parts.birth_month) &&
-      AllDigits(parts.birth_day)) {
-    std::string date = Padded(parts.birth_month, 2) + "/" + Padded(parts.birth_day, 2);
-    if (AllDigits(parts.birth_year)) date += "/" + Padded(parts.birth_year, 4);
-    SetIfEmpty(record, "BirthDate", BookDate(date), tally);
-  }
-  // The first address with content.
+}
+
+void SettleBirthDate(const RowParts& parts, ContactRecord& record, ImportTally& tally) {
+  if (parts.birth_month.empty() || parts.birth_day.empty() || !AllDigits(parts.birth_month) ||
+      !AllDigits(parts.birth_day))
+    return;
+  std::string date = Padded(parts.birth_month, 2) + "/" + Padded(parts.birth_day, 2);
+  if (AllDigits(parts.birth_year)) date += "/" + Padded(parts.birth_year, 4);
+  SetIfEmpty(record, "BirthDate", BookDate(date), tally);
+}
+
+// The first address with content, into the address fields the row left empty.
+void SettleAddress(const RowParts& parts, ContactRecord& record, ImportTally& tally) {
   for (const auto& a : parts.addresses) {
     bool content = false;
     for (const std::string& part : a) content = content || !Trimmed(part).empty();
@@ -299,19 +318,33 @@ void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
     if (FieldValue(record, *ContactFieldNamed("State")).empty()) SetRegion(record, Trimmed(a[kRegion]), tally);
     SetIfEmpty(record, "Zip", Trimmed(a[kPostal]), tally);
     SetIfEmpty(record, "Country", Trimmed(a[kCountry]), tally);
-    break;
+    return;
   }
-  if (!parts.note.empty()) {
-    std::vector<std::string_view> lines;
-    std::string_view rest = parts.note;
-    while (true) {
-      const size_t end = rest.find('\n');
-      lines.push_back(rest.substr(0, end));
-      if (end == std::string_view::npos) break;
-      rest.remove_prefix(end + 1);
-    }
-    SetNoteFields(record, WrapNote(lines, kNoteWidth), tally);
+}
+
+void SettleNote(const RowParts& parts, ContactRecord& record, ImportTally& tally) {
+  if (parts.note.empty()) return;
+  std::vector<std::string_view> lines;
+  std::string_view rest = parts.note;
+  while (true) {
+    const size_t end = rest.find('\n');
+    lines.push_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
+  SetNoteFields(record, WrapNote(lines, kNoteWidth), tally);
+}
+
+}  // namespace
+
+void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
+  if (!parts.any) return;
+  PhonesOfPairs(parts);
+  SettlePhones(parts, record, tally);
+  SettleNames(parts, record, tally);
+  SettleBirthDate(parts, record, tally);
+  SettleAddress(parts, record, tally);
+  SettleNote(parts, record, tally);
 }
 
 std::string BookDate(std::string_view value) {

@@ -183,6 +183,87 @@ bool HasNameCompanyOrPhone(const ContactRecord& r) {
              ShortLength(r.Phone2) + ShortLength(r.Fax) > 0;
 }
 
+// The columns a file's rows are read by.
+struct CsvColumns {
+  std::vector<std::string> names;
+  std::vector<ColumnRole> roles;
+  bool plain = true;               // each column a field or none: no parts to put together
+  bool first_row_is_data = false;  // --columns named them over a first row that is a contact
+};
+
+// The columns of the first row, or --columns' over it; false (the fault told) for a header
+// that names no field, or one twice.
+bool ReadColumns(Reader& reader, int64_t line, const CsvOptions& options, CsvColumns& columns, ImportTally& tally) {
+  for (size_t c = 0; c < reader.Count(); ++c) columns.names.emplace_back(reader.Value(c));
+  // Named columns: the first row is their header when it names columns only.
+  if (!options.columns.empty()) {
+    std::vector<std::string> groups;
+    for (const std::string& name : columns.names)
+      columns.first_row_is_data =
+          columns.first_row_is_data || (!name.empty() && RoleOfColumn(name, groups).kind == ColumnKind::None);
+    columns.names = options.columns;
+  }
+  std::string problem;
+  ImportTally header_tally;
+  if (!PlanColumns(columns.names, columns.roles, columns.plain, header_tally, problem))
+    return reader.Fail(line, problem);
+  tally.ignored_columns = std::move(header_tally.ignored_columns);
+  return true;
+}
+
+// value of charset in code page 437, into cp437; a note keeps its line breaks, which the
+// conversion would make blanks. False when the text is not of the charset.
+bool ValueAsCp437(std::string_view value, bool note, Charset charset, std::string& cp437, ImportTally& tally) {
+  cp437.clear();
+  std::string_view rest = value;
+  while (true) {
+    const size_t end = note ? rest.find('\n') : std::string_view::npos;
+    std::string_view piece = rest.substr(0, end);
+    if (note && !piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    if (!AppendAsCp437(cp437, piece, charset, tally.replaced, &tally.near_letters)) return false;
+    if (end == std::string_view::npos) return true;
+    cp437 += '\n';
+    rest.remove_prefix(end + 1);
+  }
+}
+
+// The row's values set into record, the parts of fields put together from several columns
+// into parts; false when a value is not of the file's charset.
+bool ReadRow(const Reader& reader, const CsvColumns& columns, const CsvOptions& options, ContactRecord& record,
+             RowParts& parts, ImportTally& tally, std::string& cp437) {
+  static const ContactField* const state_field = ContactFieldNamed("State");
+  for (size_t i = 0; i < reader.Count(); ++i) {
+    const ColumnRole& role = columns.roles[i];
+    std::string_view value = reader.Value(i);
+    if (role.kind == ColumnKind::None) {
+      if (tally.keep_losses && !value.empty() && !columns.names[i].empty()) {
+        // The report is UTF-8: a value of another character set goes through code page 437.
+        const bool other = options.charset != Charset::Utf8;
+        int64_t unused = 0;
+        cp437.clear();
+        if (other) AppendAsCp437(cp437, value, options.charset, unused);
+        tally.Lose(columns.names[i], other ? std::string_view(cp437) : value, other);
+      }
+      continue;
+    }
+    if (!PlainAscii(value) || options.charset == Charset::Cp437) {  // else its own code page 437
+      const int64_t replaced = tally.replaced, near_letters = tally.near_letters;
+      if (!ValueAsCp437(value, role.kind == ColumnKind::Note, options.charset, cp437, tally)) return false;
+      if (tally.replaced != replaced) tally.Lose("characters without a code page 437 byte", reader.Value(i), false);
+      if (tally.near_letters != near_letters) tally.Lose(kNearLettersLoss, reader.Value(i), false);
+      if (tally.replaced + tally.near_letters != replaced + near_letters) tally.letter_contacts.Note(tally.current);
+      value = cp437;
+    }
+    if (role.field == state_field)
+      SetRegion(record, value, tally);
+    else if (role.kind == ColumnKind::Field)
+      SetFieldValue(record, *role.field, value, tally);
+    else
+      parts.Take(role, value, tally, record);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadCsv(LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally, ReadError& error) {
@@ -197,89 +278,30 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
   do {
     if (!reader.NextRow(line)) return error.reason.empty();  // an empty file holds no contacts
   } while (reader.BlankRow());
-
-  std::vector<std::string> names;
-  for (size_t c = 0; c < reader.Count(); ++c) names.emplace_back(reader.Value(c));
-  // Named columns: the first row is their header when it names columns only.
-  bool first_row_is_data = false;
-  if (!options.columns.empty()) {
-    std::vector<std::string> groups;
-    for (const std::string& name : names)
-      first_row_is_data = first_row_is_data || (!name.empty() && RoleOfColumn(name, groups).kind == ColumnKind::None);
-    names = options.columns;
-  }
-  std::vector<ColumnRole> columns;
-  bool plain = true;
-  std::string problem;
-  ImportTally header_tally;
-  if (!PlanColumns(names, columns, plain, header_tally, problem))
-    return reader.Fail(line, problem);
-  tally.ignored_columns = std::move(header_tally.ignored_columns);
+  CsvColumns columns;
+  if (!ReadColumns(reader, line, options, columns, tally)) return false;
 
   std::string cp437;
   RowParts parts;
-  const ContactField* const state_field = ContactFieldNamed("State");
   const int64_t header_line = line;
   int64_t rows = 0, named = 0;
-  bool row_ready = first_row_is_data;
+  bool row_ready = columns.first_row_is_data;
   while (row_ready || reader.NextRow(line)) {
     row_ready = false;
     if (reader.BlankRow()) continue;
-    if (reader.Count() > columns.size())
+    if (reader.Count() > columns.roles.size())
       return reader.Fail(line, "the row has " + std::to_string(reader.Count()) + " values, the header " +
-                                   std::to_string(columns.size()) + " columns");
+                                   std::to_string(columns.roles.size()) + " columns");
     // The record is built in place at the end of the records, and taken back out when the
     // row gives it no text or cannot be read.
     ContactRecord& record = records.emplace_back();
     tally.current = records.size() - 1;
     parts.Clear();
-    for (size_t i = 0; i < reader.Count(); ++i) {
-      const ColumnRole& role = columns[i];
-      std::string_view value = reader.Value(i);
-      if (role.kind == ColumnKind::None) {
-        if (tally.keep_losses && !value.empty() && !names[i].empty()) {
-          // The report is UTF-8: a value of another character set goes through code page 437.
-          const bool other = options.charset != Charset::Utf8;
-          int64_t unused = 0;
-          cp437.clear();
-          if (other) AppendAsCp437(cp437, value, options.charset, unused);
-          tally.Lose(names[i], other ? std::string_view(cp437) : value, other);
-        }
-        continue;
-      }
-      const int64_t replaced = tally.replaced, near_letters = tally.near_letters;
-      if (!PlainAscii(value) || options.charset == Charset::Cp437) {  // else its own code page 437
-        cp437.clear();
-        // A note keeps its line breaks, which the conversion would make blanks.
-        const bool lines = role.kind == ColumnKind::Note;
-        std::string_view rest = value;
-        bool converted = true;
-        while (converted) {
-          const size_t end = lines ? rest.find('\n') : std::string_view::npos;
-          std::string_view piece = rest.substr(0, end);
-          if (lines && !piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-          converted = AppendAsCp437(cp437, piece, options.charset, tally.replaced, &tally.near_letters);
-          if (end == std::string_view::npos) break;
-          cp437 += '\n';
-          rest.remove_prefix(end + 1);
-        }
-        if (!converted) {
-          records.pop_back();
-          return reader.Fail(line, "text is not UTF-8 (--charset may say what it is)");
-        }
-        if (tally.replaced != replaced) tally.Lose("characters without a code page 437 byte", reader.Value(i), false);
-        if (tally.near_letters != near_letters) tally.Lose(kNearLettersLoss, reader.Value(i), false);
-        if (tally.replaced + tally.near_letters != replaced + near_letters) tally.letter_contacts.Note(tally.current);
-        value = cp437;
-      }
-      if (role.field == state_field)
-        SetRegion(record, value, tally);
-      else if (role.kind == ColumnKind::Field)
-        SetFieldValue(record, *role.field, value, tally);
-      else
-        parts.Take(role, value, tally, record);
+    if (!ReadRow(reader, columns, options, record, parts, tally, cp437)) {
+      records.pop_back();
+      return reader.Fail(line, "text is not UTF-8 (--charset may say what it is)");
     }
-    if (!plain) RowEnd(parts, record, tally);
+    if (!columns.plain) RowEnd(parts, record, tally);
     ++rows;
     if (!RecordHasText(record)) {
       tally.DropLosses(records.size() - 1);

@@ -118,6 +118,17 @@ void SplitPersonName(std::string_view name, std::string_view& first, std::string
   last = name.substr(space + 1);
 }
 
+bool IsPhoneNumberName(std::string_view name) {
+  int digits = 0;
+  for (const char c : name) {
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (std::string_view(" +-()./").find(c) == std::string_view::npos)
+      return false;
+  }
+  return digits >= 3;
+}
+
 void SetRegion(ContactRecord& record, std::string_view region, ImportTally& tally) {
   static const ContactField& kState = *ContactFieldNamed("State");
   if (region.size() > kState.capacity) region = Trimmed(region);

@@ -19,6 +19,10 @@ bool SetNoteFields(ContactRecord& record, const std::vector<std::string>& wrappe
 
 // A name as people write it: "Last, First" by its comma, else the last word is the last name.
 void SplitPersonName(std::string_view name, std::string_view& first, std::string_view& last);
+// Whether a formatted name is a phone number ("+1 904 555 0177", "(217) 555-0100"), as phones
+// name a contact saved with a number only: digits, at least three, among blanks and + - ( ) . /
+// only. Such a name is no person's: the contact gets no name, and the number is its phone.
+bool IsPhoneNumberName(std::string_view name);
 
 // Sets State from a region (code page 437): a two-character one as it is, a US state's or a
 // Canadian province's name as its code (case ignored: "new york" is NY); anything else leaves

@@ -16,7 +16,8 @@
 #include "platform/dos_file.h"
 #include "platform/memory_advice.h"
 #include "platform/run_time_error.h"
-#include "screen/console.h"
+#include "text/text_helpers.h"
+#include "text/today.h"
 
 namespace {
 
@@ -178,23 +179,33 @@ std::string LossReport(const std::vector<ContactRecord>& records, const ImportTa
   return report;
 }
 
+// Room for the records a file of this size usually holds, so that most imports never move
+// them while the file is read; past that the records grow as they come. The room is kept
+// modest: a file of a few big cards must not ask for memory a small machine lacks.
+void ReserveRecords(std::vector<ContactRecord>& records, const LineInput& in, ContactFormat format) {
+  if (in.file == nullptr || in.file->size_bytes <= 0) return;
+  const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
+  records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
+  // The readers fill that room record by record: in huge pages that costs a fault every
+  // 2 MB rather than every 4 kB.
+  AdviseHugePages(records.data(), records.capacity() * sizeof(ContactRecord));
+}
+
 }  // namespace
+
+ContactFormat FormatOfFirstLine(LineInput& in) {
+  std::string_view line;
+  if (!PeekFirstLine(in, line)) return ContactFormat::VCard;
+  const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+  return blank || SameText(line, "BEGIN:VCARD") ? ContactFormat::VCard : ContactFormat::Csv;
+}
 
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
                     ImportSummary& summary, ReadError& error, const ImportOptions& options) {
   // A read-only book refuses before the record counter moves or a work file is written.
   FileCheckReplaceable(book);
   std::vector<ContactRecord> records;
-  // Room for the records a file of this size usually holds, so that most imports never move
-  // them while the file is read; past that the records grow as they come. The room is kept
-  // modest: a file of a few big cards must not ask for memory a small machine lacks.
-  if (in.file != nullptr && in.file->size_bytes > 0) {
-    const int64_t typical = format == ContactFormat::Csv ? kTypicalCsvRow : kTypicalVCard;
-    records.reserve(static_cast<size_t>(std::min(in.file->size_bytes / typical, kMostRecordsReserved)));
-    // The readers fill that room record by record: in huge pages that costs a fault every
-    // 2 MB rather than every 4 kB.
-    AdviseHugePages(records.data(), records.capacity() * sizeof(ContactRecord));
-  }
+  ReserveRecords(records, in, format);
   if (options.by_uid && format == ContactFormat::VCard) summary.tally.folder_id = StoredFolderId();
   summary.tally.keep_losses = options.report;
   // Where no record can replace a stored one (none names a record of this folder, or the book
@@ -205,10 +216,16 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   const bool business = BusinessBookCurrent();
   Gathered gathered;
   const bool gather_early = summary.tally.folder_id.empty() || !FileExists(book);
+  // Into a book that holds records, each contact is noted to find those it holds already;
+  // where the records are gathered early, as it is read (before it is dated).
+  const bool look_for_present = options.skip_present && FileExists(book);
+  PresentContacts present;
   if (gather_early) {
     gathered.carried.reserve(records.capacity());
     gathered.entries.reserve(records.capacity());
+    if (look_for_present) present.hashes.reserve(records.capacity());
     summary.tally.on_record = [&](ContactRecord& record, size_t index) {
+      if (look_for_present) present.Note(record);
       DateAndGatherOne(record, index, today, business, gathered);
     };
   }
@@ -226,10 +243,25 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     if (keep_cards) AbandonImportCards(cards);
     return false;
   }
+  // A file cut short (a download stopped) must not pass for a whole one.
+  if (in.utf16_cut) {
+    error = {in.line_number, kUtf16CutReason};
+    if (keep_cards) AbandonImportCards(cards);
+    return false;
+  }
   if (options.report) summary.report = LossReport(records, summary.tally, keep_cards);
   if (keep_cards) NoteOwnNumbers(records, summary.tally, cards);
   Replacements replacing;
   SetAsideReplacements(records, summary.tally.own_uid_records, book, replacing);
+  if (look_for_present) {
+    // Records not noted as they were read are noted now, still undated.
+    if (present.hashes.size() != records.size()) {
+      present = PresentContacts();
+      for (const ContactRecord& r : records) present.Note(r);
+    }
+    summary.present = DropPresent(records, present, book);
+    present = PresentContacts();
+  }
   summary.imported = static_cast<int64_t>(records.size());
   summary.replaced = replacing.replaced;
   summary.unchanged = replacing.unchanged;
@@ -246,7 +278,8 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   std::vector<const ContactRecord*> in_order;
   int32_t counter = 0;
   {
-    // A set-aside record takes its gathered entry with it: the rest is gathered anew.
+    // A record set aside or left out takes its gathered entry with it: the rest is gathered
+    // anew.
     if (!gather_early || !replacing.records.empty() || gathered.entries.size() != records.size()) {
       gathered = Gathered();
       DateAndGather(records, today, gathered);

@@ -5,7 +5,7 @@
 #include "db/book_fingerprint.h"
 #include "db/record_numbers.h"
 #include "interchange/record_card.h"
-#include "interchange/sync_state.h"
+#include "interchange/sync_fields.h"
 #include "platform/clock.h"
 
 void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& cards) {

@@ -1,7 +1,8 @@
 #pragma once
 // The contacts of a re-import that come back to the records they were exported from: a card
 // carrying this folder's UID of a stored record takes that record's place instead of being
-// added beside it.
+// added beside it, and a contact that the book holds already (the same file imported twice) is
+// not added again.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,3 +28,18 @@ void SetAsideReplacements(std::vector<ContactRecord>& records, const std::vector
 // equal keys taking the added ones first.
 std::vector<const ContactRecord*> MergeInBookOrder(const std::vector<const ContactRecord*>& added,
                                                    const Replacements& replacing);
+
+// What the import notes of each contact to find those the book holds already: equal to a
+// stored record in every field but the number, and but the contact date where the file gave
+// none (the import gives those today's). They are found by a hash of those fields, so a big
+// import into a big book compares each contact with the few stored records of its hash only.
+struct PresentContacts {
+  std::vector<uint64_t> hashes;  // each noted contact's, in the records' order
+  std::vector<bool> undated;     // the file gave it no contact date
+  // Noted as the contact is read, before the import dates it.
+  void Note(const ContactRecord& record);
+};
+
+// Takes out of records (each noted in present, in order) every one that a record of the book
+// holds already; the records left keep their order. Returns how many were taken out.
+int64_t DropPresent(std::vector<ContactRecord>& records, const PresentContacts& present, const std::string& book);

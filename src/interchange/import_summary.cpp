@@ -81,6 +81,7 @@ std::string ImportSummaryLine(const ImportSummary& summary, const std::string& b
   if (summary.replaced + summary.unchanged > 0)
     line += " (" + std::to_string(summary.imported) + " added, " + std::to_string(summary.replaced) + " replaced, " +
             std::to_string(summary.unchanged) + " unchanged)";
+  if (summary.present > 0) line += ", " + std::to_string(summary.present) + " already in the book";
   if (summary.keeps_cards) {
     if (const std::string kept = KeptOnTheCards(t); !kept.empty()) line += ", " + kept;
   } else {

@@ -98,7 +98,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // Reads the rest of a UTF-16 input, its byte order mark first, and makes the input its UTF-8
-// text. A lone surrogate becomes U+FFFD, which no code page holds; an odd last byte is dropped.
+// text. A lone surrogate becomes U+FFFD, which no code page holds; an odd last byte is dropped
+// and noted, for the reader to report.
 void DecodeUtf16(LineInput& in) {
   std::string bytes(Data(in) + in.pos, in.end - in.pos);
   if (in.file != nullptr) {
@@ -128,6 +129,7 @@ void DecodeUtf16(LineInput& in) {
     AppendUtf8(out, unit);
   }
   if (high != 0) AppendUtf8(out, 0xFFFD);
+  in.utf16_cut = bytes.size() % 2 != 0;
   in.done += static_cast<int64_t>(bytes.size());
   in.file = nullptr;
   in.text = out;
@@ -155,6 +157,11 @@ LineInput LinesOfText(std::string_view text) {
 }
 
 bool ReadInputLine(LineInput& in, std::string_view& line) {
+  if (in.replay) {
+    in.replay = false;
+    line = in.peeked;
+    return true;
+  }
   // Most lines lie whole in the block, and so does the byte after a CR: such a line is handed
   // out where it lies, without the care a line across blocks needs.
   if (in.started && in.pos < in.end) {
@@ -229,7 +236,19 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
   return true;
 }
 
-int PeekInputByte(LineInput& in) { return Buffered(in) ? static_cast<uint8_t>(Data(in)[in.pos]) : -1; }
+bool PeekFirstLine(LineInput& in, std::string_view& line) {
+  if (!ReadInputLine(in, line)) return false;
+  in.peeked.assign(line);
+  in.replay = true;
+  line = in.peeked;
+  return true;
+}
+
+int PeekInputByte(LineInput& in) {
+  // An empty peeked line is its line end.
+  if (in.replay) return in.peeked.empty() ? '\n' : static_cast<uint8_t>(in.peeked[0]);
+  return Buffered(in) ? static_cast<uint8_t>(Data(in)[in.pos]) : -1;
+}
 
 void NoteOverlongLine(LineInput& in) {
   if (in.overlong_line == 0) in.overlong_line = in.line_number;

@@ -40,9 +40,12 @@ struct LineInput {
   int64_t line_number = 0;  // of the line read last
   std::string_view line_end;  // what ended it: "\r\n", "\n", "\r", or "" at the input's end
   int64_t overlong_line = 0;  // the first line cut to kMaxInputLine, 0 while none was
+  bool utf16_cut = false;     // UTF-16 that ends in half a character, which is dropped
   int64_t done = 0;
   ProgressReport progress = nullptr;
   int64_t next_report = 0;
+  std::string peeked;   // the first line, looked at before the reader takes it
+  bool replay = false;  // the next line read is peeked
 };
 
 LineInput LinesOfFile(DosFile& file, ProgressReport progress = nullptr);
@@ -51,6 +54,10 @@ LineInput LinesOfText(std::string_view text);
 // The next line without its line end, valid until the next ReadInputLine; false when the
 // input has ended. Most lines are handed out where they lie in the block, uncopied.
 bool ReadInputLine(LineInput& in, std::string_view& line);
+
+// The first line, looked at before any is read: the next ReadInputLine hands it out again, as
+// line 1. False when the input is empty.
+bool PeekFirstLine(LineInput& in, std::string_view& line);
 
 // An input that begins with a UTF-16 byte order mark (as Windows programs write) is read
 // whole and handed out as UTF-8: the readers see UTF-8 lines either way.
@@ -68,3 +75,4 @@ bool StartsAsUtf16(std::string_view first_line);
 // Notes that the line read last was cut to kMaxInputLine (unless an earlier one was).
 void NoteOverlongLine(LineInput& in);
 inline constexpr const char* kOverlongLineReason = "line longer than 4 MiB";
+inline constexpr const char* kUtf16CutReason = "UTF-16 text that ends in half a character: the file is cut short";

@@ -5,7 +5,7 @@
 #include "db/record_numbers.h"
 #include "interchange/line_input.h"
 #include "interchange/sync_fields.h"
-#include "interchange/sync_state.h"
+#include "interchange/sync_fields.h"
 #include "interchange/vcard_reader.h"
 #include "interchange/vcard_rewrite.h"
 #include "interchange/vcard_writer.h"

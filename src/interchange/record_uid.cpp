@@ -54,14 +54,19 @@ std::string RecordUid(const ContactRecord& record) {
 }
 
 std::string RecordUid(const ContactRecord& record, std::string_view folder_id) {
-  if (ShortLength(record.RecordNo) == 0) return {};
   std::string uid;
-  uid.reserve(kUidStart.size() + folder_id.size() + 1 + ShortLength(record.RecordNo));
-  uid += kUidStart;
-  uid += folder_id;
-  uid += '-';
-  uid += ShortText(record.RecordNo);
+  AppendRecordUid(uid, record, folder_id);
   return uid;
+}
+
+void AppendRecordUid(std::string& out, const ContactRecord& record, std::string_view folder_id, size_t more) {
+  const size_t length = ShortLength(record.RecordNo);
+  if (length == 0) return;
+  out.reserve(out.size() + kUidStart.size() + folder_id.size() + 1 + length + more);
+  out += kUidStart;
+  out += folder_id;
+  out += '-';
+  out.append(reinterpret_cast<const char*>(record.RecordNo.bytes.data() + 1), length);
 }
 
 std::string RecordNumberOfUid(std::string_view uid) {

@@ -22,6 +22,8 @@ bool HasFolderId();
 std::string RecordUid(const ContactRecord& record);
 // The same for a folder id already at hand, as a long export has it: no settings read.
 std::string RecordUid(const ContactRecord& record, std::string_view folder_id);
+// The same appended to out, with room made for more bytes after it.
+void AppendRecordUid(std::string& out, const ContactRecord& record, std::string_view folder_id, size_t more = 0);
 
 // The record number a UID of this folder names; empty for any other UID (another folder's,
 // another program's, or one without a record number of one to five characters).

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/cp437.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

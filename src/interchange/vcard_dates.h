@@ -1,8 +1,8 @@
 #pragma once
 // The birth date (and the other date) between the book's free text and a vCard date. The book
-// keeps what was typed; where that is a date (MM/DD/YYYY, MM/DD/YY, MM/DD, YYYY-MM-DD,
-// YYYYMMDD, --MM-DD) the card says it as a date, anything else as text. A card's date comes
-// into the book with its four-digit year, MM/DD/YYYY, which fills the 10-character field.
+// keeps what was typed; where that is a date the book's reader takes (book_dates.h) the card
+// says it as a date, anything else as text. A card's date comes into the book with its
+// four-digit year, MM/DD/YYYY, which fills the 10-character field.
 #include <string>
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "interchange/text_codec.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -34,6 +34,15 @@ bool HoldsWord(std::string_view text, std::string_view upper_word) {
     if (i == upper_word.size()) return true;
   }
   return false;
+}
+
+bool ContentLineUnfolding::QuotedPrintable(std::string_view so_far) {
+  if (qp_ < 0) {
+    const std::string_view first = so_far.substr(0, first_size_);
+    const size_t colon = first.find(':');
+    qp_ = colon != std::string_view::npos && HoldsWord(first.substr(0, colon), "QUOTED-PRINTABLE");
+  }
+  return qp_ == 1;
 }
 
 std::string_view Property::Param(std::string_view key) const {

@@ -13,6 +13,40 @@
 // Whether text holds upper_word, letters of any case.
 bool HoldsWord(std::string_view text, std::string_view upper_word);
 
+// How a content line goes on over the physical lines that follow its first: a
+// quoted-printable value after a line ending in "=" (the "=" dropped, the next line taken
+// whole), any line after a line break followed by a blank or tab (the blank dropped). Whether
+// the value is quoted-printable is asked of the first physical line, and only of a line that
+// ends in "=". The reader of a file and the card rewrite both unfold by it, so that they see
+// the same values.
+enum class UnfoldStep { End, SoftBreak, Fold };
+class ContentLineUnfolding {
+ public:
+  // first_line_size: the length of the first physical line, which stays at the start of the
+  // line as it is put together.
+  explicit ContentLineUnfolding(size_t first_line_size) : first_size_(first_line_size) {}
+  // How so_far goes on when next_byte begins the next physical line (-1: there is none).
+  UnfoldStep Next(std::string_view so_far, int next_byte) {
+    if (next_byte < 0) return UnfoldStep::End;
+    if (!so_far.empty() && so_far.back() == '=' && QuotedPrintable(so_far)) return UnfoldStep::SoftBreak;
+    return next_byte == ' ' || next_byte == '\t' ? UnfoldStep::Fold : UnfoldStep::End;
+  }
+  // Appends the next physical line to joined as step (not End) says.
+  static void Join(std::string& joined, std::string_view next_line, UnfoldStep step) {
+    if (step == UnfoldStep::SoftBreak) {
+      joined.pop_back();
+      joined += next_line;
+    } else {
+      joined.append(next_line.substr(1));
+    }
+  }
+
+ private:
+  bool QuotedPrintable(std::string_view so_far);
+  size_t first_size_;
+  int qp_ = -1;  // not yet known
+};
+
 struct Property {
   // A parameter as the line gives it: its name in any case, "" for 2.1's bare type; its value
   // a piece of the line, or, where quotes stood inside it, put together in owned (read through

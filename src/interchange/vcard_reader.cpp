@@ -12,7 +12,7 @@
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
 #include "platform/run_time_error.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -157,26 +157,11 @@ bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
     if (depth_ == 0) card_text_.clear();  // a card's text starts at its BEGIN
     Capture(line);
   }
-  // A quoted-printable value goes on after a line ending in "=", the others after a line
-  // break followed by a blank or tab, which is dropped. The first byte of the next line says
-  // which, so a line that goes on nowhere is used where it lies.
-  // Whether the line is quoted-printable is asked only of a line ending in "=", from its
-  // first physical line, which stays at the start of joined_line_.
-  const size_t first_size = line.size();
-  int qp = -1;  // not yet known
-  const auto quoted_printable = [&] {
-    if (qp < 0) {
-      const std::string_view first = line.substr(0, first_size);
-      const size_t colon = first.find(':');
-      qp = colon != std::string_view::npos && HoldsWord(first.substr(0, colon), "QUOTED-PRINTABLE");
-    }
-    return qp == 1;
-  };
+  // The first byte of the next line says whether this one goes on, so a line that goes on
+  // nowhere is used where it lies.
+  ContentLineUnfolding unfolding(line.size());
   bool joined = false;  // line is in joined_line_
-  while (true) {
-    const int next = PeekInputByte(in_);
-    const bool soft_break = next >= 0 && !line.empty() && line.back() == '=' && quoted_printable();
-    if (!soft_break && next != ' ' && next != '\t') break;
+  for (UnfoldStep step; (step = unfolding.Next(line, PeekInputByte(in_))) != UnfoldStep::End;) {
     if (!joined) {
       joined_line_.assign(line);  // before the next line is read, which ends line's life
       joined = true;
@@ -184,12 +169,7 @@ bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
     std::string_view more;
     ReadInputLine(in_, more);
     if (capture_) Capture(more);
-    if (soft_break) {
-      joined_line_.pop_back();
-      joined_line_ += more;
-    } else {
-      joined_line_.append(more.substr(1));
-    }
+    ContentLineUnfolding::Join(joined_line_, more, step);
     if (joined_line_.size() > kMaxInputLine) {
       joined_line_.resize(kMaxInputLine);
       NoteOverlongLine(in_);
@@ -461,9 +441,12 @@ void Reader::Finish() {
   ContactRecord& r = *card_.record;
   PlacePhones();
   // Without N the formatted name stands in: as the company on an organisation's card (or one
-  // whose name only repeats its company), else split as people write names.
+  // whose name only repeats its company), else split as people write names. A number is no
+  // name: it is the phone of a card that has none.
   if (!card_.names_given && !card_.fn.empty()) {
-    if (card_.organisation_card || card_.fn == card_.organisation) {
+    if (IsPhoneNumberName(card_.fn)) {
+      if (FieldValue(r, *kPhoneFields[0]).empty()) Set(*kPhoneFields[0], card_.fn);
+    } else if (card_.organisation_card || card_.fn == card_.organisation) {
       if (card_.organisation.empty()) SetFieldValue(r, kCompanyField, card_.fn, tally_);
     } else {
       std::string_view first, last;

@@ -10,29 +10,18 @@
 #include "interchange/vcard_dates.h"
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 
-// Where each synced field stands in kSyncedFields.
-enum FieldAt : size_t {
-  kFirst, kLast, kCompany, kAddress1, kAddress2, kCity, kState, kZip, kCountry,
-  kPhone1, kPhone2, kFax, kNote1, kNote2, kNote3, kNote4, kBirthDate, kOtherDate
-};
-
-bool Has(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
-
-}  // namespace
-
-namespace {
-
-// The physical line at pos, without its line end, and where the next begins.
-std::string_view PhysicalLine(std::string_view card, size_t pos, size_t& next) {
+// The physical line at pos, without its line end (CR LF, LF or CR); pos moves past the end.
+std::string_view PhysicalLine(std::string_view card, size_t& pos) {
   const size_t stop = FindLineEnd(card.data(), pos, card.size());
-  next = stop;
-  if (next < card.size() && card[next] == '\r') ++next;
-  if (next < card.size() && card[next] == '\n') ++next;
-  return card.substr(pos, stop - pos);
+  const std::string_view line = card.substr(pos, stop - pos);
+  pos = stop;
+  if (pos < card.size() && card[pos] == '\r') ++pos;
+  if (pos < card.size() && card[pos] == '\n') ++pos;
+  return line;
 }
 
 bool QuotedPrintableLine(std::string_view first_physical_line) {
@@ -41,8 +30,7 @@ bool QuotedPrintableLine(std::string_view first_physical_line) {
 }
 
 // Where the content line whose first physical line is first, the next beginning at next, ends,
-// its line end included: it goes on over a line that begins with a blank or a tab (a fold),
-// and, quoted-printable, after a line that ends in "=" (a soft break).
+// its line end included, as ContentLineUnfolding goes on, without putting the line together.
 size_t ContentLineEnd(std::string_view card, std::string_view first, size_t next) {
   int qp = -1;  // whether the line is quoted-printable, asked only of a line ending in "="
   std::string_view physical = first;
@@ -51,28 +39,25 @@ size_t ContentLineEnd(std::string_view card, std::string_view first, size_t next
     if (soft && qp < 0) qp = QuotedPrintableLine(first);
     soft = soft && qp == 1;
     if (next >= card.size() || (!soft && card[next] != ' ' && card[next] != '\t')) return next;
-    physical = PhysicalLine(card, next, next);
+    physical = PhysicalLine(card, next);
   }
 }
 
 }  // namespace
 
+// The card's content lines, unfolded as the reader unfolds them.
 void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
+  size_t pos = 0;
   int depth = 0;
-  for (size_t pos = 0; pos < card.size();) {
+  while (pos < card.size()) {
     CardLine line;
     line.begin = pos;
-    size_t next = pos;
-    std::string_view physical = PhysicalLine(card, pos, next);
-    line.end = ContentLineEnd(card, physical, next);
-    const bool qp = QuotedPrintableLine(physical);
-    line.text = physical;
-    // The folds undone: a fold's blank goes, a soft break's "=" goes.
-    for (pos = next; pos < line.end; pos = next) {
-      physical = PhysicalLine(card, pos, next);
-      if (qp && !line.text.empty() && line.text.back() == '=') line.text.pop_back();
-      line.text += qp ? physical : physical.substr(1);
-    }
+    line.text = PhysicalLine(card, pos);
+    ContentLineUnfolding unfolding(line.text.size());
+    const auto next_byte = [&] { return pos < card.size() ? static_cast<uint8_t>(card[pos]) : -1; };
+    for (UnfoldStep step; (step = unfolding.Next(line.text, next_byte())) != UnfoldStep::End;)
+      ContentLineUnfolding::Join(line.text, PhysicalLine(card, pos), step);
+    line.end = pos;
     if (SameText(line.text, "BEGIN:VCARD")) ++depth;
     line.depth = depth;
     if (SameText(line.text, "END:VCARD")) --depth;
@@ -87,8 +72,6 @@ std::string Utf8(std::string_view cp437) {
   AppendCp437AsUtf8(out, cp437);
   return out;
 }
-
-std::string_view Field(const ContactRecord& r, size_t at) { return FieldValue(r, *kSyncedFields[at]); }
 
 // A text escaped for a value: the backslash, ";" and "," (one part of a structured value or
 // a whole text), line breaks as \n. 2.1 escapes ";" alone.
@@ -184,11 +167,17 @@ class Rewriter {
   std::string OneValue(std::string_view one);  // an unstructured value
   void Find();
   std::string NoteBeyondTheBook(bool& mid_line);
-  struct Change {
-    int line;
-    std::string text;  // the complete new line(s), or empty to drop the line
-  };
-  void BookFields(std::vector<Change>& changes);
+  // Each changed property is written at its own line, or, when the card lacks it, before the
+  // card's end; a property left with no value goes.
+  void Replace(const Target& t, std::string text);
+  LineHead TargetHead(const Target& t, bool drop_all_params) const;
+  void Names();
+  void Address();
+  void Phones();
+  void Note();
+  void Dates();
+  void BookFields();
+  void Assemble(std::string& out) const;
 
   std::string_view card_;
   const ContactRecord& record_;
@@ -206,6 +195,11 @@ class Rewriter {
   int version_line_ = -1;
   int end_line_ = -1;
   std::vector<bool> replaced_;  // lines written anew or dropped
+  struct NewLines {
+    int line;          // the card line they replace, or -1 for none
+    std::string text;  // the complete new line(s), or empty to drop the line
+  };
+  std::vector<NewLines> changes_;
 };
 
 void Rewriter::Find() {
@@ -354,43 +348,38 @@ std::string Rewriter::NoteBeyondTheBook(bool& mid_line) {
   return {};
 }
 
-void Rewriter::Run(std::string& out) {
-  SplitCard(card_, lines_);
-  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
-  Find();
-  replaced_.assign(lines_.size(), false);
-  // Each changed property is written at its own line, or, when the card lacks it, before
-  // the card's end; a property left with no value goes.
-  std::vector<Change> changes;
-  auto change = [&](const Target& t, std::string text) {
-    changes.push_back({t.line, std::move(text)});
-    if (t.line >= 0) replaced_[t.line] = true;
-  };
-  auto head_of = [&](const Target& t, bool drop_all) {
-    return t.line >= 0 ? HeadOf(lines_[t.line], t.p, drop_all) : LineHead();
-  };
-  std::vector<std::string> parts;
-  const bool names = Has(changed_, kFirst) || Has(changed_, kLast);
+void Rewriter::Replace(const Target& t, std::string text) {
+  changes_.push_back({t.line, std::move(text)});
+  if (t.line >= 0) replaced_[t.line] = true;
+}
+
+LineHead Rewriter::TargetHead(const Target& t, bool drop_all_params) const {
+  return t.line >= 0 ? HeadOf(lines_[t.line], t.p, drop_all_params) : LineHead();
+}
+
+// N, ORG and FN: the formatted name follows the names, or the company where there is no FN.
+void Rewriter::Names() {
+  const bool names = InFieldSet(changed_, kSyncedFirst) || InFieldSet(changed_, kSyncedLast);
   std::vector<std::string> name_parts;
   if (!OwnParts(n_, true, name_parts) || n_.line < 0) name_parts.clear();
   name_parts.resize(std::max<size_t>(name_parts.size(), 5));
   if (names) {
-    if (Has(changed_, kLast) || n_.line < 0) name_parts[0] = Utf8(Field(record_, kLast));
-    if (Has(changed_, kFirst) || n_.line < 0) {
-      name_parts[1] = Utf8(Field(record_, kFirst));
+    if (InFieldSet(changed_, kSyncedLast) || n_.line < 0) name_parts[0] = Utf8(SyncedValue(record_, kSyncedLast));
+    if (InFieldSet(changed_, kSyncedFirst) || n_.line < 0) {
+      name_parts[1] = Utf8(SyncedValue(record_, kSyncedFirst));
       name_parts[2].clear();
     }
     std::string text;
-    Emit(text, head_of(n_, false), "N", "", Value(name_parts));
-    change(n_, text);
+    Emit(text, TargetHead(n_, false), "N", "", Value(name_parts));
+    Replace(n_, text);
   }
-  if (Has(changed_, kCompany)) {
+  if (InFieldSet(changed_, kSyncedCompany)) {
     std::string text;
-    if (!Field(record_, kCompany).empty())
-      Emit(text, head_of(org_, false), "ORG", "", OneValue(Utf8(Field(record_, kCompany))));
-    change(org_, text);
+    if (!SyncedValue(record_, kSyncedCompany).empty())
+      Emit(text, TargetHead(org_, false), "ORG", "", OneValue(Utf8(SyncedValue(record_, kSyncedCompany))));
+    Replace(org_, text);
   }
-  if (names || (Has(changed_, kCompany) && fn_.line < 0)) {
+  if (names || (InFieldSet(changed_, kSyncedCompany) && fn_.line < 0)) {
     // The formatted name as the writer forms it, from the card's own texts of the names.
     std::string first = name_parts[1];
     if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
@@ -398,108 +387,126 @@ void Rewriter::Run(std::string& out) {
     std::string fn = !first.empty() && !last.empty() ? first + " " + last
                      : !first.empty()                 ? first
                      : !last.empty()                  ? last
-                                                      : Utf8(Field(record_, kCompany));
+                                                      : Utf8(SyncedValue(record_, kSyncedCompany));
     std::string text;
-    Emit(text, head_of(fn_, false), "FN", "", OneValue(fn));
-    change(fn_, text);
+    Emit(text, TargetHead(fn_, false), "FN", "", OneValue(fn));
+    Replace(fn_, text);
   }
+}
+
+void Rewriter::Address() {
   bool address = false;
-  for (size_t at = kAddress1; at <= kCountry; ++at) address = address || Has(changed_, at);
-  if (address) {
-    if (!OwnParts(adr_, true, parts) || adr_.line < 0) parts.clear();
-    parts.resize(std::max<size_t>(parts.size(), 7));
-    if (Has(changed_, kAddress1) || Has(changed_, kAddress2) || adr_.line < 0) {
-      parts[0].clear();
-      parts[1] = Utf8(Field(record_, kAddress2));
-      parts[2] = Utf8(Field(record_, kAddress1));
-    }
-    bool any = false;
-    for (size_t at = kAddress1; at <= kCountry; ++at) {
-      any = any || !Field(record_, at).empty();
-      if (at >= kCity && (Has(changed_, at) || adr_.line < 0)) parts[at - kCity + 3] = Utf8(Field(record_, at));
-    }
-    std::string text;
-    if (any) Emit(text, head_of(adr_, false), "ADR", "", Value(parts));
-    change(adr_, text);
+  for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) address = address || InFieldSet(changed_, at);
+  if (!address) return;
+  std::vector<std::string> parts;
+  if (!OwnParts(adr_, true, parts) || adr_.line < 0) parts.clear();
+  parts.resize(std::max<size_t>(parts.size(), 7));
+  if (InFieldSet(changed_, kSyncedAddress1) || InFieldSet(changed_, kSyncedAddress2) || adr_.line < 0) {
+    parts[0].clear();
+    parts[1] = Utf8(SyncedValue(record_, kSyncedAddress2));
+    parts[2] = Utf8(SyncedValue(record_, kSyncedAddress1));
   }
-  // The phones: the first two voice numbers and the first fax, as they are read. A first
-  // phone emptied keeps its line while a second follows it.
-  const bool phone2_stays = !Field(record_, kPhone2).empty() || (voice_[1].line >= 0 && !Has(changed_, kPhone2));
+  bool any = false;
+  for (size_t at = kSyncedAddress1; at <= kSyncedCountry; ++at) {
+    any = any || !SyncedValue(record_, at).empty();
+    if (at >= kSyncedCity && (InFieldSet(changed_, at) || adr_.line < 0))
+      parts[at - kSyncedCity + 3] = Utf8(SyncedValue(record_, at));
+  }
+  std::string text;
+  if (any) Emit(text, TargetHead(adr_, false), "ADR", "", Value(parts));
+  Replace(adr_, text);
+}
+
+// The phones: the first two voice numbers and the first fax, as they are read. A first phone
+// emptied keeps its line while a second follows it.
+void Rewriter::Phones() {
+  const bool phone2_stays =
+      !SyncedValue(record_, kSyncedPhone2).empty() || (voice_[1].line >= 0 && !InFieldSet(changed_, kSyncedPhone2));
   for (size_t k = 0; k < 3; ++k) {
-    const size_t at = kPhone1 + k;
-    if (!Has(changed_, at)) continue;
+    const size_t at = kSyncedPhone1 + k;
+    if (!InFieldSet(changed_, at)) continue;
     Target& t = k < 2 ? voice_[k] : fax_;
-    const std::string_view number = Field(record_, at);
+    const std::string_view number = SyncedValue(record_, at);
     std::string text;
     const bool keep_place = k == 0 && phone2_stays;
     // A 4.0 card's phone is a URI unless it says it is text, as the book's number is.
     const std::string value_text = uri_phones_ ? ";VALUE=text" : "";
     if (!number.empty() || keep_place) {
       const std::string type = value_text + (k == 2 ? ";TYPE=fax" : ";TYPE=voice");
-      Emit(text, head_of(t, false), "TEL", t.line >= 0 ? value_text : type, OneValue(Utf8(number)));
+      Emit(text, TargetHead(t, false), "TEL", t.line >= 0 ? value_text : type, OneValue(Utf8(number)));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
-    if (k == 1 && voice_[0].line < 0 && !Has(changed_, kPhone1) && !number.empty()) {
+    if (k == 1 && voice_[0].line < 0 && !InFieldSet(changed_, kSyncedPhone1) && !number.empty()) {
       std::string first;
       Emit(first, LineHead(), "TEL", value_text + ";TYPE=voice", "");
       text = first + text;
     }
-    change(t, text);
+    Replace(t, text);
   }
+}
+
+// The four note fields in the card's first NOTE; its other NOTE lines go.
+void Rewriter::Note() {
   bool note = false;
-  for (size_t at = kNote1; at <= kNote4; ++at) note = note || Has(changed_, at);
-  if (note) {
-    Target first;
-    if (!notes_.empty()) {
-      first.line = notes_[0];
-      ParseProperty(lines_[notes_[0]].text, first.p);
-    }
-    // What of the card's note the four note lines could not hold follows them as it was.
-    bool mid_line = false;
-    const std::string rest = NoteBeyondTheBook(mid_line);
-    size_t last = kNote4 + 1;
-    while (rest.empty() && last > kNote1 && Field(record_, last - 1).empty()) --last;
-    std::string value;
-    for (size_t at = kNote1; at < last; ++at) {
-      if (at > kNote1) value += '\n';
-      value += Utf8(Field(record_, at));
-    }
-    // The rest of a line cut at the fourth field's end goes on in that line while the field
-    // is still full, so that it reads back the same.
-    if (!rest.empty()) {
-      if (!mid_line || Field(record_, kNote4).size() != 60) value += '\n';
-      value += rest;
-    }
-    std::string text;
-    if (last > kNote1) {
-      std::string escaped;
-      AppendEscaped(escaped, value, old_escapes_);
-      Emit(text, head_of(first, false), "NOTE", "", escaped);
-    }
-    change(first, text);
-    for (size_t i = 1; i < notes_.size(); ++i) replaced_[notes_[i]] = true;
+  for (size_t at = kSyncedNote1; at <= kSyncedNote4; ++at) note = note || InFieldSet(changed_, at);
+  if (!note) return;
+  Target first;
+  if (!notes_.empty()) {
+    first.line = notes_[0];
+    ParseProperty(lines_[notes_[0]].text, first.p);
   }
-  if (Has(changed_, kBirthDate)) {
+  // What of the card's note the four note lines could not hold follows them as it was.
+  bool mid_line = false;
+  const std::string rest = NoteBeyondTheBook(mid_line);
+  size_t last = kSyncedNote4 + 1;
+  while (rest.empty() && last > kSyncedNote1 && SyncedValue(record_, last - 1).empty()) --last;
+  std::string value;
+  for (size_t at = kSyncedNote1; at < last; ++at) {
+    if (at > kSyncedNote1) value += '\n';
+    value += Utf8(SyncedValue(record_, at));
+  }
+  // The rest of a line cut at the fourth field's end goes on in that line while the field
+  // is still full, so that it reads back the same.
+  if (!rest.empty()) {
+    if (!mid_line || SyncedValue(record_, kSyncedNote4).size() != 60) value += '\n';
+    value += rest;
+  }
+  std::string text;
+  if (last > kSyncedNote1) {
+    std::string escaped;
+    AppendEscaped(escaped, value, old_escapes_);
+    Emit(text, TargetHead(first, false), "NOTE", "", escaped);
+  }
+  Replace(first, text);
+  for (size_t i = 1; i < notes_.size(); ++i) replaced_[notes_[i]] = true;
+}
+
+void Rewriter::Dates() {
+  if (InFieldSet(changed_, kSyncedBirthDate)) {
     std::string text;
-    if (!Field(record_, kBirthDate).empty()) {
-      const VCardBirthDay bday = BirthDateToVCard(Field(record_, kBirthDate), this_year_);
-      Emit(text, head_of(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
+    if (!SyncedValue(record_, kSyncedBirthDate).empty()) {
+      const VCardBirthDay bday = BirthDateToVCard(SyncedValue(record_, kSyncedBirthDate), this_year_);
+      Emit(text, TargetHead(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
            bday.is_text ? OneValue(Utf8(bday.value)) : bday.value);
     }
-    change(bday_, text);
+    Replace(bday_, text);
   }
-  if (Has(changed_, kOtherDate)) {
+  if (InFieldSet(changed_, kSyncedOtherDate)) {
     std::string text;
-    if (!Field(record_, kOtherDate).empty())
-      Emit(text, head_of(other_, false), kOtherDateProperty, "", OneValue(Utf8(Field(record_, kOtherDate))));
-    change(other_, text);
+    if (!SyncedValue(record_, kSyncedOtherDate).empty())
+      Emit(text, TargetHead(other_, false), kOtherDateProperty, "",
+           OneValue(Utf8(SyncedValue(record_, kSyncedOtherDate))));
+    Replace(other_, text);
   }
-  if (book_fields_) BookFields(changes);
+}
 
+// The card's lines as they were but those replaced, each replaced by its new lines, and the
+// properties the card lacked before its end.
+void Rewriter::Assemble(std::string& out) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const int at = static_cast<int>(i);
     if (at == end_line_)
-      for (const Change& c : changes)
+      for (const NewLines& c : changes_)
         if (c.line < 0) out += c.text;
     if (!replaced_[i]) {
       out.append(card_.substr(lines_[i].begin, lines_[i].end - lines_[i].begin));
@@ -507,16 +514,30 @@ void Rewriter::Run(std::string& out) {
       if (i + 1 < lines_.size() && (out.empty() || out.back() != '\n')) out += eol_;
       continue;
     }
-    for (const Change& c : changes)
+    for (const NewLines& c : changes_)
       if (c.line == at) out += c.text;
   }
 }
 
+void Rewriter::Run(std::string& out) {
+  SplitCard(card_, lines_);
+  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
+  Find();
+  replaced_.assign(lines_.size(), false);
+  Names();
+  Address();
+  Phones();
+  Note();
+  Dates();
+  if (book_fields_) BookFields();
+  Assemble(out);
+}
+
 // The record's number and contact date before the card's end, as the writer puts them, in
 // place of the card's own; the record's UID in place of the card's, or after VERSION.
-void Rewriter::BookFields(std::vector<Change>& changes) {
+void Rewriter::BookFields() {
   for (const int line : book_lines_) {
-    changes.push_back({line, ""});
+    changes_.push_back({line, ""});
     replaced_[line] = true;
   }
   for (const auto& [name, value] : {std::pair{kRecordNoProperty, ShortText(record_.RecordNo)},
@@ -524,14 +545,14 @@ void Rewriter::BookFields(std::vector<Change>& changes) {
     if (value.empty()) continue;
     std::string text;
     Emit(text, LineHead(), name, "", OneValue(Utf8(value)));
-    changes.push_back({-1, text});
+    changes_.push_back({-1, text});
   }
   const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
   if (uid.empty()) return;
   std::string text;
   Emit(text, LineHead(), "UID", ";VALUE=text", OneValue(uid));
   for (size_t i = 0; i < uids_.size(); ++i) {
-    changes.push_back({uids_[i], i == 0 ? text : ""});
+    changes_.push_back({uids_[i], i == 0 ? text : ""});
     replaced_[uids_[i]] = true;
   }
   if (!uids_.empty()) return;
@@ -539,7 +560,7 @@ void Rewriter::BookFields(std::vector<Change>& changes) {
   const CardLine& line = lines_[static_cast<size_t>(after)];
   std::string kept(card_.substr(line.begin, line.end - line.begin));
   if (kept.empty() || kept.back() != '\n') kept += eol_;
-  changes.push_back({after, kept + text});
+  changes_.push_back({after, kept + text});
   replaced_[after] = true;
 }
 
@@ -563,7 +584,8 @@ bool Rewriter::RunBookFieldsOnly(std::string& out) {
   std::string uid_line;
   int depth = 0;
   for (size_t pos = 0, next = 0; pos < card_.size(); pos = next) {
-    const std::string_view first = PhysicalLine(card_, pos, next);
+    next = pos;
+    const std::string_view first = PhysicalLine(card_, next);
     const size_t end = ContentLineEnd(card_, first, next);
     const bool begin = SameText(first, "BEGIN:VCARD"), end_line = SameText(first, "END:VCARD");
     if (begin) ++depth;

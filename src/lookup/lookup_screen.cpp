@@ -6,7 +6,7 @@
 #include "lookup/zip_database.h"
 #include "screen/bars.h"
 #include "screen/message_boxes.h"
-#include "screen/video.h"
+#include "text/text_helpers.h"
 
 namespace {
 

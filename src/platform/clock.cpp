@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <ctime>
+
 #include "platform/presenter.h"
 
 namespace {
@@ -19,6 +21,8 @@ DosDate DosGetDate() {
   LocalClock c = CurrentPresenter().Now();
   return {c.year, c.month, c.day, c.weekday};
 }
+
+int64_t UnixSecondsNow() { return static_cast<int64_t>(std::time(nullptr)); }
 
 DosTime DosGetTime() { return DosTimeAtTicks(BiosTicks()); }
 

@@ -11,6 +11,8 @@ struct DosTime {
 };
 
 DosDate DosGetDate();
+// Seconds since 1970 in UTC, from the system clock: the stamps of files other programs read.
+int64_t UnixSecondsNow();
 DosTime DosGetTime();
 // Ticks since midnight.
 int64_t BiosTicks();

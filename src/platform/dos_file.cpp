@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/file_errors.h"
+#include "platform/file_replacement.h"
 #include "platform/posix_io.h"
 #include "platform/run_time_error.h"
 
@@ -41,17 +42,8 @@ void OpenFile(DosFile& f, const std::string& name, uint32_t record_size, Creatio
   Start(f, name, record_size, text, create);
   const FileOp op = create ? FileOp::Create : FileOp::Open;
   if (creation == Creation::Work) {
-    // Whatever has the name goes first; should it stay (a folder), the exclusive create says
-    // so. The removal is not counted: the create after it is the operation that fails. A
-    // name that is free, as it mostly is, is simply created.
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-    f.fd = SysOpen(name, flags);
-    if (f.fd < 0 && errno == EEXIST) {
-      ::unlink(name.c_str());
-      f.fd = OpenUncounted(name, flags);
-    }
+    f.fd = CreateWorkFile(name);
     if (f.fd < 0) FileStop(op, name, errno);
-    RemoveOnStop(name);
   } else {
     if (create && WritingForbidden(name)) FileStop(op, name, EACCES);
     f.fd = SysOpen(name, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY);
@@ -258,68 +250,25 @@ void FileFlush(DosFile& f) {
   if (SysFsync(f.fd) != 0) FileStop(FileOp::Flush, f.name, errno);
 }
 
+void FileWriteOut(DosFile& f) {
+  if (f.writing) WriteOut(f);
+}
+
 void FileClose(DosFile& f) {
   if (f.fd < 0) FileStopNotOpen(f, FileOp::Close);
+  if (!f.replaces.empty()) return FilePutInPlace(f);
   if (f.writing) WriteOut(f);
   int fd = f.fd;
   f.fd = -1;
   f.buffer.clear();
   f.buffer.shrink_to_fit();
-  if (!f.replaces.empty() && SysFsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    FileStop(FileOp::Flush, f.name, err);
-  }
   if (SysClose(fd) != 0) FileStop(FileOp::Close, f.name, errno);
-  if (!f.replaces.empty()) FileReplace(f.name, std::exchange(f.replaces, {}));
 }
 
 void FileErase(const std::string& name) {
   int r = FileFaultInjected() ? -1 : ::unlink(name.c_str());
   if (r != 0) FileStop(FileOp::Erase, name, errno);
   ForgetOnStop(name);
-}
-
-void FileRename(const std::string& from, const std::string& to) {
-  int r = FileFaultInjected() ? -1 : ::rename(from.c_str(), to.c_str());
-  if (r != 0) FileStop(FileOp::Rename, from, errno, " to " + to);
-  ForgetOnStop(from);
-}
-
-void FileReplace(const std::string& work, const std::string& target, const std::string& subject) {
-  FileCheckReplaceable(target);
-  // The work file reaches the disk before it takes the target's name, so a crash leaves
-  // either the old file or the complete new one under that name.
-  int fd = SysOpen(work, O_RDONLY);
-  if (fd < 0) FileStop(FileOp::Open, work, errno);
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    int r = FileFaultInjected() ? -1 : ::fchmod(fd, st.st_mode & 07777);
-    if (r != 0) {
-      int err = errno;
-      ::close(fd);
-      FileStop(FileOp::Chmod, work, err);
-    }
-  }
-  if (SysFsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    FileStop(FileOp::Flush, work, err);
-  }
-  if (SysClose(fd) != 0) FileStop(FileOp::Close, work, errno);
-  FileRename(work, target);
-  const std::string folder = FolderOf(target);
-  FolderStep failed;
-  if (!FlushFolder(folder, failed)) {
-    // The new file has its name already: the stop must not read as a change that failed.
-    const int err = errno;
-    FileStop(failed == FolderStep::Open    ? FileOp::Open
-             : failed == FolderStep::Flush ? FileOp::Flush
-                                           : FileOp::Close,
-             folder, err, "",
-             std::string(std::strerror(err)) + "; " + subject + " is in " + target +
-                 ", but it may not be safe on disk yet");
-  }
 }
 
 std::string FileLinkTarget(const std::string& name) {
@@ -409,6 +358,12 @@ bool FilesAreSame(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
+}
+
+bool FileIsOpenAs(const DosFile& f, const std::string& name) {
+  struct stat open {}, named {};
+  return f.fd >= 0 && ::fstat(f.fd, &open) == 0 && ::stat(name.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 bool FileTryOpenRead(DosFile& f, const std::string& name, uint32_t record_size) {

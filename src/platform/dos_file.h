@@ -45,7 +45,7 @@ struct DosFile {
   size_t buffer_pos = 0;   // next byte to take (reading) or the fill (writing)
   size_t buffer_len = 0;   // valid bytes (reading)
   bool text_end = false;   // a ^Z or the end of the file was met (text reading)
-  std::string replaces;    // an output written beside this file, which FileClose replaces
+  std::string replaces;    // the file this work file replaces when it is closed
   bool write_behind = false;   // see FileWriteBehind
   int64_t written_behind = 0;  // the bytes from the start already sent on to the disk
 };
@@ -88,10 +88,11 @@ inline uint8_t* FileWriteRecordInPlace(DosFile& f) {
   return record;
 }
 
-// A work file of the folder: whatever entry has the name (a file, a planted link) is removed
-// first and the file created exclusively, never through a link, so nothing outside the
-// folder is written, emptied or re-permissioned. If the program stops before the work file
-// is replaced over its target or erased, the stop removes it.
+// A work file of the folder, made afresh as platform/file_replacement.h tells: whatever entry
+// has the name (a file, a planted link) is removed first and the file created exclusively,
+// never through a link, so nothing outside the folder is written, emptied or re-permissioned.
+// If the program stops before the work file is put in place or erased, the stop removes it.
+// A work file that replaces a file is opened by FileCreateReplacing instead.
 void FileCreateWork(DosFile& f, const std::string& name, uint32_t record_size);
 void TextCreateWork(DosFile& f, const std::string& name);
 // For an output that is made durable once it is complete (a work file that replaces a book):
@@ -111,19 +112,9 @@ void TextWrite(DosFile& f, std::string_view text);
 
 // Flushes our buffer and the kernel's to the disk.
 void FileFlush(DosFile& f);
+// A work file opened to replace a file (FileCreateReplacing, an output) is put in its place.
 void FileClose(DosFile& f);
 void FileErase(const std::string& name);
-void FileRename(const std::string& from, const std::string& to);
-
-// Puts a completely written and closed work file in the place of target in one step: it takes
-// target's permission bits, is flushed, renamed over target and the directory flushed. If
-// target does not exist the work file simply takes its name. A target whose permission bits
-// allow no writing stops it first, as FileCheckReplaceable does.
-// When the rename is done but the folder's flush fails, the stop says that subject ("the
-// record") is in target but may not be safe on disk yet: the change must not be taken for
-// one that failed and made again.
-void FileReplace(const std::string& work, const std::string& target,
-                 const std::string& subject = "the change");
 
 // The file a change of name replaces: a symbolic link (a book kept among dotfiles) is followed
 // to the file it leads to, so the change lands there and the link keeps working. A name that
@@ -154,8 +145,10 @@ bool FileNameTaken(const std::string& name);
 // f open as FileOpenRead (TextOpenRead) leaves it otherwise.
 bool FileOpenReadable(DosFile& f, const std::string& name, uint32_t record_size);
 bool TextOpenReadWritable(DosFile& f, const std::string& name);
-// Both names lead to one existing file.
+// Both names lead to one existing file (the same device and inode).
 bool FilesAreSame(const std::string& a, const std::string& b);
+// name leads to the file f has open, whatever name f was opened by (standard input included).
+bool FileIsOpenAs(const DosFile& f, const std::string& name);
 
 // Reading that answers false instead of stopping, for a file the program can do without
 // (zips.db): no error stays behind, and FileTryClose always lets the descriptor go. Each read
@@ -176,7 +169,10 @@ enum class DeviceOperation { Open, Write, Close };
 bool FileTryOpenInput(DosFile& f, const std::string& name, std::string& reason);  // not a directory
 // An output that is a regular file (or none yet), links followed, is written to a work file
 // beside it that FileClose flushes and renames over it: a failed write leaves the old file as
-// it was. Anything else (a device, a pipe) is written directly.
+// it was. Anything else (a device, a pipe) is written directly, and so is a name for one of the
+// process's descriptors (/dev/stdout, /proc/self/fd/N) whatever it leads to: through that
+// descriptor, so that standard output sent to a file (>> log) takes the bytes where the shell
+// put it, after the lines there.
 bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reason);
 // The process's standard input and output as open files under the given names.
 void FileAttachStandardInput(DosFile& f, const std::string& name);
@@ -194,5 +190,8 @@ void FileReadAt(DosFile& f, int64_t offset, void* out, size_t size);
 // fchmod, lseek.
 void InjectFileFault(int nth, int err, bool persistent = false);
 void ClearFileFaults();
+// Runs action (a test's stand-in for another program at work in the folder) just before the
+// nth operation from now; the operation then goes ahead.
+void RunAtFileOperation(int nth, void (*action)());
 // Operations made since the last ClearFileFaults.
 int64_t FileOperationCount();

@@ -17,6 +17,7 @@ const char* OpName(FileOp op) {
     case FileOp::Close: return "close";
     case FileOp::Erase: return "erase";
     case FileOp::Rename: return "rename";
+    case FileOp::Link: return "link";
     case FileOp::Seek: return "seek";
     case FileOp::Size: return "size of";
     case FileOp::Chmod: return "permissions of";
@@ -47,7 +48,9 @@ constexpr ErrorMapping kErrorTable[] = {
     {FileOp::Rename, EPERM, kDosAccessDenied}, {FileOp::Rename, EISDIR, kDosAccessDenied},
     {FileOp::Rename, ENOTEMPTY, kDosAccessDenied}, {FileOp::Rename, EEXIST, kDosAccessDenied},
     {FileOp::Rename, EBUSY, kDosAccessDenied}, {FileOp::Rename, EXDEV, kDosNotSameDevice},
-    {FileOp::Rename, EROFS, kDosWriteProtected}, {FileOp::Chmod, EROFS, kDosWriteProtected},
+    {FileOp::Rename, EROFS, kDosWriteProtected}, {FileOp::Link, ENOENT, kDosFileNotFound},
+    {FileOp::Link, EACCES, kDosAccessDenied}, {FileOp::Link, EROFS, kDosWriteProtected},
+    {FileOp::Chmod, EROFS, kDosWriteProtected},
     {FileOp::Seek, EBADF, kDosFileNotOpen}, {FileOp::Read, EBADF, kDosFileNotOpen},
     {FileOp::Write, EBADF, kDosFileNotOpen},
 };
@@ -64,7 +67,8 @@ int DefaultError(FileOp op) {
     case FileOp::Write:
     case FileOp::Flush:
     case FileOp::Close:
-    case FileOp::Rename: return kDosWriteError;
+    case FileOp::Rename:
+    case FileOp::Link: return kDosWriteError;
   }
   return kDosAccessDenied;
 }

@@ -6,7 +6,7 @@
 
 #include "platform/dos_file.h"
 
-enum class FileOp { Open, Create, Read, Write, Flush, Close, Erase, Rename, Seek, Size, Chmod };
+enum class FileOp { Open, Create, Read, Write, Flush, Close, Erase, Rename, Link, Seek, Size, Chmod };
 
 // extra follows the name ("rename A to B"); a reason, when given, stands in for errno's text.
 [[noreturn]] void FileStop(FileOp op, const std::string& name, int err,
@@ -14,3 +14,5 @@ enum class FileOp { Open, Create, Read, Write, Flush, Close, Erase, Rename, Seek
 [[noreturn]] void FileStopNotOpen(const DosFile& f, FileOp op);
 // Stops unless f is open for reading.
 void CheckReading(const DosFile& f);
+// Hands what f's buffer holds for writing to the kernel.
+void FileWriteOut(DosFile& f);

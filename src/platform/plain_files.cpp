@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_replacement.h"
 #include "platform/posix_io.h"
 
 namespace {
@@ -15,18 +16,6 @@ namespace {
 bool Failed(std::string& reason, int err = errno) {
   reason = std::strerror(err);
   return false;
-}
-
-// Gives work the name path unless path is taken meanwhile. Where the file system cannot rename
-// without replacing, a second hard link does the same.
-bool LinkInPlace(const std::string& work, const std::string& path) {
-  if (FileFaultInjected()) return false;
-  if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-  if (::link(work.c_str(), path.c_str()) != 0) return false;
-  ::unlink(work.c_str());
-  return true;
 }
 
 }  // namespace
@@ -53,17 +42,13 @@ namespace {
 template <typename Bytes>
 bool ReadWholeFileInto(const std::string& path, size_t max_bytes, Bytes& bytes, std::string& reason) {
   bytes.clear();
-  const int fd = SysOpen(path, O_RDONLY);
-  if (fd < 0) return Failed(reason);
   struct stat st {};
+  const int fd = OpenRegularFile(path, max_bytes, st);
+  if (fd < 0) return Failed(reason);
   int err = 0;
-  if (SysFstat(fd, &st) != 0) err = errno;
-  else if (S_ISDIR(st.st_mode)) err = EISDIR;
-  else if (!S_ISREG(st.st_mode)) err = EINVAL;
-  else if (static_cast<uint64_t>(st.st_size) > max_bytes) err = EFBIG;
-  else bytes.resize(static_cast<size_t>(st.st_size));
+  bytes.resize(static_cast<size_t>(st.st_size));
   // A file shorter than it said it was fails with EIO.
-  if (err == 0 && !ReadAll(fd, bytes.data(), bytes.size())) err = errno;
+  if (!ReadAll(fd, bytes.data(), bytes.size())) err = errno;
   ::close(fd);
   if (err != 0) {
     bytes.clear();
@@ -86,18 +71,15 @@ bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
                   std::string& reason) {
   const std::string work = path + ".part" + std::to_string(::getpid());
-  const int fd = SysOpen(work, O_WRONLY | O_CREAT | O_EXCL);
+  const int fd = CreateWorkFile(work);
   if (fd < 0) return Failed(reason);
-  int err = 0;
-  if (!WriteAll(fd, bytes.data(), bytes.size()) || SysFsync(fd) != 0) err = errno;
-  // A failed close can be a failed write of the last bytes: it counts.
-  if (SysClose(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && !LinkInPlace(work, path)) err = errno;
-  if (err != 0) {
-    ::unlink(work.c_str());
+  if (!WriteAll(fd, bytes.data(), bytes.size())) {
+    const int err = errno;
+    DropWorkFile(fd, work);
     return Failed(reason, err);
   }
-  FlushFolderQuietly(FolderOf(path));  // the file itself is already on the disk
+  PlaceStep failed;
+  if (!PlaceWorkFile(fd, work, path, Placing::NewName, failed)) return Failed(reason);
   return true;
 }
 

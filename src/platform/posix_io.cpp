@@ -15,6 +15,8 @@ int64_t operations = 0;
 int64_t fault_at = 0;  // 0: none
 int fault_errno = 0;
 bool fault_persistent = false;
+int64_t action_at = 0;  // 0: none
+void (*action_to_run)() = nullptr;
 
 bool FlushFolderCounted(const std::string& folder, bool counted, FolderStep& failed) {
   const int flags = O_RDONLY | O_DIRECTORY;
@@ -64,6 +66,10 @@ void CloseKeepingErrno(int fd) {
 
 bool FileFaultInjected() {
   ++operations;
+  if (operations == action_at) {
+    action_at = 0;
+    action_to_run();
+  }
   if (fault_at == 0 || operations < fault_at) return false;
   if (operations > fault_at && !fault_persistent) return false;
   errno = fault_errno;
@@ -76,8 +82,14 @@ void InjectFileFault(int nth, int err, bool persistent) {
   fault_persistent = persistent;
 }
 
+void RunAtFileOperation(int nth, void (*action)()) {
+  action_at = operations + nth;
+  action_to_run = action;
+}
+
 void ClearFileFaults() {
   operations = 0;
+  action_at = 0;
   fault_at = 0;
   fault_errno = 0;
   fault_persistent = false;
@@ -140,6 +152,20 @@ bool ReadAllAt(int fd, void* data, size_t n, off_t offset) {
     if (r > 0) offset += r;
     return r;
   });
+}
+
+int OpenRegularFile(const std::string& path, size_t max_bytes, struct stat& st) {
+  const int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  int err = 0;
+  if (SysFstat(fd, &st) != 0) err = errno;
+  else if (S_ISDIR(st.st_mode)) err = EISDIR;
+  else if (!S_ISREG(st.st_mode)) err = EINVAL;
+  else if (static_cast<uint64_t>(st.st_size) > max_bytes) err = EFBIG;
+  if (err == 0) return fd;
+  ::close(fd);
+  errno = err;
+  return -1;
 }
 
 std::string FolderOf(const std::string& path) {

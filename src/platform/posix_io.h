@@ -35,6 +35,11 @@ bool WriteAll(int fd, const void* data, size_t n);
 // Exactly n bytes. False with errno when a read fails; the file ending first fails with EIO.
 bool ReadAll(int fd, void* data, size_t n);
 
+// Opens a regular file of at most max_bytes for reading, its status in st: a FIFO or device
+// at the name never blocks the open. -1 with errno otherwise (EISDIR, EINVAL for another kind,
+// EFBIG).
+int OpenRegularFile(const std::string& path, size_t max_bytes, struct stat& st);
+
 // The folder a path lies in: "." for a bare name, "/" for a name at the root.
 std::string FolderOf(const std::string& path);
 // Makes the names in folder last: it is opened, flushed and closed. False with errno when a

@@ -3,6 +3,7 @@
 #include "screen/console.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
 
 namespace {
 

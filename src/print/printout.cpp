@@ -38,6 +38,7 @@ void RefuseFileInUse(const std::string& destination) {
     case OwnFile::WorkFile: what = "a work file"; break;
     case OwnFile::SyncState: what = "a sync state"; break;
     case OwnFile::Cards: what = "a book's cards"; break;
+    case OwnFile::Backup: what = "a book's backup"; break;
   }
   RunTimeError(kDosAccessDenied, "create " + destination + " (" + what + ")");
 }

@@ -6,7 +6,6 @@
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "platform/text_screen.h"
-#include "screen/video.h"
 
 uint8_t CurrentAttribute = 0x07;
 
@@ -109,10 +108,6 @@ bool KeyWaiting() { return BiosKeyWaiting(); }
 uint8_t ReadKeyByte() { return BiosReadKeyByte(); }
 DosDate ReadDate() { return DosGetDate(); }
 
-std::string TodayText() {
-  const DosDate date = ReadDate();
-  return TwoDigits(date.month) + "/" + TwoDigits(date.day) + "/" + TwoDigits(date.year);
-}
 DosTime ReadTime() { return DosGetTime(); }
 
 void ResetConsoleForTest() { CurrentAttribute = 0x07; }

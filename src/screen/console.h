@@ -34,8 +34,6 @@ void ScrollBlock(int left, int top, int right, int bottom, ScrollDirection direc
 bool KeyWaiting();
 uint8_t ReadKeyByte();
 DosDate ReadDate();
-// Today as MM/DD/YY.
-std::string TodayText();
 DosTime ReadTime();
 
 void ResetConsoleForTest();

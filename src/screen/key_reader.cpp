@@ -4,8 +4,8 @@
 #include "platform/keyboard.h"
 #include "screen/console.h"
 #include "screen/message_boxes.h"
-#include "screen/video.h"
 #include "screen/windows.h"
+#include "text/text_helpers.h"
 
 bool NoticeShown = false;
 bool ClockEnabled = false;

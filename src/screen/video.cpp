@@ -1,7 +1,5 @@
 #include "screen/video.h"
 
-#include <algorithm>
-
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 
@@ -26,8 +24,6 @@ constexpr uint8_t kUnderlineEnd = 7;
 void LoadColours(const Rgb (&palette)[16]) {
   for (int i = 0; i < 16; ++i) BiosSetColourRegister(i, palette[i]);
 }
-
-int Capacity(int n) { return std::clamp(n, 0, 255); }
 }  // namespace
 
 void SetScreenMode(uint8_t options) {
@@ -44,40 +40,6 @@ void CursorOff() { BiosSetCursorShape(kCursorHiddenStart, 0); }
 void CursorOn() { BiosSetCursorShape(kUnderlineStart, kUnderlineEnd); }
 void Click() { SpeakerClick(); }
 uint8_t ReadKeyNoEcho() { return BiosReadKeyByte(); }
-
-std::string NumberText(int32_t n) { return std::to_string(n); }
-
-void PutTwoDigits(char* to, int n) {
-  to[0] = static_cast<char>('0' + n % 100 / 10);
-  to[1] = static_cast<char>('0' + n % 10);
-}
-
-std::string TwoDigits(int n) {
-  std::string digits(2, '0');
-  PutTwoDigits(digits.data(), n < 0 ? -(n % 100) : n);
-  return digits;
-}
-
-std::string PadRight(const std::string& text, int n) {
-  std::string padded = text.substr(0, static_cast<size_t>(Capacity(n)));
-  padded.resize(static_cast<size_t>(Capacity(n)), ' ');
-  return padded;
-}
-
-std::string RepeatChar(char c, int n) { return std::string(static_cast<size_t>(Capacity(n)), c); }
-
-std::string UpperCase(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) c = UpperChar(c);
-  return upper;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-  return true;
-}
 
 uint8_t SwapNibbles(uint8_t attribute) {
   return static_cast<uint8_t>(((attribute & 0xF0) >> 4) | ((attribute & 0x0F) << 4));

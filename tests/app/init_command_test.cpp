@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "lookup/zip_database.h"
 #include "platform/dos_file.h"
@@ -177,17 +178,21 @@ TEST_F(InitCommandTest, AFailureAtAnyStepLeavesNothingHalfMade) {
 
 TEST_F(InitCommandTest, CommandLine) {
   const auto run = [&](std::vector<std::string> args) {
-    return RunInChild([&] { std::exit(RunInitCommand(args)); });
+    return RunInChild([&] {
+      std::vector<char*> argv = {const_cast<char*>("qvl"), const_cast<char*>("init")};
+      for (std::string& arg : args) argv.push_back(arg.data());
+      std::exit(RunCommandLine(static_cast<int>(argv.size()), argv.data()));
+    });
   };
-  for (const auto& args : std::vector<std::vector<std::string>>{{"a", "b"}, {"-q"}, {""}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"a", "b"}, {"-q"}, {""}, {"--book", "misc"}}) {
     ChildResult r = run(args);
     EXPECT_EQ(r.exit_code, 2) << args[0];
-    EXPECT_NE(r.err.find("usage: qvl init [FOLDER]\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nTry 'qvl --help'.\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
   ChildResult help = run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.out, "usage: qvl init [FOLDER]\n");
+  EXPECT_EQ(help.out, "usage: qvl [-C FOLDER] init [FOLDER]\nmake a folder ready for qvl: a zips.db and a qvl.ini.\n");
 
   // The tests are no installed program: the database is looked for beside them.
   ChildResult r = run({"--", "-dash"});

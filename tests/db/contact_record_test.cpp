@@ -103,6 +103,9 @@ TEST_F(ContactRecordTest, NumbersPastFiveDigitsStayFiveCharactersAndNeverRepeat)
   EXPECT_EQ(NextRecordNumber(), "99999");
   EXPECT_EQ(NextRecordNumber(), "A0000");
   EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 100001);
+  IniWriteInteger("nextnumber", 359999, "qvl.ini");  // the last number is given too
+  EXPECT_EQ(NextRecordNumber(), "Z9999");
+  EXPECT_EQ(IniReadInteger("nextnumber", "qvl.ini"), 360000);
   // Past the last number the lowest free one is given, and the counter stays where it is.
   IniWriteInteger("nextnumber", 2147483647, "qvl.ini");
   EXPECT_EQ(NextRecordNumber(), "00001");

@@ -31,6 +31,9 @@ TEST_F(QvlTest, BookSettingsNamingTheFoldersOwnFilesAreBad) {
       {"CURRENTFILE=zips.db\r\n", "qvl.ini: currentfile names zips.db, the ZIP code database"},
       {"MISCFILE=qvlbus.crd\r\n", "qvl.ini: miscfile names qvlbus.crd, a book's cards"},
       {"MISCFILE=qvl.crd$\r\n", "qvl.ini: miscfile names qvl.crd$, a cards file's work file"},
+      // A sync state left by a book no longer named is no book either.
+      {"QVLFILE=qvl.syn\r\n", "qvl.ini: qvlfile names qvl.syn, a sync state's name"},
+      {"MISCFILE=qvlbus.syn\r\n", "qvl.ini: miscfile names qvlbus.syn, a sync state's name"},
   };
   for (const auto& c : cases) {
     // The case's line comes first, so it is the one read.

@@ -16,10 +16,10 @@
 #include "platform/headless_presenter.h"
 #include "screen/console.h"
 #include "screen/key_reader.h"
-#include "screen/video.h"
 #include "screen/windows.h"
 #include "support/qvl_test.h"
 #include "support/screen_text.h"
+#include "text/text_helpers.h"
 
 namespace {
 

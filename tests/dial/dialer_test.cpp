@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dial/dial_boxes.h"
 #include "forms/field_editor.h"
 #include "forms/form_engine.h"
 #include "platform/headless_presenter.h"

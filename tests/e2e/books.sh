@@ -4,12 +4,12 @@ field() {  # capacity text
   printf "\\x$(printf %02x "${#2}")%s" "$2"
   head -c $(($1 - ${#2})) /dev/zero
 }
-# One 670-byte record: number last first [company] [city] [state] [country].
+# One 670-byte record: number last first [company] [city] [state] [country] [birth] [other date].
 record() {
   field 5 "$1"; field 8 "01/02/93"; field 20 "$3"; field 40 "$2"; field 60 "${4:-}"
   field 60 ""; field 60 ""; field 25 "${5:-Springfield}"; field 2 "${6:-IL}"; field 10 ""
   field 25 "${7:-}"; field 25 ""; field 25 ""; field 25 ""
-  field 60 ""; field 60 ""; field 60 ""; field 60 ""; field 10 ""; field 10 ""
+  field 60 ""; field 60 ""; field 60 ""; field 60 ""; field 10 "${8:-}"; field 10 "${9:-}"
 }
 # The record numbers of a book, in file order.
 book_numbers() {

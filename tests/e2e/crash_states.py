@@ -16,7 +16,8 @@ The persistence model (what may be on the disk after a cut after event k):
   or in part: the explorer keeps a prefix of them in the order made, the last one kept perhaps
   torn in half. (The model allows any subset; prefixes are enough to show a name that points
   at data not yet on the disk, and keep the count small.)
-- A folder's entries: a create, link, rename or unlink is on the disk once its folder (each
+- A folder's entries: a create, link, rename, exchange (renameat2 with RENAME_EXCHANGE: two
+  names trade their files in one step) or unlink is on the disk once its folder (each
   folder it touches) is flushed after it. Before that any subset of the pending ones may be
   there, each one whole, applied in the order made (one whose source is missing in that subset
   does nothing). Past 8 pending entries, prefixes and "all but one" stand in for all subsets.
@@ -24,15 +25,20 @@ The persistence model (what may be on the disk after a cut after event k):
 - States per cut point are capped (MAX_PER_CUT, sampled with a fixed seed).
 
 The check, for each state: every book and qvl.ini are byte for byte the old one (before the
-command) or the new one (after it), a missing file counting as a version; the cards kept
-beside a book are new wherever the book is. Then for each kind of
-state (which version each checked file is, and which other names are there) one state is
-materialised and the command run on it again: the start and the command must succeed.
+command) or the new one (after it), a missing file counting as a version, and so is each
+book's backup (qvl.db~); the cards kept beside a book are new wherever the book is; a state with a book that is new holds the book as it was before as
+that backup (an empty one for a book made new), so an undo there takes the change back. Then
+for each kind of state (which version each checked file is, and which other names are there)
+one state is materialised, names that were one file made one file again, and the command run
+on it again: the start and the command must succeed, and where the command says how the
+folder must then look (the sync: a second sync plans nothing, and the book and the cards hold
+every contact with every field the uncut run left; the undo: the two books are there, one
+under each name), it does.
 
 Usage: crash_states.py QVL [COMMAND...]  (default: every command in COMMANDS). With
 CRASH_PRELOAD=lib.so the traced run has that library preloaded (the self-check of the test).
 """
-import fnmatch, itertools, os, random, re, shutil, subprocess, sys, tempfile, time
+import fnmatch, glob, itertools, os, random, re, shutil, subprocess, sys, tempfile, time
 from collections import namedtuple
 
 MAX_PER_CUT = 256
@@ -42,12 +48,103 @@ MAX_RECOVERIES = 12
 # text that shows they were taken) in a tmux pane or a subcommand's arguments. Another
 # command is one more line; the fixture's files are there for it to use.
 # A command may first prepare the folder untraced: setup is a list of subcommands' arguments,
-# or of ("write", name, bytes), run in order before the traced run.
+# ("write", name, bytes), ("edit", pattern, old bytes, new bytes: every one of them) or
+# ("remove", pattern), run in order before the traced run; a pattern (* for any name in one
+# folder) names one file.
 # together: pairs of checked files of which the second must be new wherever the first is (the
 # cards kept beside a book: the old book finds its own in the new cards file too).
-Command = namedtuple("Command", "checked steps argv setup together", defaults=(None, None, (), ()))
-BOOKS = ("qvl.ini", "qvl.db", "qvlbus.db", "qvlmisc.db")
+# A command may also say how the folder must look once the run after a cut has ended: settled
+# is called with the program, the folder and the files the uncut run left, and tells what is
+# wrong, or None.
+# inject: an strace fault for the traced run only ("renameat2:error=EINVAL": a file system that
+# cannot exchange two names).
+Command = namedtuple("Command", "checked steps argv setup settled inject together",
+                     defaults=(None, None, (), None, None, ()))
+# The books and their backups, the pairs a new book must never be without the old one in.
+PAIRS = tuple((book, book + "~") for book in ("qvl.db", "qvlbus.db", "qvlmisc.db"))
+BOOKS = ("qvl.ini",) + tuple(name for pair in PAIRS for name in pair)
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
+UNDO_SETUP = [["sync", "cards"], ("write", "cards/new.vcf", CARD % b"Added"), ["sync", "cards"]]
+
+
+def record(number, last, birth=b""):
+    """A 670-byte record: number, last name and birth date, every other byte 0."""
+    r = bytearray(b"\x05" + b"%05d" % number + bytes(30) + bytes([len(last)]) + last.encode()
+                  + bytes(670 - 37 - len(last)))
+    r[648:649 + len(birth)] = bytes([len(birth)]) + birth
+    return bytes(r)
+
+
+# The business book's dates, as a first run of birthdays saw them and as the next one does.
+DATED_BEFORE = record(201, "Business1", b"04/15/1986") + record(202, "Business2", b"12/31")
+DATED_AFTER = record(201, "Business1", b"04/16/1986") + record(203, "Business3", b"02/29/1996")
+
+
+# The field capacities of a 670-byte record, in order: RecordNo and ContactDate first.
+FIELDS = (5, 8, 20, 40, 60, 60, 60, 25, 2, 10, 25, 25, 25, 25, 60, 60, 60, 60, 10, 10)
+
+
+def book_contacts(data):
+    """The records of a book as their field values, but for number and date, sorted."""
+    contacts = []
+    for at in range(0, len(data) - 669, 670):
+        values, p = [], at
+        for capacity in FIELDS:
+            values.append(data[p + 1:p + 1 + min(data[p], capacity)])
+            p += capacity + 1
+        contacts.append(tuple(values[2:]))
+    return sorted(contacts)
+
+
+def card_contacts(files):
+    """The cards of the folder as their lines but for those that carry a record number."""
+    return sorted(tuple(sorted(l for l in data.split(b"\r\n") if not l.startswith((b"UID", b"X-QUORVEL-RECORDNO"))))
+                  for name, data in files.items() if fnmatch.fnmatch(name, "cards/*.vcf"))
+
+
+def sync_settled(qvl, folder, new):
+    """A sync finished after a cut leaves what the uncut one did: a second sync plans nothing, and
+    every contact is on both sides with every field the uncut run gave it."""
+    p = subprocess.run([qvl, "sync", "--dry-run", "cards"], cwd=folder, capture_output=True, timeout=60,
+                       stdin=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8"))
+    if p.returncode != 0 or p.stdout:
+        return "a second sync would still change things (exit %d): %s" % (p.returncode, (p.stdout + p.stderr)[-300:])
+    now = read_folder(folder)
+    if book_contacts(now.get("qvl.db", b"")) != book_contacts(new.get("qvl.db", b"")):
+        return "the book's contacts are not those of the sync that ran to its end"
+    if card_contacts(now) != card_contacts(new):
+        return "the cards are not those of the sync that ran to its end"
+    return None
+
+
+def undo_settled(qvl, folder, new):
+    """An undo run again after a cut, finishing the cut one or taking its place (or redoing it,
+    when it had ended), leaves the two books, one under each name: neither is lost."""
+    now = read_folder(folder)
+    if sorted([now.get("qvl.db"), now.get("qvl.db~")]) != sorted([new.get("qvl.db"), new.get("qvl.db~")]):
+        return "the book and its backup are not the two books the undo trades"
+    return None
+
+
+def events_of(files):
+    """The calendar folder's events as their lines but for the stamp of when each was written."""
+    return {name: [l for l in data.split(b"\r\n") if not l.startswith(b"DTSTAMP")]
+            for name, data in files.items() if fnmatch.fnmatch(name, "cal/*.ics")}
+
+
+def calendar_settled(qvl, folder, new):
+    """A calendar run finished after a cut leaves the events of the uncut one, and a second run
+    plans nothing."""
+    p = subprocess.run([qvl, "birthdays", "--all-books", "--calendar", "cal", "--dry-run"], cwd=folder,
+                       capture_output=True, timeout=60, stdin=subprocess.DEVNULL,
+                       env=dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8"))
+    if p.returncode != 0 or p.stdout:
+        return "a second run would still change things (exit %d): %s" % (p.returncode, (p.stdout + p.stderr)[-300:])
+    if events_of(read_folder(folder)) != events_of(new):
+        return "the events are not those of the run that ran to its end"
+    return None
+
+
 COMMANDS = {
     "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0100a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "edit": Command(BOOKS, steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"), (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
@@ -57,22 +154,35 @@ COMMANDS = {
     # The imported card holds more than its record: it is kept beside the book.
     "import": Command(BOOKS + ("qvl.crd",), argv=["import", "--book", "personal", "in.vcf"],
                       together=[("qvl.db", "qvl.crd")]),
-    # A sync after a first one, in which the folder changed one card and added one and the
-    # book gained a contact.
+    # A sync after a first one, in which each side changed a contact, added one and deleted
+    # one: it writes, adds and removes cards, rewrites the book, moves the counter and
+    # writes its state.
     "sync": Command(BOOKS + ("qvl.syn", "cards/*.vcf"), argv=["sync", "cards"],
-                    setup=[["sync", "cards"], ("write", "cards/quorvel-record-00002.vcf", CARD % b"Changed"),
-                           ("write", "cards/new.vcf", CARD % b"Added"), ["import", "in.vcf"]]),
+                    setup=[["sync", "cards"], ("edit", "cards/*-00002.vcf", b"Name0002", b"Changed"),
+                           ("write", "cards/new.vcf", CARD % b"Added"), ("remove", "cards/*-00004.vcf"),
+                           ["import", "in.vcf"], ("edit", "qvl.db", b"Name0003", b"Edited03"),
+                           ("edit", "qvl.db", record(5, "Name0005"), b"")],
+                    settled=sync_settled),
+    # The birthdays' calendar file and folder after a first run, in which one date moved, one
+    # went and one came.
+    "birthdays-ics": Command(BOOKS + ("dates.ics",), argv=["birthdays", "--all-books", "--ics", "dates.ics"],
+                             setup=[("write", "qvlbus.db", DATED_BEFORE), ["birthdays", "--all-books", "--ics", "dates.ics"],
+                                    ("write", "qvlbus.db", DATED_AFTER)]),
+    "birthdays-calendar": Command(BOOKS + ("cal/*.ics", "cal/.qvl-calendar"),
+                                  argv=["birthdays", "--all-books", "--calendar", "cal"],
+                                  setup=[("write", "qvlbus.db", DATED_BEFORE), ["birthdays", "--all-books", "--calendar", "cal"],
+                                         ("write", "qvlbus.db", DATED_AFTER)],
+                                  settled=calendar_settled),
+    # The undo of a sync that brought a card in: the state is fitted (the card's pair left
+    # out), then the book and its backup trade names; once in one step, once by links.
+    "undo": Command(BOOKS + ("qvl.syn",), argv=["undo"], setup=UNDO_SETUP, settled=undo_settled),
+    "undo-by-links": Command(BOOKS + ("qvl.syn",), argv=["undo"], setup=UNDO_SETUP, settled=undo_settled,
+                             inject="renameat2:error=EINVAL"),
 }
 
 TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,ftruncate,truncate,fsync,fdatasync,"
           "sync,syncfs,rename,renameat,renameat2,unlink,unlinkat,link,linkat,mkdir,mkdirat,"
           "lseek,chdir,close")
-
-
-def record(number, last):
-    """A 670-byte record: number and last name, every other byte 0."""
-    return (b"\x05" + b"%05d" % number + bytes(30) + bytes([len(last)]) + last.encode()
-            + bytes(670 - 37 - len(last)))
 
 
 def make_fixture(folder):
@@ -93,6 +203,7 @@ def make_fixture(folder):
 
 
     os.mkdir(os.path.join(folder, "cards"))
+    os.mkdir(os.path.join(folder, "cal"))
 
 
 def read_folder(folder):
@@ -111,8 +222,14 @@ def subfolders(folder):
     return [os.path.relpath(os.path.join(w, d), folder) for w, ds, _ in os.walk(folder) for d in ds]
 
 
+class State(dict):
+    """A disk state, path -> bytes; links holds the groups of paths that name one file (a book
+    and its backup, which a cut can leave as one)."""
+    links = ()
+
+
 def write_state(folder, state, dirs):
-    """The folder emptied and filled with state (path -> bytes), its subfolders kept."""
+    """The folder emptied and filled with state, its subfolders kept, its files' links made."""
     for where, ds, files in os.walk(folder):
         for name in files:
             os.unlink(os.path.join(where, name))
@@ -121,6 +238,10 @@ def write_state(folder, state, dirs):
     for name, data in state.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
+    for group in getattr(state, "links", ()):
+        for name in group[1:]:
+            os.unlink(os.path.join(folder, name))
+            os.link(os.path.join(folder, group[0]), os.path.join(folder, name))
 
 
 # --- running the command -------------------------------------------------------------------
@@ -333,9 +454,13 @@ class Model:
                 if not (self.inside(src) or self.inside(dst)) or src not in self.names:
                     continue
                 kind = "rename" if name.startswith("rename") else "link"
-                self.names[dst] = self.names[src]
-                if kind == "rename":
-                    del self.names[src]
+                if name == "renameat2" and "RENAME_EXCHANGE" in a[-1]:
+                    kind = "exchange"
+                    self.names[src], self.names[dst] = self.names[dst], self.names[src]
+                else:
+                    self.names[dst] = self.names[src]
+                    if kind == "rename":
+                        del self.names[src]
                 self.dir_event((kind, src, dst), src, dst)
             elif name in ("unlink", "unlinkat"):
                 target = self.resolve(pid, strings(args)[0], fd_path(a[0])[1] if name == "unlinkat" else None)
@@ -422,6 +547,8 @@ def states_at(model, initial_names, k, rng):
                 continue
             if op[0] == "create":
                 names[op[1]] = op[2]
+            elif op[0] == "exchange" and op[1] in names and op[2] in names:
+                names[op[1]], names[op[2]] = names[op[2]], names[op[1]]
             elif op[0] in ("rename", "link") and op[1] in names:
                 names[op[2]] = names[op[1]]
                 if op[0] == "rename":
@@ -429,14 +556,32 @@ def states_at(model, initial_names, k, rng):
             elif op[0] == "unlink":
                 names.pop(op[1], None)
         pick = dict(zip(busy, picks))
-        yield {os.path.relpath(p, model.root): apply_all(durable[ino], choices[ino][pick.get(ino, 0)])
-               for p, ino in names.items()}
+        state = State({os.path.relpath(p, model.root): apply_all(durable[ino], choices[ino][pick.get(ino, 0)])
+                       for p, ino in names.items()})
+        by_file = {}
+        for p, ino in names.items():
+            by_file.setdefault(ino, []).append(os.path.relpath(p, model.root))
+        state.links = [sorted(group) for group in by_file.values() if len(group) > 1]
+        yield state
 
 
 def checked_names(patterns, *versions):
     """The files that patterns name (a pattern may hold * for any name in one folder)."""
     names = set().union(*versions)
     return [n for p in patterns for n in (sorted(fnmatch.filter(names, p)) if "*" in p else [p])]
+
+
+def shown_state(names, versions, others):
+    """A state told briefly: which version each checked file is (those of a folder counted), and the
+    other names there."""
+    parts, folders = [], {}
+    for n, v in zip(names, versions):
+        if os.path.dirname(n):
+            folders.setdefault(os.path.dirname(n), []).append(v)
+        else:
+            parts.append("%s %s" % (n, v))
+    parts += ["%s/: %d old, %d new" % (d, vs.count("old"), vs.count("new")) for d, vs in folders.items()]
+    return "(" + ", ".join(parts) + "; also " + " ".join(others) + ")"
 
 
 def describe(event):
@@ -455,6 +600,18 @@ def explore(qvl, name, cmd, preload=None):
         os.mkdir(folder)
         make_fixture(folder)
         for step in cmd.setup:
+            if step[0] in ("edit", "remove"):
+                paths = sorted(glob.glob(os.path.join(folder, step[1])))
+                if len(paths) != 1:
+                    return ["%s: the setup's %s names %d files" % (name, step[1], len(paths))], 0
+                if step[0] == "remove":
+                    os.unlink(paths[0])
+                    continue
+                with open(paths[0], "rb") as f:
+                    data = f.read()
+                if step[2] not in data:
+                    return ["%s: the setup finds no %r in %s" % (name, step[2], step[1])], 0
+                step = ("write", os.path.relpath(paths[0], folder), data.replace(step[2], step[3]))
             if step[0] == "write":
                 with open(os.path.join(folder, step[1]), "wb") as f:
                     f.write(step[2])
@@ -466,8 +623,9 @@ def explore(qvl, name, cmd, preload=None):
         dirs = subfolders(folder)
         log = os.path.join(scratch, "trace")
         env = {"LD_PRELOAD": preload} if preload else None
+        inject = ["-e", "inject=" + cmd.inject] if cmd.inject else []
         err = Run(qvl, cmd, folder, ["strace", "-f", "-y", "-xx", "-qq", "-s", "16777216",
-                                     "-e", "trace=" + TRACED, "-o", log], env).go()
+                                     "-e", "trace=" + TRACED, "-o", log] + inject, env).go()
         if err:
             return ["%s: the traced run failed: %s" % (name, err)], 0
         new = read_folder(folder)
@@ -497,17 +655,33 @@ def explore(qvl, name, cmd, preload=None):
                             at = describe(model.events[k - 1]) if k else "the start"
                             bad.setdefault("cut after event %d (%s): %s is new but %s old" % (k, at, first, second),
                                            set()).add("%s" % second)
-                    kind = (tuple(kind), tuple(sorted(set(state) - set(checked_names(cmd.checked, old, new, state)))))
-                    kinds.setdefault(kind, state)
+                    for book, backup in PAIRS:
+                        before, after = old.get(book), new.get(book)
+                        if book in cmd.checked and after != before and state.get(book) == after \
+                                and state.get(backup) != (before or b""):
+                            at = describe(model.events[k - 1]) if k else "the start"
+                            bad.setdefault("cut after event %d (%s): %s is new beside a %s that is not the"
+                                           " book before it" % (k, at, book, backup), set()).add(
+                                "missing" if state.get(backup) is None else "%d bytes" % len(state[backup]))
+                    names = checked_names(cmd.checked, old, new, state)
+                    kind = (tuple(kind), tuple(sorted(set(state) - set(names))))
+                    kinds.setdefault(kind, (state, shown_state(names, *kind)))
         failures = ["%s: %s (%s)" % (name, what, ", ".join(sorted(sizes))) for what, sizes in bad.items()]
         recovered = 0
         # Each state is put where the command ran: what a state names by its path (the sync's
         # folder) then means what it meant.
-        for i, state in enumerate(list(kinds.values())[:MAX_RECOVERIES]):
+        # Past MAX_RECOVERIES kinds, a sample spread over the cut points stands for them all.
+        found = list(kinds.values())
+        runs = min(len(found), MAX_RECOVERIES)
+        for state, shown in [found[i * len(found) // runs] for i in range(runs)]:
             write_state(folder, state, dirs)
             err = Run(qvl, cmd, folder).go()
             if err:
-                failures.append("%s: after a cut leaving %s the next run failed: %s" % (name, sorted(state), err))
+                failures.append("%s: after a cut leaving %s the next run failed: %s" % (name, shown, err))
+            elif cmd.settled:
+                err = cmd.settled(qvl, folder, new)
+                if err:
+                    failures.append("%s: after a cut leaving %s and the next run, %s" % (name, shown, err))
             recovered += 1
         print("%s: %d events, %d crash states, %d kinds, %d runs after a cut, %.1f s"
               % (name, len(model.events), checked, len(kinds), recovered, time.monotonic() - started))

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Power cuts at every point of New, View/Edit, Delete, the settings write, import, the sync and the
-# printout to a file: every state the disk may hold is old-or-new for the books and qvl.ini,
-# the cards beside a book new wherever the book is, and the next start runs the command (the model is told in crash_states.py). Then the same
-# explorer on a program whose flushes do nothing must find lost files, or it proves nothing.
+# Power cuts at every point of New, View/Edit, Delete, the settings write, import, the sync, the
+# printout to a file, the birthdays' calendar file and folder and the undo (the names exchanged
+# in one step, and by links): every state the disk may hold is old-or-new for the books, their
+# backups and qvl.ini (the sync's state and cards, the calendar's file, events and state too), a
+# new book always beside the book before it as its backup, and the next start runs the command;
+# after the sync's, a second sync plans nothing and no field is lost (the model is told in
+# crash_states.py). Then the same explorer on a program whose flushes do nothing must find lost
+# files and a new book without its backup, or it proves nothing.
 source "$(dirname "$0")/lib.sh"
 command -v strace > /dev/null || { echo "SKIP: no strace"; exit 77; }
 strace -o /dev/null true 2> /dev/null || { echo "SKIP: strace cannot trace here"; exit 77; }
@@ -17,6 +21,7 @@ if CRASH_PRELOAD="$shim" python3 "$explorer" "$QVL" settings import > "$WORK/no-
   cat "$WORK/no-flush"; echo "FAIL: flushes that do nothing went unseen"; exit 1
 fi
 grep -q "^FAIL: settings: .*qvl.ini is neither old nor new" "$WORK/no-flush" &&
-  grep -q "^FAIL: import: .*qvl.db is neither old nor new" "$WORK/no-flush" ||
+  grep -q "^FAIL: import: .*qvl.db is neither old nor new" "$WORK/no-flush" &&
+  grep -q "^FAIL: import: .*qvl.db is new beside a qvl.db~ that is not the book before it" "$WORK/no-flush" ||
   { cat "$WORK/no-flush"; echo "FAIL: the no-flush run failed for another reason"; exit 1; }
 echo PASS

@@ -15,10 +15,18 @@ REAL_QVL=$QVL
 # qvl with the nth fsync failing.
 faulty() { strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when="$1" "$REAL_QVL" "${@:2}"; }
 
-# The import's fsyncs: its work file, then the folder after the rename.
+# The import's fsyncs: its work file, the folder once the backup (an empty one: the book is not
+# there yet) has its name, then the folder after the rename. The backup's flush failing stops
+# the import before the book changes.
 printf 'Last\r\nAdams\r\nBrown\r\n' > n.csv
 code=0
 faulty 2 import n.csv 2>err || code=$?
+[ "$code" = 1 ] || fail "import with the backup's flush failing: exit $code"
+grep -q "^qvl: Runtime error 101 at flush qvl.db~ (Input/output error)$" err || fail "import's stop at the backup: $(cat err)"
+[ ! -s qvl.db ] || fail "the book changed though its backup was not safe"
+ls | grep -q '\$' && fail "work file left: $(ls)"
+code=0
+faulty 3 import n.csv 2>err || code=$?
 [ "$code" = 1 ] || fail "import with the folder's flush failing: exit $code"
 grep -q "^qvl: Runtime error 101 at flush \. (Input/output error; the change is in qvl.db, but it may not be safe on disk yet)$" err ||
   fail "import's stop: $(cat err)"
@@ -26,11 +34,11 @@ grep -q "^qvl: Runtime error 101 at flush \. (Input/output error; the change is 
 ls | grep -q '\$' && fail "work file left: $(ls)"
 
 # The screen: New takes a number (qvl.ini: its work file, the folder), then stores the record
-# (the book's work file, the folder); start-up leaves qvl.ini alone, as it already names the
-# personal book as the current one: the fourth fsync.
+# (the book's work file, the folder with its backup, the folder with the book); start-up leaves
+# qvl.ini alone, as it already names the personal book as the current one: the fifth fsync.
 cat > qvl-faulty <<EOS
 #!/bin/sh
-exec strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=4 "$REAL_QVL"
+exec strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=5 "$REAL_QVL"
 EOS
 chmod +x qvl-faulty
 QVL="$WORK/qvl-faulty"

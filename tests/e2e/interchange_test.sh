@@ -101,6 +101,23 @@ head -n 1 out | grep -q "^RecordNo,First,Last,Company,Address1" || { echo "FAIL:
 cp out all.csv
 printf 'Last,First\r\nDoe,Jane\r\n' | "$QVL" import --book business --format csv - 2>err || { echo "FAIL: stdin import"; exit 1; }
 expect_err "imported 1 contact into qvlbus.db"
+# Without --format, standard input's first line tells CSV from vCard; vcf is vcard.
+printf 'Last,First,City\r\nPiped,Al,Peoria\r\n' | "$QVL" import --book business - 2>err ||
+  { echo "FAIL: CSV on standard input"; cat err; exit 1; }
+expect_err "imported 1 contact into qvlbus.db"
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Carded;Bo\r\nEND:VCARD\r\n' | "$QVL" import --book business --format vcf - 2>err ||
+  { echo "FAIL: --format vcf"; cat err; exit 1; }
+expect_err "imported 1 contact into qvlbus.db"
+run 0 search --book business --all peoria
+[ "$(cut -f1,5 out)" = "Al Piped	Peoria" ] || { echo "FAIL: the piped CSV gave:"; cat out; exit 1; }
+# The same contacts again are in the book already; --add adds them anyway.
+printf 'Last,First,City\r\nPiped,Al,Peoria\r\nDoe,Jane,\r\n' > twice.csv
+run 0 import --book business twice.csv
+expect_err "imported 0 contacts into qvlbus.db, 2 already in the book"
+run 0 import --book business --add twice.csv
+expect_err "imported 2 contacts into qvlbus.db"
+run 0 search --book business --all peoria
+[ "$(wc -l < out)" = 2 ] || { echo "FAIL: --add did not add the contact again"; cat out; exit 1; }
 
 # Other programs' CSV: their headers, their character set, a file without a header.
 data="$SRC/tests/interchange/data"
@@ -119,6 +136,28 @@ grep -q "^Cy Ortiz	Primary Email	cy@example.com$" lost.txt && grep -q "^Cy Ortiz
 printf 'City,Zip\r\nSpringfield,62701\r\n' > nameless.csv
 run 1 import --report lost2.txt nameless.csv
 [ ! -e lost2.txt ] || { echo "FAIL: a failed import left its report"; exit 1; }
+# A failed import leaves a file already at the report's name as it was, and no work file.
+cp lost.txt lost.before
+run 1 import --report lost.txt nameless.csv
+cmp -s lost.txt lost.before || { echo "FAIL: a failed import changed or removed lost.txt"; exit 1; }
+! ls -A | grep -q '\.part$' || { echo "FAIL: work file left: $(ls -A)"; exit 1; }
+# An output that is an input by another name (a link, a hard link, standard input) is refused,
+# the input left as it was.
+printf 'Last\r\nSame\r\n' > same.csv
+cp same.csv same.before
+ln -s same.csv same-link.csv
+ln same.csv same-hard.csv
+for args in "--report same-link.csv same.csv" "--report same-hard.csv same-link.csv" "--report same.csv -"; do
+  # shellcheck disable=SC2086
+  run 1 import $args < same.csv
+  expect_err "qvl: $(cut -d' ' -f2 <<< "$args"): is the file being imported, which the report would overwrite"
+  cmp -s same.csv same.before || { echo "FAIL: the input changed: $args"; exit 1; }
+done
+cp qvl.db book.before
+code=0; "$QVL" export --format csv - >> qvl.db 2>err || code=$?
+[ $code = 1 ] && expect_err "qvl: (standard output): is qvl.db, which export would overwrite" ||
+  { echo "FAIL: export appended to its book: exit $code"; cat err; exit 1; }
+cmp -s qvl.db book.before || { echo "FAIL: the book changed"; exit 1; }
 
 # A faulty file: where it is wrong, exit 1, and not one byte written.
 cp qvl.db book.before; cp qvl.ini ini.before
@@ -160,6 +199,23 @@ expect_err 'qvl: charset.vcf:2: text is not UTF-8, and CHARSET ?[2J is not one k
 { echo "Last,First,City"; for i in $(seq 1 3000); do echo "Name$i,Al,Springfield"; done; } > many.csv
 run 0 import many.csv
 [ "$(wc -l < err)" = 1 ] && ! grep -q $'\r' err || { echo "FAIL: progress on a pipe"; cat -A err | head; exit 1; }
+
+# An output named by a descriptor of qvl's (/dev/stdout, /proc/self/fd/1) goes where the shell
+# sent it: after the lines of a >> log, which stays the same file, or into a pipe. "-" is
+# standard output itself, never a file of that name.
+echo "earlier line" > log
+inode=$(stat -c %i log)
+{ "$QVL" export --format csv /dev/stdout && "$QVL" import --book business --add --report /proc/self/fd/1 "$data/thunderbird.csv"; } >> log 2>err ||
+  { echo "FAIL: export and import into >> log"; cat err; exit 1; }
+[ "$(head -n 1 log)" = "earlier line" ] && sed -n 2p log | grep -q "^RecordNo,First,Last," &&
+  grep -q "^Cy Ortiz	phone	555-0402$" log && [ "$(stat -c %i log)" = "$inode" ] ||
+  { echo "FAIL: >> log lost its lines or its inode:"; cat log; exit 1; }
+run 0 export whole.vcf
+"$QVL" export /dev/stdout 2>/dev/null | cmp -s - whole.vcf || { echo "FAIL: export /dev/stdout into a pipe"; exit 1; }
+run 0 import --book business --add --report - "$data/thunderbird.csv"
+grep -q "^Cy Ortiz	phone	555-0402$" out && [ ! -e ./- ] || { echo "FAIL: --report -"; cat out; ls; exit 1; }
+run 0 export /dev/null
+[ -c /dev/null ] || { echo "FAIL: export replaced /dev/null"; exit 1; }
 
 # A file failure while the book is written: the shell's form of the run-time error. The
 # folder and a copy of qvl belong to the ordinary user who runs it.

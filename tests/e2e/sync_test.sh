@@ -5,63 +5,21 @@
 # with its EMAIL and PHOTO intact; a deletion on each side goes across; a sync beside the
 # running program waits (75); a conflict is left alone, then settled with --conflict.
 source "$(dirname "$0")/lib.sh"
-command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
-command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
+source "$(dirname "$0")/dav.sh"
+need_dav_tools
 RADICALE_PID=""
 trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 BOOK_DIR="$WORK/book"
 CARDS="$WORK/cards"
-mkdir -p "$BOOK_DIR" "$CARDS" "$WORK/store"
+mkdir -p "$BOOK_DIR" "$CARDS"
 cp "$SRC/data/zips.db" "$BOOK_DIR/"
 
-PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-BASE="http://127.0.0.1:$PORT"
-radicale --server-hosts "127.0.0.1:$PORT" --storage-filesystem-folder "$WORK/store" \
-  --auth-type none --rights-type authenticated --logging-level warning > "$WORK/radicale.log" 2>&1 &
-RADICALE_PID=$!
-
-# dav METHOD PATH [FILE]: one request; prints the body of a GET, fails on an error status.
-dav() {
-  python3 - "$1" "$BASE$2" "${3:-}" << 'PY'
-import sys, urllib.request
-method, url, body_file = sys.argv[1:4]
-data, headers = None, {}
-if method == "MKCOL" and body_file == "addressbook":
-    data = (b'<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop>'
-            b'<resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>')
-    headers["Content-Type"] = "application/xml"
-elif body_file:
-    data = open(body_file, "rb").read()
-    headers["Content-Type"] = "text/vcard"
-request = urllib.request.Request(url, data=data, method=method, headers=headers)
-with urllib.request.urlopen(request, timeout=10) as response:
-    if method == "GET":
-        sys.stdout.buffer.write(response.read())
-PY
-}
-for _ in $(seq 1 200); do dav GET / > /dev/null 2>&1 && break; sleep 0.05; done
-dav GET / > /dev/null 2>&1 || { cat "$WORK/radicale.log"; echo "FAIL: radicale did not start"; exit 1; }
+start_radicale
 dav MKCOL /qvl/
 dav MKCOL /qvl/contacts/ addressbook
 
-cat > "$WORK/vdirsyncer.conf" << EOF2
-[general]
-status_path = "$WORK/vdirsyncer-status/"
-[pair contacts]
-a = "cards"
-b = "server"
-collections = null
-[storage cards]
-type = "filesystem"
-path = "$CARDS/"
-fileext = ".vcf"
-[storage server]
-type = "carddav"
-url = "$BASE/qvl/contacts/"
-EOF2
-vsync() { vdirsyncer -c "$WORK/vdirsyncer.conf" sync > "$WORK/vdirsyncer.out" 2>&1 || { cat "$WORK/vdirsyncer.out"; fail "vdirsyncer sync"; }; }
-vdirsyncer -c "$WORK/vdirsyncer.conf" discover contacts < /dev/null > /dev/null 2>&1 || fail "vdirsyncer discover"
+pair_folder contacts "$CARDS" .vcf carddav /qvl/contacts/
 
 # qsync [ARGS]: qvl sync in the book's folder; its exit code in $CODE, stderr in $ERR.
 qsync() {
@@ -74,11 +32,7 @@ expect_sync() {  # code, summary after "<-> DIR: "
   [ "$(tail -n 1 "$WORK/sync.err")" = "sync qvl.db <-> $CARDS: $2" ] || fail "qvl sync said: $ERR"
 }
 book_names() { (cd "$BOOK_DIR" && "$QVL" export 2> /dev/null) | tr -d '\r' | sed -n 's/^FN://p' | sort | tr '\n' ','; }
-card() {  # uid first-name last-name phone [more lines]
-  printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:%s %s\r\nN:%s;%s;;;\r\nTEL;TYPE=CELL:%s\r\n%sEND:VCARD\r\n' \
-    "$1" "$2" "$3" "$3" "$2" "$4" "${5:-}" > "$WORK/put.vcf"
-  dav PUT "/qvl/contacts/$1.vcf" "$WORK/put.vcf"
-}
+card() { put_card /qvl/contacts/ "$@"; }  # uid first-name last-name phone [more lines]
 
 # Four cards put on the server reach the book.
 PHOTO_LINE='PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsK'
@@ -140,17 +94,12 @@ grep -qx 'TEL;TYPE=CELL:222' "$WORK/server-1.got" || fail "TEL changed: $(cat "$
 # Tia's phone changed on both sides: left alone and listed, then settled for the book.
 card tee-1 Tia Tee 555
 vsync
-record_phone() {  # Phone1 (byte 326 of the record) of Tia's record, written in place
-  local offset
-  offset=$(($(LC_ALL=C grep -obaF "$(printf '\003Tee')" "$BOOK_DIR/qvl.db" | head -n 1 | cut -d: -f1) - 36))
-  printf '%s' "$1" | dd of="$BOOK_DIR/qvl.db" bs=1 seek=$((offset + 326)) conv=notrunc status=none
-}
-record_phone $'\003666'
+set_phone "$BOOK_DIR/qvl.db" Tee 666
 qsync
-[ "$CODE" = 1 ] || fail "a conflict exits $CODE"
+[ "$CODE" = 10 ] || fail "a conflict exits $CODE"
 grep -qF 'conflict: Tia Tee (tee-1.vcf): Phone1 is "666" in the book, "555" in the folder' "$WORK/sync.err" ||
   fail "conflict not listed: $ERR"
-expect_sync 1 "nothing to change, 1 conflict"
+expect_sync 10 "nothing to change, 1 conflict"
 vsync
 dav GET /qvl/contacts/tee-1.vcf | tr -d '\r' | grep -qx 'TEL;TYPE=CELL:555' || fail "the conflict was not left alone"
 qsync --conflict book

@@ -7,8 +7,8 @@
 #include "platform/headless_presenter.h"
 #include "screen/console.h"
 #include "screen/key_reader.h"
-#include "screen/video.h"
 #include "support/qvl_test.h"
+#include "text/text_helpers.h"
 
 namespace {
 

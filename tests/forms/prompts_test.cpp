@@ -8,10 +8,10 @@
 #include "screen/bars.h"
 #include "screen/console.h"
 #include "screen/key_reader.h"
-#include "screen/video.h"
 #include "screen/windows.h"
 #include "support/qvl_test.h"
 #include "support/screen_text.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -60,6 +60,36 @@ TEST_F(QvlTest, OtherProgramsCsvExportsGiveTheirContacts) {
   }
 }
 
+// A full name that is a number is the phone of a row without one, never a name.
+TEST_F(QvlTest, ANumberInTheNameColumnIsNoName) {
+  CsvOptions options;
+  options.columns = {"name", "mobile phone"};
+  const ReadResult r = ReadText(
+      [&](LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally, ReadError& error) {
+        return ReadCsvWith(in, records, tally, error, options);
+      },
+      "+1 904 555 0177,+1 904 555 0177\r\n(217) 555-0100,\r\n555-0101,555-0199\r\nAnn Lee,555-0102\r\n");
+  ASSERT_TRUE(r.ok) << r.error.line << ": " << r.error.reason;
+  const std::vector<Fields> expected = {{{"Phone1", "+1 904 555 0177"}},
+                                        {{"Phone1", "(217) 555-0100"}},
+                                        {{"Phone1", "555-0199"}},
+                                        {{"First", "Ann"}, {"Last", "Lee"}, {"Phone1", "555-0102"}}};
+  ASSERT_EQ(r.records.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(FilledFields(r.records[i]), expected[i]) << "row " << i;
+}
+
+// A labelled pair with several numbers: the first of a "* " (preferred) label is Phone1, the
+// rest of its numbers come after the other voice numbers.
+TEST(CsvColumns, PreferredLabelGivesPhone1ItsFirstNumber) {
+  const ReadResult r = ReadText(ReadCsv,
+                                "First Name,Last Name,Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value\r\n"
+                                "Cy,Ray,Home,555-0700,* Mobile,555-0710 ::: 555-0711\r\n");
+  ASSERT_TRUE(r.ok) << r.error.reason;
+  ASSERT_EQ(r.records.size(), 1u);
+  EXPECT_EQ(FilledFields(r.records[0]),
+            (Fields{{"First", "Cy"}, {"Last", "Ray"}, {"Phone1", "555-0710"}, {"Phone2", "555-0700"}}));
+}
+
 TEST(CsvColumns, DatesComeInTheBooksForm) {
   const std::pair<const char*, const char*> cases[] = {
       {"5/1/1920", "05/01/1920"}, {"12/31/1899", "12/31/1899"}, {"0/0/00", ""},          {"1975-04-23", "04/23/1975"},

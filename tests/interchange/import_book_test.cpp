@@ -14,27 +14,27 @@
 #include "interchange/interchange_fixture.h"
 #include "interchange/record_uid.h"
 #include "platform/dos_file.h"
-#include "screen/console.h"
+#include "text/today.h"
 
 namespace {
 
 bool ImportFile(const std::string& file, ContactFormat format, const std::string& book,
-                ImportSummary& summary, ReadError& error) {
+                ImportSummary& summary, ReadError& error, const ImportOptions& options = {}) {
   DosFile in;
   std::string reason;
   if (!FileTryOpenInput(in, file, reason)) ADD_FAILURE() << reason;
   LineInput lines = LinesOfFile(in);
-  const bool ok = ImportContacts(lines, format, book, summary, error);
+  const bool ok = ImportContacts(lines, format, book, summary, error, options);
   FileTryClose(in);
   return ok;
 }
 
 bool ImportText(const std::string& text, ContactFormat format, const std::string& book,
-                ImportSummary* summary_out = nullptr) {
+                ImportSummary* summary_out = nullptr, const ImportOptions& options = {}) {
   WriteFile("in.txt", text);
   ImportSummary summary;
   ReadError error;
-  const bool ok = ImportFile("in.txt", format, book, summary, error);
+  const bool ok = ImportFile("in.txt", format, book, summary, error, options);
   EXPECT_TRUE(ok) << error.line << ": " << error.reason;
   if (summary_out != nullptr) *summary_out = summary;
   return ok;
@@ -166,11 +166,63 @@ TEST_F(QvlTest, ImportPlacesRecordsAsInsertingThemOneByOneWould) {
       plain_records.push_back(plain);
     }
     // The import first: the one-by-one book then holds the same numbers, which the import
-    // would pass over.
-    ASSERT_TRUE(ImportText(csv, ContactFormat::Csv, "bulk.db"));
+    // would pass over. Lee, Ann of Beta is in the book already: added anyway, as --add does.
+    ImportOptions add;
+    add.skip_present = false;
+    ASSERT_TRUE(ImportText(csv, ContactFormat::Csv, "bulk.db", nullptr, add));
     for (const ContactRecord& plain : plain_records) InsertRecord(plain);
     EXPECT_EQ(ReadFile("bulk.db"), ReadFile("one.db")) << title;
   }
+}
+
+// A contact the book holds already, equal in every field but its number (and its contact date
+// when the file gives none), is not added again; any other difference is a contact of its own.
+// Stored records hold bytes past each field's length ('~' here), which are no part of it.
+TEST_F(QvlTest, AContactTheBookHoldsAlreadyIsNotAddedAgain) {
+  ContactRecord noted = Contact("00002", "Moss", "Al");
+  SetShortText(noted.Note1, "met in May");
+  ContactRecord again = Contact("00003", "Lee", "Ann");
+  SetShortText(again.ContactDate, "07/08/99");
+  const std::vector<ContactRecord> book = {Contact("00001", "Lee", "Ann"), noted, again};
+  const std::string header = "RecordNo,Last,First,City,State,Note1,ContactDate\r\n";
+  const struct {
+    const char* what;
+    std::string rows;
+    std::vector<std::string> added;
+    int64_t present;
+  } cases[] = {
+      {"the same contacts again", ",Lee,Ann,Springfield,IL,,01/02/93\r\n,Moss,Al,Springfield,IL,met in May,\r\n", {}, 2},
+      {"under other numbers, twice in the file", "00009,Lee,Ann,Springfield,IL,,\r\n00010,Lee,Ann,Springfield,IL,,\r\n", {}, 2},
+      {"a contact date of either stored one", ",Lee,Ann,Springfield,IL,,07/08/99\r\n", {}, 1},
+      {"another contact date", ",Lee,Ann,Springfield,IL,,05/05/05\r\n", {"Lee,Ann"}, 0},
+      {"one field more", ",Lee,Ann,Springfield,IL,x,\r\n", {"Lee,Ann"}, 0},
+      {"one field less", ",Moss,Al,Springfield,IL,,\r\n", {"Moss,Al"}, 0},
+      {"a letter's case", ",lee,Ann,Springfield,IL,,\r\n", {"lee,Ann"}, 0},
+  };
+  for (const auto& c : cases) {
+    WriteFile("qvl.db", BookBytes(book));
+    WriteFile("qvl.ini", "NEXTNUMBER=20\r\n");
+    const std::string before = ReadFile("qvl.db");
+    ImportSummary summary;
+    ASSERT_TRUE(ImportText(header + c.rows, ContactFormat::Csv, "qvl.db", &summary)) << c.what;
+    EXPECT_EQ(summary.present, c.present) << c.what;
+    EXPECT_EQ(summary.imported, static_cast<int64_t>(c.added.size())) << c.what;
+    std::vector<std::string> names;
+    for (const ContactRecord& r : ReadBook("qvl.db"))
+      if (RecordNumberValue(ShortText(r.RecordNo)) >= 20) names.push_back(ShortText(r.Last) + "," + ShortText(r.First));
+    EXPECT_EQ(names, c.added) << c.what;
+    // Nothing to add: the book is not written at all.
+    if (c.added.empty()) {
+      EXPECT_EQ(ReadFile("qvl.db"), before) << c.what;
+    }
+  }
+  // Without the check (--add), the same contacts go in again.
+  ImportOptions add;
+  add.skip_present = false;
+  ImportSummary summary;
+  ASSERT_TRUE(ImportText(header + cases[0].rows, ContactFormat::Csv, "qvl.db", &summary, add));
+  EXPECT_EQ(summary.imported, 2);
+  EXPECT_EQ(summary.present, 0);
 }
 
 // Numbers are free in all three books: a carried number another book holds is replaced, and
@@ -184,6 +236,13 @@ TEST_F(QvlTest, ImportNumbersAreFreeInAllThreeBooks) {
   EXPECT_EQ(BookNames("qvlbus.db"), (std::vector<std::string>{"Ng,#00005", "Roe,#00004", "Zulu,#Z9999"}));
   ASSERT_TRUE(ImportText("Last\r\nAdams\r\nBrown\r\nClark\r\n", ContactFormat::Csv, "qvlmisc.db"));
   EXPECT_EQ(BookNames("qvlmisc.db"), (std::vector<std::string>{"Adams,#00002", "Brown,#00006", "Clark,#00007"}));
+
+  // The counter at the last number gives it, then the lowest free one.
+  std::remove("qvlbus.db");
+  IniWriteInteger("nextnumber", 359999, kIniFileName);
+  ASSERT_TRUE(ImportText("Last\r\nYoung\r\nZorn\r\n", ContactFormat::Csv, "qvlbus.db"));
+  EXPECT_EQ(BookNames("qvlbus.db"), (std::vector<std::string>{"Young,#Z9999", "Zorn,#00004"}));
+  EXPECT_EQ(IniReadInteger("nextnumber", kIniFileName), 360000);
 }
 
 TEST_F(QvlTest, ALineOverTheCapIsAFaultAtItsLine) {
@@ -195,6 +254,29 @@ TEST_F(QvlTest, ALineOverTheCapIsAFaultAtItsLine) {
   EXPECT_EQ(error.line, 3);
   EXPECT_EQ(error.reason, "line longer than 4 MiB");
   EXPECT_FALSE(FileThere("qvl.db"));
+}
+
+// UTF-16 that ends in half a character was cut short on its way: a fault at its last line,
+// and nothing imported, in either byte order; the same file whole imports.
+TEST_F(QvlTest, AUtf16FileOfOddLengthIsAFault) {
+  WriteFile("qvl.ini", "NEXTNUMBER=5\r\n");
+  for (const bool little : {true, false}) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : std::string("Last\r\nLee\r\nMoss")) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+    WriteFile("in.csv", bytes + (little ? 's' : '\0'));
+    const std::string book = ReadFile("qvl.db");
+    ImportSummary summary;
+    ReadError error;
+    EXPECT_FALSE(ImportFile("in.csv", ContactFormat::Csv, "qvl.db", summary, error)) << little;
+    EXPECT_EQ(error.line, 3) << little;
+    EXPECT_EQ(error.reason, kUtf16CutReason) << little;
+    EXPECT_EQ(ReadFile("qvl.db"), book) << little;
+    WriteFile("in.csv", bytes);
+    EXPECT_TRUE(ImportFile("in.csv", ContactFormat::Csv, "qvl.db", summary, error)) << error.reason;
+    // The other byte order brings the same two contacts, which the book holds by then.
+    EXPECT_EQ(BookNames("qvl.db").size(), 2u);
+    EXPECT_EQ(summary.present, little ? 0 : 2);
+  }
 }
 
 // An export replaces its file only once it is whole: a failed one leaves the old file and no
@@ -227,6 +309,37 @@ TEST_F(QvlTest, AnExportReplacesItsFileWhole) {
   ASSERT_EQ(stat("dots/real.csv", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_NE(ReadFile("dots/real.csv").find("Moss"), std::string::npos);
+}
+
+// Standard input has no name to tell its format: its first line does, and is then read as
+// the file's first (a CSV header, a card's beginning).
+TEST_F(QvlTest, AnInputWithoutANameIsTakenForTheFormatItsFirstLineShows) {
+  const struct {
+    std::string text;
+    ContactFormat format;
+    int64_t contacts;
+  } cases[] = {
+      {"BEGIN:VCARD\r\nN:Lee;Ann\r\nEND:VCARD\r\n", ContactFormat::VCard, 1},
+      {"begin:vcard\nN:Lee;Ann\nend:vcard\n", ContactFormat::VCard, 1},
+      {"Last,First\r\nDoe,Jane\r\nRoe,Rick\r\n", ContactFormat::Csv, 2},
+      {"\xEF\xBB\xBF" "First Name;Last Name\r\nJane;Doe\r\n", ContactFormat::Csv, 1},
+      {std::string("\xFF\xFEL\0a\0s\0t\0\n\0D\0o\0e\0\n\0", 20), ContactFormat::Csv, 1},
+      {"", ContactFormat::VCard, 0},
+  };
+  for (const auto& c : cases) {
+    std::remove("qvl.db");
+    WriteFile("in", c.text);
+    DosFile in;
+    std::string reason;
+    ASSERT_TRUE(FileTryOpenInput(in, "in", reason)) << reason;
+    LineInput lines = LinesOfFile(in);
+    EXPECT_EQ(FormatOfFirstLine(lines), c.format) << c.text;
+    ImportSummary summary;
+    ReadError error;
+    EXPECT_TRUE(ImportContacts(lines, c.format, "qvl.db", summary, error)) << c.text << ": " << error.reason;
+    EXPECT_EQ(summary.imported, c.contacts) << c.text;
+    FileTryClose(in);
+  }
 }
 
 TEST_F(QvlTest, ImportIntoAMissingBookMakesIt) {
@@ -359,6 +472,14 @@ TEST_F(QvlTest, ASecondImportOfAnExportReplacesItsRecordsInsteadOfAddingThem) {
   EXPECT_EQ(BookNames("qvl.db"), (std::vector<std::string>{"Lee,Ann#00001", "Moss-Hart,Al#00002", "Nash,Bo#00003",
                                                            "Ortiz,Cy#00004"}));
 
+  // The same file again: this folder's cards are unchanged, and the other program's card is
+  // one the book holds by now.
+  ImportSummary again;
+  ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "qvl.db", &again));
+  EXPECT_EQ(again.unchanged, 3);
+  EXPECT_EQ(again.present, 1);
+  EXPECT_EQ(again.imported, 0);
+
   // --add brings every card in anew.
   ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "misc.db"));
   DosFile in;
@@ -369,6 +490,7 @@ TEST_F(QvlTest, ASecondImportOfAnExportReplacesItsRecordsInsteadOfAddingThem) {
   ReadError error;
   ImportOptions add;
   add.by_uid = false;
+  add.skip_present = false;
   ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", added, error, add));
   FileTryClose(in);
   EXPECT_EQ(added.imported, 4);

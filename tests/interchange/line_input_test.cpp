@@ -98,6 +98,39 @@ TEST_F(QvlTest, VCardFoldsAcrossTheEndOfABlockAreUndone) {
 // A pipe gives what was written, however little: a CR LF's LF may come as a read of its own,
 // and the peek for a fold then reads the block after it. Each message of a packet socket is
 // one read.
+// A peeked first line comes out again as line 1, and every line after it as without the peek:
+// one that ends past the first block, a byte order mark, a fold that the line after it starts.
+TEST_F(QvlTest, APeekedFirstLineIsReadAgainAsLineOne) {
+  const std::string cases[] = {
+      "Last,First\r\nDoe,Jane\r\n",
+      std::string(kBlock + 9, 'h') + "\r\nnext",
+      "\xEF\xBB\xBF" "BEGIN:VCARD\r\n folded on\r\nEND:VCARD\r\n",
+      "\r\nafter a blank line\r\n",
+  };
+  for (const std::string& text : cases) {
+    WriteFile("in.txt", text);
+    DosFile f;
+    std::string reason;
+    ASSERT_TRUE(FileTryOpenInput(f, "in.txt", reason)) << reason;
+    LineInput in = LinesOfFile(f);
+    std::string_view first;
+    ASSERT_TRUE(PeekFirstLine(in, first));
+    const std::string peeked(first);
+    EXPECT_EQ(PeekInputByte(in), peeked.empty() ? '\n' : static_cast<uint8_t>(peeked[0]));
+    std::string_view line;
+    ASSERT_TRUE(ReadInputLine(in, line));
+    EXPECT_EQ(line, peeked);
+    EXPECT_EQ(in.line_number, 1);
+    std::vector<std::string> lines = LinesOf(in);
+    lines.insert(lines.begin(), peeked);
+    EXPECT_EQ(lines, FileLines(text)) << text.substr(0, 20);
+    FileTryClose(f);
+  }
+  LineInput empty = LinesOfText("");
+  std::string_view none;
+  EXPECT_FALSE(PeekFirstLine(empty, none));
+}
+
 TEST_F(QvlTest, AVCardLineSurvivesItsLineFeedArrivingAlone) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);

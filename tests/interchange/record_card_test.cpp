@@ -4,7 +4,7 @@
 
 #include "db/book_fingerprint.h"
 #include "db/record_numbers.h"
-#include "interchange/sync_state.h"
+#include "interchange/sync_fields.h"
 #include "interchange/vcard_writer.h"
 #include "support/qvl_test.h"
 

@@ -14,11 +14,11 @@
 #include "platform/text_screen.h"
 #include "screen/console.h"
 #include "screen/key_reader.h"
-#include "screen/video.h"
 #include "screen/windows.h"
 #include "support/fake_print_queue.h"
 #include "support/qvl_test.h"
 #include "support/screen_text.h"
+#include "text/text_helpers.h"
 
 namespace {
 

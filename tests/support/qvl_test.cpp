@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "db/book_change.h"
 #include "db/book_state.h"
 #include "app/main_menu.h"
 #include "forms/field_editor.h"
@@ -32,6 +33,7 @@ void ResetSystemForTest() {
   ResetWindowsForTest();
   ResetKeyReaderForTest();
   ResetBookStateForTest();
+  ResetBookChangeForTest();
   ResetMainMenuForTest();
   ResetFieldEditorForTest();
   ResetFormEngineForTest();

@@ -1,26 +1,28 @@
-#include "interchange/sync_book.h"
+#include "sync/sync_book.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "config/ini_file.h"
+#include "db/book_change.h"
 #include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/record_uid.h"
 #include "interchange/sync_fields.h"
-#include "interchange/sync_state.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_reader.h"
 #include "interchange/vcard_rewrite.h"
 #include "interchange/vcard_writer.h"
 #include "platform/card_folder.h"
-#include "platform/plain_files.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/plain_files.h"
 #include "platform/run_time_error.h"
-#include "screen/console.h"
+#include "sync/sync_state.h"
+#include "text/today.h"
 
 namespace {
 
@@ -53,6 +55,18 @@ struct CardWrite {
   size_t record = 0;     // in the records of the result
   SyncedFieldSet changed = 0;
   PairRef pair;          // whose stamp the write sets
+  // A card changed since it was read is not written: the contact is put back as it was
+  // before this sync, for the next one to merge with what the card holds then.
+  CardFileStamp read_stamp;
+  std::optional<ContactRecord> record_before;  // where the merge changed the record
+  std::optional<SyncPair> pair_before;         // where the pair is one of the last sync's
+};
+
+// A card to remove, unless it changed since it was read.
+struct CardRemove {
+  std::string file;
+  size_t pair;  // of the last sync
+  CardFileStamp read_stamp;
 };
 
 std::string Path(const std::string& folder, std::string_view file) { return folder + "/" + std::string(file); }
@@ -62,10 +76,10 @@ std::string_view FileOf(const std::string& file) { return file; }
 
 // How a contact is named in the lines a sync prints: its name, else its company.
 std::string Shown(const ContactRecord& r) {
-  std::string cp437(FieldValue(r, *kSyncedFields[0]));
-  const std::string_view last = FieldValue(r, *kSyncedFields[1]);
+  std::string cp437(SyncedValue(r, kSyncedFirst));
+  const std::string_view last = SyncedValue(r, kSyncedLast);
   if (!last.empty()) cp437 += (cp437.empty() ? "" : " ") + std::string(last);
-  if (cp437.empty()) cp437 = FieldValue(r, *kSyncedFields[2]);
+  if (cp437.empty()) cp437 = SyncedValue(r, kSyncedCompany);
   if (cp437.empty()) cp437 = "(no name)";
   std::string utf8;
   AppendCp437AsUtf8(utf8, cp437);
@@ -81,16 +95,16 @@ std::string ShownValue(std::string_view cp437) {
 std::string FieldNames(SyncedFieldSet set) {
   std::string names;
   for (size_t i = 0; i < kSyncedFieldCount; ++i)
-    if ((set >> i & 1) != 0) names += (names.empty() ? "" : ", ") + std::string(kSyncedFields[i]->name);
+    if (InFieldSet(set, i)) names += (names.empty() ? "" : ", ") + std::string(kSyncedFields[i]->name);
   return names;
 }
 
 // First, Last and Phone1; empty for a contact without a name, which pairs by nothing weaker
 // than all its fields.
 std::string NameKey(const ContactRecord& r) {
-  if (FieldValue(r, *kSyncedFields[0]).empty() && FieldValue(r, *kSyncedFields[1]).empty()) return {};
-  return std::string(FieldValue(r, *kSyncedFields[0])) + '\x1f' + std::string(FieldValue(r, *kSyncedFields[1])) +
-         '\x1f' + std::string(FieldValue(r, *kSyncedFields[9]));
+  if (SyncedValue(r, kSyncedFirst).empty() && SyncedValue(r, kSyncedLast).empty()) return {};
+  return std::string(SyncedValue(r, kSyncedFirst)) + '\x1f' + std::string(SyncedValue(r, kSyncedLast)) + '\x1f' +
+         std::string(SyncedValue(r, kSyncedPhone1));
 }
 
 ContactRecord FromBase(std::string_view base) {
@@ -105,7 +119,17 @@ class Sync {
   bool Run();
 
  private:
+  bool Stop(SyncStop why, std::string text) {
+    out_.stop = why;
+    out_.stopped = std::move(text);
+    return false;
+  }
+  bool ReadState();
+  void ReadRecordKeys();
   bool ReadCards();
+  void SettleLastPairs();
+  void PairNewcomers();
+  bool PassesWipeGuard();
   // The fields both sides agreed on at the last sync, read from the state at the first need.
   const std::string& BaseOf(size_t k) {
     int64_t line = 0;
@@ -153,7 +177,9 @@ class Sync {
   std::unordered_set<std::string> new_names_;             // of the cards this sync adds
   std::vector<std::string> unread_;  // card files that could not be read
   std::vector<CardWrite> writes_;
-  std::vector<std::string> removes_;
+  std::vector<CardRemove> removes_;
+  std::vector<bool> added_dropped_;  // pairs of added_ left for the next sync
+  void LeaveForNextSync(const CardWrite& w);
   std::vector<size_t> new_records_;  // in records_, waiting for their numbers
   std::vector<PairRef> new_record_pair_;
   int this_year_ = 0;
@@ -163,8 +189,7 @@ class Sync {
 bool Sync::ReadCards() {
   std::string reason;
   if (!ListCardFiles(rq_.folder, kCardSuffix, listing_, reason)) {
-    out_.stopped = PrintableText(rq_.folder) + ": " + reason;
-    return false;
+    return Stop(SyncStop::Problem, PrintableText(rq_.folder) + ": " + reason);
   }
   // The cards in name order, as listed, matched with the pairs in name order, as the state
   // keeps them: one pass over both.
@@ -199,7 +224,8 @@ bool Sync::ReadCards() {
     if (card.pair >= 0 && old_.pairs[static_cast<size_t>(card.pair)].stamp == card.stamp) continue;
     const std::string path = Path(rq_.folder, card.file);
     std::string problem;
-    if (!ReadWholeFile(path, kMostCardBytes, text, reason)) {
+    // The stamp of what is read: a card changed after the listing is seen as it is read.
+    if (!ReadCardFile(path, kMostCardBytes, text, card.stamp, reason)) {
       problem = PrintableText(path) + ": " + reason;
     } else {
       read.clear();
@@ -275,6 +301,9 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
   const SyncedFieldSet to_card = DifferingFields(merged, card_fields);
   const SyncedFieldSet to_book = DifferingFields(merged, records_[record]);
   PairRef ref{old < 0, old < 0 ? added_.size() : static_cast<size_t>(old)};
+  CardWrite write{std::string(c.file), true, record, to_card, ref, c.stamp, std::nullopt, std::nullopt};
+  if (to_card != 0 && to_book != 0) write.record_before = records_[record];
+  if (to_card != 0 && old >= 0) write.pair_before = old_.pairs[static_cast<size_t>(old)];
   if (old < 0) added_.emplace_back();
   SyncPair& pair = PairAt(ref);
   pair.uid = c.Uid(old_);
@@ -287,14 +316,13 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
   state_changed_ = true;
   if (to_book != 0) {
     for (size_t i = 0; i < kSyncedFieldCount; ++i)
-      if ((to_book >> i & 1) != 0)
-        SetRecordField(records_[record], *kSyncedFields[i], FieldValue(merged, *kSyncedFields[i]));
+      if (InFieldSet(to_book, i)) SetRecordField(records_[record], *kSyncedFields[i], SyncedValue(merged, i));
     record_changed_[record] = true;
     ++out_.changed_in_book;
     out_.planned.push_back("changed in the book: " + Shown(merged) + ": " + FieldNames(to_book));
   }
   if (to_card != 0) {
-    writes_.push_back({std::string(c.file), true, record, to_card, ref});
+    writes_.push_back(std::move(write));
     ++out_.changed_in_folder;
     out_.planned.push_back("changed in " + folder_label_ + ": " + Shown(merged) + " (" + PrintableText(c.file) +
                            "): " + FieldNames(to_card));
@@ -310,7 +338,9 @@ std::string Sync::FreeFileName(const std::string& uid) {
     const std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + kCardSuffix;
     const bool listed = std::binary_search(cards_.begin(), cards_.end(), name,
                                            [](const auto& a, const auto& b) { return FileOf(a) < FileOf(b); });
-    if (!listed && new_names_.insert(name).second) return name;
+    // Any entry holds a name, whatever its kind: a folder or a FIFO there would stop every
+    // later sync, a link would be replaced.
+    if (!listed && !FileNameTaken(Path(rq_.folder, name)) && new_names_.insert(name).second) return name;
   }
 }
 
@@ -324,7 +354,7 @@ void Sync::NewCard(size_t record) {
   pair.base = SyncedFieldsText(records_[record]);
   pair.base_hash = SyncedFieldsHash(records_[record]);
   state_changed_ = true;
-  writes_.push_back({pair.file, false, record, 0, PairRef{true, added_.size() - 1}});
+  writes_.push_back({pair.file, false, record, 0, PairRef{true, added_.size() - 1}, {}, std::nullopt, std::nullopt});
   ++out_.added_to_folder;
   out_.planned.push_back("added to " + folder_label_ + ": " + Shown(records_[record]) + " (" + pair.file + ")");
 }
@@ -364,7 +394,7 @@ void Sync::DropRecord(size_t record) {
 
 void Sync::DropCard(size_t card) {
   cards_[card].paired = true;
-  removes_.emplace_back(cards_[card].file);
+  removes_.push_back({std::string(cards_[card].file), static_cast<size_t>(cards_[card].pair), cards_[card].stamp});
   state_changed_ = true;
   ++out_.deleted_from_folder;
   out_.planned.push_back("deleted from " + folder_label_ + ": " + Shown(CardFields(cards_[card])) + " (" +
@@ -405,29 +435,41 @@ void Sync::LoadRecords() {
   FileClose(f);
 }
 
-bool Sync::Run() {
-  folder_label_ = PrintableText(rq_.folder);
-  this_year_ = DosGetDate().year;
-  // A dry run writes nothing, not even the folder's first id: it shows where the cards would go.
-  folder_id_ = rq_.dry_run ? StoredFolderId() : FolderId();
-  if (folder_id_.empty()) folder_id_ = "0000000000000000";
-  const std::string state_name = SyncStateFileName(rq_.book);
+// The state of the last sync, once no other book's state stands in the way; false with the
+// stop set where one does or the state cannot be read.
+bool Sync::ReadState() {
+  if (const std::string other = BookSharingSyncState(rq_.book); !other.empty())
+    return Stop(SyncStop::Problem, "the books " + PrintableText(other) + " and " + PrintableText(rq_.book) +
+                                       " would keep one sync state, " + PrintableText(SyncStateFileName(rq_.book)) +
+                                       "; give one of them another name");
+  const std::string folder_path = CardFolderIdentity(rq_.folder);
+  if (const std::string other = BookSyncedWithFolder(rq_.book, folder_path); !other.empty())
+    return Stop(SyncStop::FolderTaken, folder_label_ + ": is the card folder of " + PrintableText(other) + " (" +
+                                           PrintableText(SyncStateToRead(other)) +
+                                           " names it); a folder holds the cards of one book");
+  const std::string state_name = SyncStateToRead(rq_.book);
   int64_t line = 0;
   std::string reason;
   if (!ReadSyncState(state_name, old_, line, reason)) {
-    out_.stopped = state_name + ":" + std::to_string(line) + ": " + reason;
-    return false;
+    return Stop(SyncStop::Problem, state_name + ":" + std::to_string(line) + ": " + reason);
   }
   // A state made with another folder says nothing about this one: the sync starts afresh.
-  if (const std::string folder = CardFolderIdentity(rq_.folder); old_.folder != folder) {
+  if (!StateNamesFolder(old_.folder, rq_.book, folder_path)) {
     old_.pairs.clear();
     old_.bases_loaded = true;
-    old_.folder = folder;
+  }
+  // An older state's absolute path gives way to the name that holds when the folder moves.
+  if (std::string name = StateFolderName(folder_path, rq_.book); old_.folder != name) {
+    old_.folder = std::move(name);
     state_changed_ = true;
   }
   dropped_.assign(old_.pairs.size(), false);
-  // The book is read twice where a contact needs work and once where none does: most syncs
-  // find nothing changed, and then a number and a hash a record is all they hold.
+  return true;
+}
+
+// The book is read twice where a contact needs work and once where none does: most syncs
+// find nothing changed, and then a number and a hash a record is all they hold.
+void Sync::ReadRecordKeys() {
   if (FileNameTaken(rq_.book)) {
     DosFile f;
     FileOpenRead(f, rq_.book, kContactRecordSize);
@@ -446,14 +488,16 @@ bool Sync::Run() {
   record_paired_.assign(book_count_, false);
   record_deleted_.assign(book_count_, false);
   record_changed_.assign(book_count_, false);
-  if (!ReadCards()) return false;
+}
 
+// The pairs of the last sync: each still paired, merged where a side changed, or gone from one
+// side and so from the other (or made anew where the side that kept it changed it).
+void Sync::SettleLastPairs() {
   std::unordered_map<uint64_t, size_t> record_at;
   record_at.reserve(book_count_);
   for (size_t i = 0; i < book_count_; ++i)
     if (record_keys_[i] >> 40 != 0) record_at.emplace(record_keys_[i], i);
 
-  // The pairs of the last sync.
   for (size_t k = 0; k < old_.pairs.size(); ++k) {
     const SyncPair& old = old_.pairs[k];
     const auto r = record_at.find(PackedRecordNumber(old.record_no));
@@ -488,19 +532,30 @@ bool Sync::Run() {
       else NewRecord(card_index);
     }
   }
+}
 
-  // Records and cards new to each other: by UID, then by all their fields (what a killed
-  // sync left), then by name and first phone.
+// Records and cards new to each other: by UID, then by all their fields (what a killed sync
+// left), then by name and first phone; those that pair with nothing are new to the other side.
+void Sync::PairNewcomers() {
   if (std::find(record_paired_.begin(), record_paired_.end(), false) != record_paired_.end()) LoadRecords();
   std::unordered_map<std::string, size_t> by_uid;
   std::unordered_map<std::string, std::vector<size_t>> by_fields, by_name;
+  std::unordered_set<std::string> shared_uids;
   for (size_t i = 0; i < cards_.size(); ++i) {
     if (cards_[i].paired || cards_[i].unreadable) continue;
     const ContactRecord fields = CardFields(cards_[i]);
-    if (std::string uid = cards_[i].Uid(old_); !uid.empty()) by_uid.emplace(std::move(uid), i);
+    if (std::string uid = cards_[i].Uid(old_); !uid.empty() && !by_uid.emplace(uid, i).second)
+      shared_uids.insert(std::move(uid));
     by_fields[SyncedFieldsText(fields)].push_back(i);
     if (const std::string key = NameKey(fields); !key.empty()) by_name[key].push_back(i);
   }
+  // A UID two cards hold (a card copied to make another contact) tells neither apart: no
+  // record pairs by it, the cards pair by their fields or are new.
+  if (!by_uid.empty())
+    for (const Card& card : cards_)
+      if (card.paired && !card.unreadable)
+        if (std::string uid = card.Uid(old_); by_uid.count(uid) != 0) shared_uids.insert(std::move(uid));
+  for (const std::string& uid : shared_uids) by_uid.erase(uid);
   auto take = [&](std::unordered_map<std::string, std::vector<size_t>>& index, const std::string& key) -> int64_t {
     const auto found = index.find(key);
     if (found == index.end()) return -1;
@@ -531,58 +586,104 @@ bool Sync::Run() {
   }
   for (size_t i = 0; i < cards_.size(); ++i)
     if (!cards_[i].paired && !cards_[i].unreadable) NewRecord(i);
+}
 
-  // A folder unmounted or emptied by mistake must not empty the book, nor the other way.
+// A folder unmounted or emptied by mistake must not empty the book, nor the other way: false
+// with the stop set where the plan deletes all or most of one side and no --force allows it.
+bool Sync::PassesWipeGuard() {
+  if (rq_.force) return true;
   auto wipes = [](int64_t deleted, int64_t total) { return deleted > 0 && (deleted == total || 2 * deleted > total); };
-  if (!rq_.force) {
-    if (wipes(out_.deleted_from_book, static_cast<int64_t>(book_count_))) {
-      out_.stopped = "the sync would delete " + std::to_string(out_.deleted_from_book) + " of the book's " +
-                     std::to_string(book_count_) + " contacts; nothing done (--force deletes them)";
-      return false;
-    }
-    if (wipes(out_.deleted_from_folder, static_cast<int64_t>(cards_.size()))) {
-      out_.stopped = "the sync would delete " + std::to_string(out_.deleted_from_folder) + " of the folder's " +
-                     std::to_string(cards_.size()) + " cards; nothing done (--force deletes them)";
-      return false;
-    }
-  }
+  if (wipes(out_.deleted_from_book, static_cast<int64_t>(book_count_)))
+    return Stop(SyncStop::WipeGuard, "the sync would delete " + std::to_string(out_.deleted_from_book) +
+                                         " of the book's " + std::to_string(book_count_) +
+                                         " contacts; nothing done (--force deletes them)");
+  if (wipes(out_.deleted_from_folder, static_cast<int64_t>(cards_.size())))
+    return Stop(SyncStop::WipeGuard, "the sync would delete " + std::to_string(out_.deleted_from_folder) +
+                                         " of the folder's " + std::to_string(cards_.size()) +
+                                         " cards; nothing done (--force deletes them)");
+  return true;
+}
+
+bool Sync::Run() {
+  folder_label_ = PrintableText(rq_.folder);
+  this_year_ = DosGetDate().year;
+  // A dry run too makes the folder's id when it has none yet, as an export does, so that the
+  // names it shows are the ones the sync gives.
+  folder_id_ = FolderId();
+  if (!ReadState()) return false;
+  ReadRecordKeys();
+  if (!ReadCards()) return false;
+  SettleLastPairs();
+  PairNewcomers();
+  if (!PassesWipeGuard()) return false;
   if (rq_.dry_run) return true;
-  if (!NumberNewRecords()) {
-    out_.stopped = kNoFreeNumberMessage;
-    return false;
-  }
+  if (!NumberNewRecords()) return Stop(SyncStop::Problem, kNoFreeNumberMessage);
   // The state is written whole, so every pair's fields are read before anything is written.
   if (state_changed_) for (size_t k = 0; k < old_.pairs.size(); ++k) BaseOf(k);
   Apply();
   return true;
 }
 
+// Whether the card at path is another file than the one of read_stamp (or gone): a card
+// that could not be read for that reason is left for the next sync, not an error.
+bool ChangedSince(const std::string& path, const CardFileStamp& read_stamp) {
+  CardFileStamp now;
+  std::string reason;
+  return StampCardFile(path, now, reason) && now != read_stamp;
+}
+
+void Sync::LeaveForNextSync(const CardWrite& w) {
+  if (w.pair.added) added_dropped_[w.pair.at] = true;
+  else old_.pairs[w.pair.at] = *w.pair_before;
+  if (w.record_before) {
+    records_[w.record] = *w.record_before;
+    record_changed_[w.record] = false;
+    --out_.changed_in_book;
+  }
+  --(w.rewrite ? out_.changed_in_folder : out_.added_to_folder);
+  ++out_.changed_meanwhile;
+}
+
 void Sync::Apply() {
   // The cards, each whole beside its name and renamed into place. Work files a killed sync
   // left are cleared first.
-  CardFolderListing stale;
-  std::string reason;
-  if (!writes_.empty() && ListCardFiles(rq_.folder, kCardWorkSuffix, stale, reason))
-    for (const CardFileEntry& e : stale.files) RemoveCardFile(Path(rq_.folder, e.name), reason);
-  std::string original, text;
+  if (!writes_.empty()) DropCardWorkFiles(rq_.folder, kCardWorkSuffix);
+  std::string reason, original, text;
+  added_dropped_.assign(added_.size(), false);
   for (const CardWrite& w : writes_) {
     const std::string path = Path(rq_.folder, w.file);
     text.clear();
     if (w.rewrite) {
-      if (!ReadWholeFile(path, kMostCardBytes, original, reason))
+      CardFileStamp now;
+      if (!ReadCardFile(path, kMostCardBytes, original, now, reason) && !ChangedSince(path, w.read_stamp))
         RunTimeError(kDosReadError, "read " + PrintableText(path) + " (" + reason + ")");
+      if (now != w.read_stamp) {
+        LeaveForNextSync(w);
+        continue;
+      }
       RewriteVCard(original, records_[w.record], w.changed, this_year_, text);
     } else {
       AppendVCard(records_[w.record], this_year_, folder_id_, text);
     }
     CardFileStamp stamp;
-    if (!WriteCardFile(path, kCardWorkSuffix, text, stamp, reason))
+    bool changed = false;
+    if (!WriteCardFile(path, kCardWorkSuffix, text, stamp, reason, &w.read_stamp, &changed))
       RunTimeError(kDosWriteError, "write " + PrintableText(path) + " (" + reason + ")");
-    PairAt(w.pair).stamp = stamp;
+    if (changed) LeaveForNextSync(w);
+    else PairAt(w.pair).stamp = stamp;
   }
-  for (const std::string& file : removes_)
-    if (!RemoveCardFile(Path(rq_.folder, file), reason))
-      RunTimeError(kDosWriteError, "erase " + PrintableText(Path(rq_.folder, file)) + " (" + reason + ")");
+  for (const CardRemove& r : removes_) {
+    const std::string path = Path(rq_.folder, r.file);
+    bool changed = false;
+    if (!RemoveCardFile(path, reason, &r.read_stamp, &changed))
+      RunTimeError(kDosWriteError, "erase " + PrintableText(path) + " (" + reason + ")");
+    if (changed) {
+      // Changed since it was read: the pair stays, and the next sync brings the card back.
+      dropped_[r.pair] = false;
+      --out_.deleted_from_folder;
+      ++out_.changed_meanwhile;
+    }
+  }
 
   // The book in one rewrite, in book order: a changed record moves to its key's place, a new
   // one goes after the records of an equal key, as an insertion puts it.
@@ -593,22 +694,21 @@ void Sync::Apply() {
     for (size_t i = 0; i < records_.size(); ++i)
       if (!record_deleted_[i]) order.emplace_back(OrderKey(records_[i]), i);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    FileCheckReplaceable(rq_.book);
-    const std::string work = InsertionWorkFileName(rq_.book);
-    DosFile f;
-    FileCreate(f, work, kContactRecordSize);
-    for (const auto& [key, i] : order) FileWriteRecord(f, &records_[i]);
-    FileClose(f);
-    FileReplace(work, rq_.book);
+    BookChange change;
+    BeginBookChange(change, rq_.book);
+    for (const auto& [key, i] : order) FileWriteRecord(change.out, &records_[i]);
+    CommitBookChange(change);
   }
   if (counter_ >= 0) IniWriteInteger("nextnumber", counter_, kIniFileName);
   if (!state_changed_) return;
   SyncState state;
   state.folder = old_.folder;
+  state.file = old_.file;  // an earlier name of the state, which goes once it is written
   state.pairs.reserve(old_.pairs.size() + added_.size());
   for (size_t k = 0; k < old_.pairs.size(); ++k)
     if (!dropped_[k]) state.pairs.push_back(std::move(old_.pairs[k]));
-  for (SyncPair& pair : added_) state.pairs.push_back(std::move(pair));
+  for (size_t k = 0; k < added_.size(); ++k)
+    if (!added_dropped_[k]) state.pairs.push_back(std::move(added_[k]));
   // In name order, as the folder lists its files, so the next sync matches them in one pass.
   std::sort(state.pairs.begin(), state.pairs.end(), [](const SyncPair& a, const SyncPair& b) { return a.file < b.file; });
   WriteSyncState(SyncStateFileName(rq_.book), state);

@@ -31,10 +31,6 @@ struct SyncPair {
 // The card's UID of a pair.
 std::string PairUid(const SyncPair& pair);
 
-// A hash of a record's synced fields: equal fields give equal hashes, and different ones
-// (but for one chance in 2^64) different hashes.
-uint64_t SyncedFieldsHash(const ContactRecord& record);
-
 // The synced fields of a record as one text, as the state file holds them; two records give
 // the same text exactly when their synced fields are the same.
 std::string SyncedFieldsText(const ContactRecord& record);
@@ -42,21 +38,39 @@ std::string SyncedFieldsText(const ContactRecord& record);
 void SetSyncedFields(ContactRecord& record, std::string_view text);
 
 struct SyncState {
-  std::string folder;  // the card folder's path, links resolved
+  std::string folder;  // the card folder, as StateFolderName names it
   std::vector<SyncPair> pairs;
   std::string file;            // the state file these were read from
   bool bases_loaded = true;    // every pair's base is there
 };
 
-// The state file's name is SyncStateFileName(book), among the folder's own files.
+// The state file's name is SyncStateFileName(book), among the folder's own files; a sync reads
+// SyncStateToRead(book).
+
+// How book's state names the card folder whose path, links resolved, is folder_path: by its
+// path from the book's folder when it lies inside it, so that the state holds when the whole
+// folder moves, else by that absolute path.
+std::string StateFolderName(const std::string& folder_path, const std::string& book);
+// Whether book's state, naming its card folder so, names the folder at folder_path. An older
+// state's absolute path still names the folder it names.
+bool StateNamesFolder(const std::string& named, const std::string& book, const std::string& folder_path);
+// The other book of the folder (qvl.ini's books) whose state names the folder at folder_path:
+// a folder holds one book's cards, or two books' syncs would copy and delete each other's
+// contacts. Empty when there is none.
+std::string BookSyncedWithFolder(const std::string& book, const std::string& folder_path);
 
 // Reads the state file; a missing one is an empty state. False with the line and reason when
 // the file is damaged.
 bool ReadSyncState(const std::string& name, SyncState& state, int64_t& line, std::string& reason);
 
+// The card folder a state file names, as the file has it; empty when the file cannot be read
+// or is no sync state of this version. Reads the file's first lines only.
+std::string SyncStateFolder(const std::string& name);
+
 // Reads the agreed fields of the pairs whose base is still empty, in the order they were read.
 // False with the line and reason when that part of the file is damaged.
 bool LoadSyncBases(SyncState& state, int64_t& line, std::string& reason);
 
-// Replaces the state file in one step: a work file written whole, flushed and renamed.
+// Replaces the state file name in one step, through the write path. A state.file other than
+// name (the name earlier versions gave the state, which it was read from) is removed after.
 void WriteSyncState(const std::string& name, const SyncState& state);

@@ -1,4 +1,4 @@
-#include "interchange/sync_state.h"
+#include "sync/sync_state.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,6 +9,8 @@
 #include "interchange/line_input.h"
 #include "interchange/sync_fields.h"
 #include "platform/dos_file.h"
+#include "platform/file_replacement.h"
+#include "platform/plain_files.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr const char* kHeading = "qvl sync state 1";
 constexpr const char* kBasesLine = "bases";
 // Never an escaped text, whose backslashes each have two hex digits after them.
 constexpr std::string_view kUidIsFileStem = "\\=";
+
+std::string StateWorkFileName(const std::string& state) { return state + "$"; }
 
 std::string_view FileStem(std::string_view file) {
   const size_t dot = file.rfind('.');
@@ -136,6 +140,21 @@ bool ReadSyncState(const std::string& name, SyncState& state, int64_t& line_numb
   return ok;
 }
 
+std::string SyncStateFolder(const std::string& name) {
+  DosFile f;
+  if (!FileOpenReadable(f, name, 1)) return {};
+  LineInput in = LinesOfFile(f);
+  std::string_view line;
+  std::string folder;
+  std::vector<std::string_view> columns;
+  if (ReadInputLine(in, line) && line == kHeading && ReadInputLine(in, line)) {
+    SplitColumns(line, kPairColumns, columns);
+    if (columns.size() != 2 || columns[0] != "folder" || !Unescape(columns[1], folder)) folder.clear();
+  }
+  FileClose(f);
+  return folder;
+}
+
 bool LoadSyncBases(SyncState& state, int64_t& line_number, std::string& reason) {
   if (state.bases_loaded) return true;
   DosFile f;
@@ -174,9 +193,8 @@ void WriteSyncState(const std::string& name, const SyncState& state) {
   text += "folder\t";
   AppendEscaped(text, state.folder);
   text += '\n';
-  const std::string work = name + "$";
   DosFile f;
-  TextCreate(f, work);
+  TextCreateReplacing(f, name, StateWorkFileName);
   auto write_when_full = [&] {
     if (text.size() < 64 * 1024) return;
     TextWrite(f, text);
@@ -207,7 +225,9 @@ void WriteSyncState(const std::string& name, const SyncState& state) {
   }
   TextWrite(f, text);
   FileClose(f);
-  FileReplace(work, name);
+  // Read under the name earlier versions gave it, the state now has its own; should the old
+  // file stay (a failed removal), the own name is read first all the same.
+  if (!state.file.empty() && state.file != name) RemoveFileQuietly(state.file);
 }
 
 std::string SyncedFieldsText(const ContactRecord& record) {
@@ -222,32 +242,6 @@ std::string SyncedFieldsText(const ContactRecord& record) {
 
 std::string PairUid(const SyncPair& pair) {
   return pair.uid_is_file_stem ? std::string(FileStem(pair.file)) : pair.uid;
-}
-
-uint64_t SyncedFieldsHash(const ContactRecord& record) {
-  // Eight bytes at a time, each field's length before its bytes, one multiply a word: asked
-  // of every record of the book in every sync, and it only has to tell changes apart.
-  auto mix = [](uint64_t h, uint64_t word) {
-    h = (h ^ word) * 0x9e3779b97f4a7c15;
-    return h ^ (h >> 29);
-  };
-  uint64_t hash = 0x51ed270b2d1c3a8f;
-  for (const ContactField* field : kSyncedFields) {
-    const std::string_view value = FieldValue(record, *field);
-    hash = mix(hash, value.size());
-    size_t i = 0;
-    for (; i + 8 <= value.size(); i += 8) {
-      uint64_t word;
-      std::memcpy(&word, value.data() + i, 8);
-      hash = mix(hash, word);
-    }
-    if (i < value.size()) {
-      uint64_t word = 0;
-      std::memcpy(&word, value.data() + i, value.size() - i);
-      hash = mix(hash, word);
-    }
-  }
-  return hash;
 }
 
 void SetSyncedFields(ContactRecord& record, std::string_view text) {

@@ -1,157 +1,12 @@
-#include "interchange/sync_book.h"
-
-#include <sys/stat.h>
+#include "sync/sync_book.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <functional>
-#include <map>
 
-#include "config/ini_file.h"
-#include "db/book_state.h"
-#include "db/contact_fixture.h"
 #include "db/own_files.h"
-#include "db/record_store.h"
-#include "interchange/interchange_fixture.h"
-#include "interchange/vcard_reader.h"
+#include "sync/sync_fixture.h"
 #include "platform/dos_file.h"
 
 namespace {
-
-class SyncTest : public QvlTest {
- protected:
-  void SetUp() override {
-    QvlTest::SetUp();
-    WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nBUSINESSFILE=qvlbus.db\r\nNEXTNUMBER=1\r\n");
-    ::mkdir("dir", 0777);
-    CurrentBookFile = "qvl.db";
-  }
-};
-
-bool RunSync(SyncOutcome& outcome, ConflictRule rule = ConflictRule::Leave, bool force = false, bool dry = false) {
-  SyncRequest request;
-  request.book = "qvl.db";
-  request.folder = "dir";
-  request.conflict = rule;
-  request.force = force;
-  request.dry_run = dry;
-  return SyncBook(request, outcome);
-}
-
-SyncOutcome Synced(ConflictRule rule = ConflictRule::Leave) {
-  SyncOutcome outcome;
-  EXPECT_TRUE(RunSync(outcome, rule)) << outcome.stopped;
-  EXPECT_TRUE(outcome.problems.empty());
-  return outcome;
-}
-
-std::vector<ContactRecord> Book() {
-  std::vector<ContactRecord> records;
-  ScanBook("qvl.db", [&](const ContactRecord& r, int64_t, int64_t) { records.push_back(r); });
-  return records;
-}
-
-void WriteBook(const std::vector<ContactRecord>& records) { WriteFile("qvl.db", BookBytes(records)); }
-
-// The book's contacts by last name, their filled fields without number and contact date.
-std::map<std::string, Fields> BookContacts() {
-  std::map<std::string, Fields> contacts;
-  for (const ContactRecord& r : Book()) {
-    Fields f = FilledFields(r);
-    f.erase("RecordNo");
-    f.erase("ContactDate");
-    contacts[ShortText(r.Last)] = f;
-  }
-  return contacts;
-}
-
-std::vector<std::string> CardFiles() {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator("dir")) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The folder's contacts read as an import reads them, by last name.
-std::map<std::string, Fields> FolderContacts() {
-  std::map<std::string, Fields> contacts;
-  for (const std::string& name : CardFiles()) {
-    const ReadResult read = ReadText(ReadVCards, ReadFile("dir/" + name));
-    EXPECT_TRUE(read.ok && read.records.size() == 1) << name;
-    if (read.records.size() != 1) continue;
-    Fields f = FilledFields(read.records[0]);
-    f.erase("RecordNo");
-    f.erase("ContactDate");
-    contacts[ShortText(read.records[0].Last)] = f;
-  }
-  return contacts;
-}
-
-// The file of the card whose text holds needle.
-std::string CardHolding(const std::string& needle) {
-  for (const std::string& name : CardFiles())
-    if (ReadFile("dir/" + name).find(needle) != std::string::npos) return "dir/" + name;
-  ADD_FAILURE() << "no card holds " << needle;
-  return "";
-}
-
-void Replace(const std::string& file, const std::string& from, const std::string& to) {
-  std::string text = ReadFile(file);
-  const size_t at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from << " in " << text;
-  text.replace(at, from.size(), to);
-  WriteFile(file, text);
-}
-
-void EditRecord(const std::string& last, const std::function<void(ContactRecord&)>& edit) {
-  std::vector<ContactRecord> records = Book();
-  for (ContactRecord& r : records)
-    if (ShortText(r.Last) == last) edit(r);
-  WriteBook(records);
-}
-
-void DeleteRecordNamed(const std::string& last) {
-  std::vector<ContactRecord> records = Book(), kept;
-  for (const ContactRecord& r : records)
-    if (ShortText(r.Last) != last) kept.push_back(r);
-  WriteBook(kept);
-}
-
-ContactRecord Person(const std::string& number, const std::string& last, const std::string& first,
-                     const std::string& phone) {
-  ContactRecord r = Contact(number, last, first);
-  SetShortText(r.Phone1, phone);
-  return r;
-}
-
-// Three contacts on both sides, in step.
-void ThreeInStep() {
-  WriteBook({Person("00001", "Lee", "Ann", "111"), Person("00002", "Moss", "Bob", "222"),
-             Person("00003", "Nye", "Cy", "333")});
-  WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nNEXTNUMBER=4\r\n");
-  const SyncOutcome first = Synced();
-  ASSERT_EQ(first.added_to_folder, 3);
-}
-
-// Each side's change to Ann Lee (Phone1 111, City Springfield) against the other's.
-enum class Act { None, Phone, OtherPhone, City, Delete };
-
-void ActOnBook(Act act) {
-  if (act == Act::Delete) return DeleteRecordNamed("Lee");
-  EditRecord("Lee", [act](ContactRecord& r) {
-    if (act == Act::Phone) SetShortText(r.Phone1, "999");
-    if (act == Act::OtherPhone) SetShortText(r.Phone1, "888");
-    if (act == Act::City) SetShortText(r.City, "Shelbyville");
-  });
-}
-
-void ActOnFolder(Act act) {
-  const std::string card = CardHolding("Ann");
-  if (act == Act::Delete) return (void)std::filesystem::remove(card);
-  if (act == Act::Phone) Replace(card, ":111\r\n", ":999\r\n");
-  if (act == Act::OtherPhone) Replace(card, ":111\r\n", ":777\r\n");
-  if (act == Act::City) Replace(card, ";Springfield;", ";Ogdenville;");
-}
 
 TEST_F(SyncTest, ThreeWayMergeOfOneContact) {
   struct Case {
@@ -176,9 +31,7 @@ TEST_F(SyncTest, ThreeWayMergeOfOneContact) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     ThreeInStep();
     ActOnBook(c.book);
     ActOnFolder(c.folder);
@@ -200,9 +53,7 @@ TEST_F(SyncTest, ThreeWayMergeOfOneContact) {
 
 TEST_F(SyncTest, ConflictLeftAloneUntilARuleSettlesIt) {
   for (const ConflictRule rule : {ConflictRule::Book, ConflictRule::Folder}) {
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     ThreeInStep();
     ActOnBook(Act::Phone);             // 999 in the book
     ActOnFolder(Act::OtherPhone);      // 777 in the folder
@@ -293,10 +144,8 @@ TEST_F(SyncTest, RewrittenFieldsReadBackAsTheBookHoldsThem) {
   // Every synced field changed at once on a minimal card, a 2.1 card among them.
   for (const char* version : {"3.0", "2.1"}) {
     SCOPED_TRACE(version);
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
     std::filesystem::remove("qvl.db");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     WriteFile("dir/x.vcf", std::string("BEGIN:VCARD\r\nVERSION:") + version + "\r\nN:Old;Al\r\nNOTE:keep me\r\n"
                                                                            "X-KEEP:yes\r\nEND:VCARD\r\n");
     Synced();
@@ -341,7 +190,7 @@ TEST_F(SyncTest, FirstSyncPairsByUidThenByNameAndPhone) {
   EXPECT_NE(o.conflicts[0].find("First"), std::string::npos);
   EXPECT_EQ(o.added_to_book, 1);
   EXPECT_EQ(o.added_to_folder, 0);
-  EXPECT_EQ(Book().size(), 3u);
+  EXPECT_EQ(BookRecords().size(), 3u);
   EXPECT_EQ(CardFiles().size(), 3u);
   Synced(ConflictRule::Folder);
   EXPECT_EQ(BookContacts(), FolderContacts());
@@ -358,15 +207,54 @@ TEST_F(SyncTest, WipeGuardStopsUnlessForced) {
   EXPECT_NE(o.stopped.find("would delete 3 of the book's 3 contacts"), std::string::npos) << o.stopped;
   EXPECT_EQ(ReadFile("qvl.db"), book_before);
   EXPECT_TRUE(RunSync(o, ConflictRule::Leave, true));
-  EXPECT_EQ(Book().size(), 0u);
+  EXPECT_EQ(BookRecords().size(), 0u);
 
-  // More than half of the folder's cards: two of three.
-  std::filesystem::remove("qvl.syn");
-  ThreeInStep();
-  DeleteRecordNamed("Lee");
-  DeleteRecordNamed("Moss");
-  EXPECT_FALSE(RunSync(o));
-  EXPECT_EQ(CardFiles().size(), 3u);
+  // Each side's deletions against what that side holds now, which the other side's count
+  // does not tell: half goes through, more than half stops.
+  struct Case {
+    int in_step;                      // contacts on both sides after a first sync
+    int records_deleted, cards_deleted;
+    int records_added, cards_added;  // since, on each side
+    bool stops;
+  };
+  const Case cases[] = {
+      {2, 1, 0, 0, 0, false},  // 1 of the folder's 2 cards (the book holds 1)
+      {3, 2, 0, 0, 0, true},   // 2 of 3
+      {3, 2, 0, 0, 1, false},  // 2 of the folder's 4 cards, one of them new
+      {1, 1, 0, 0, 0, true},   // 1 of 1
+      {2, 0, 1, 0, 0, false},  // 1 of the book's 2 contacts (the folder holds 1)
+      {3, 0, 2, 0, 0, true},   // 2 of 3
+      {3, 0, 2, 1, 0, false},  // 2 of the book's 4 contacts, one of them new
+  };
+  const char* const last[] = {"Lee", "Moss", "Nye", "Orr"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.in_step) + " in step, " + std::to_string(c.records_deleted) + " records and " +
+                 std::to_string(c.cards_deleted) + " cards deleted");
+    ClearSyncSides();
+    std::vector<ContactRecord> records;
+    for (int i = 0; i < c.in_step; ++i) records.push_back(Person("0000" + std::to_string(i + 1), last[i], "Al", "1"));
+    WriteBook(records);
+    Synced();
+    for (int i = 0; i < c.records_deleted; ++i) DeleteRecordNamed(last[i]);
+    for (int i = 0; i < c.cards_deleted; ++i) std::filesystem::remove(CardHolding(std::string("N:") + last[i]));
+    if (c.records_added > 0) {
+      records = BookRecords();
+      records.push_back(Person("00009", "Zorn", "Zed", "9"));
+      WriteBook(records);
+    }
+    if (c.cards_added > 0) WriteFile("dir/new.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Poe;Ed;;;\r\nEND:VCARD\r\n");
+    const std::string book = ReadFile("qvl.db");
+    const std::vector<std::string> cards = CardFiles();
+    EXPECT_EQ(RunSync(o), !c.stops) << o.stopped;
+    EXPECT_EQ(o.stop, c.stops ? SyncStop::WipeGuard : SyncStop::None);
+    if (c.stops) {
+      EXPECT_EQ(ReadFile("qvl.db"), book);
+      EXPECT_EQ(CardFiles(), cards);
+    } else {
+      EXPECT_EQ(o.deleted_from_folder, c.records_deleted);
+      EXPECT_EQ(o.deleted_from_book, c.cards_deleted);
+    }
+  }
 }
 
 TEST_F(SyncTest, DryRunChangesNothing) {
@@ -382,6 +270,17 @@ TEST_F(SyncTest, DryRunChangesNothing) {
   EXPECT_EQ(ReadFile("qvl.db"), book);
   EXPECT_EQ(ReadFile("qvl.syn"), state);
   EXPECT_EQ(ReadFile(CardHolding("Ann")), card);
+
+  // A folder that has no id yet: the dry run names a new card as the sync then writes it.
+  ClearSyncSides();
+  WriteFile("qvl.ini", "QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nNEXTNUMBER=2\r\n");
+  WriteBook({Person("00001", "Lee", "Ann", "111")});
+  ASSERT_TRUE(RunSync(o, ConflictRule::Leave, false, true));
+  const std::string new_card = "quorvel-" + IniReadString("folderid", kIniFileName) + "-00001.vcf";
+  EXPECT_EQ(o.planned, std::vector<std::string>{"added to dir: Ann Lee (" + new_card + ")"});
+  EXPECT_TRUE(CardFiles().empty());
+  Synced();
+  EXPECT_EQ(CardFiles(), std::vector<std::string>{new_card});
 }
 
 // A sync stopped at any of its file operations (a kill leaves no more behind than a failed
@@ -389,9 +288,7 @@ TEST_F(SyncTest, DryRunChangesNothing) {
 // doubled or made a conflict.
 TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
   auto prepare = [] {
-    std::filesystem::remove_all("dir");
-    std::filesystem::remove("qvl.syn");
-    ::mkdir("dir", 0777);
+    ClearSyncSides();
     ThreeInStep();
     WriteBook({});  // reset below
     WriteBook({Person("00001", "Lee", "Ann", "111"), Person("00002", "Moss", "Bob", "222"),
@@ -418,6 +315,8 @@ TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
       // 0 once the sync ran to its end before the fault's turn came.
       std::exit(FileOperationCount() < nth ? 0 : 4);
     });
+    // A full disk or a failing write leaves no work file of the book's or the state's.
+    for (const char* work : {"qvl.$$$", "qvl.syn$"}) EXPECT_FALSE(FileThere(work)) << work;
     const ChildResult next = RunInChild([] {
       ClearFileFaults();
       SyncOutcome o;
@@ -431,6 +330,63 @@ TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
     ASSERT_TRUE(RunSync(o));
     EXPECT_TRUE(o.planned.empty()) << o.planned[0];
     if (stopped.exit_code == 0) break;
+  }
+}
+
+// The phone's edit of Ann's card as a sync engine writes it: the card anew, renamed into
+// place. Nothing to edit once the sync has removed the card.
+bool phone_edited = false;
+void PhoneChangesAnnsPhone() {
+  for (const std::string& name : CardFiles()) {
+    const std::string card = "dir/" + name;
+    std::string text = ReadFile(card);
+    if (text.find("N:Lee;Ann") == std::string::npos) continue;
+    const size_t tel = text.find("\r\nTEL"), value = text.find(':', tel), end = text.find('\r', value);
+    text.replace(value + 1, end - value - 1, "5555");
+    WriteFile("dir/.phone", text);
+    std::filesystem::rename("dir/.phone", card);
+    phone_edited = true;
+  }
+}
+
+// A card the phone changes while a sync runs, at whatever point of it: this sync or the next
+// carries the change over, none takes the card as seen.
+TEST_F(SyncTest, CardChangedWhileTheSyncRunsIsCarriedOver) {
+  // What the sync finds to do: a card to rewrite, one to remove, one to rewrite whose record
+  // takes the card's earlier change.
+  const std::pair<Act, Act> changes[] = {{Act::City, Act::None}, {Act::Delete, Act::None}, {Act::City, Act::Phone}};
+  for (const auto& [book, folder] : changes) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(book)) + "/" + std::to_string(static_cast<int>(folder)) +
+                   " at operation " + std::to_string(nth));
+      ClearSyncSides();
+      ThreeInStep();
+      ActOnBook(book);
+      ActOnFolder(folder);
+      phone_edited = false;
+      ClearFileFaults();
+      RunAtFileOperation(nth, PhoneChangesAnnsPhone);
+      SyncOutcome o;
+      ASSERT_TRUE(RunSync(o)) << o.stopped;
+      const bool ran = FileOperationCount() >= nth;
+      ClearFileFaults();
+      Synced();
+      const auto contacts = BookContacts();
+      EXPECT_EQ(contacts, FolderContacts());
+      // Without the phone's edit, the book's change alone.
+      if (book == Act::Delete && !phone_edited) {
+        EXPECT_EQ(contacts.count("Lee"), 0u);
+      } else {
+        ASSERT_EQ(contacts.count("Lee"), 1u);
+        EXPECT_EQ(contacts.at("Lee").at("Phone1"), phone_edited ? "5555" : folder == Act::Phone ? "999" : "111");
+        if (book == Act::City) {
+          EXPECT_EQ(contacts.at("Lee").at("City"), "Shelbyville");
+        }
+      }
+      const SyncOutcome again = Synced();
+      EXPECT_TRUE(again.planned.empty()) << again.planned[0];
+      if (!ran) break;
+    }
   }
 }
 

@@ -24,13 +24,25 @@ struct SyncRequest {
   ConflictRule conflict = ConflictRule::Leave;
 };
 
+// Why a sync did nothing, each of which a timer may want to tell apart.
+enum class SyncStop {
+  None,
+  Problem,      // a file problem: the folder or the state cannot be read, no number is free
+  WipeGuard,    // it would delete all or most of one side
+  FolderTaken,  // another book's state names the folder
+};
+
 struct SyncOutcome {
   int64_t added_to_book = 0, changed_in_book = 0, deleted_from_book = 0;
   int64_t added_to_folder = 0, changed_in_folder = 0, deleted_from_folder = 0;
+  // Cards that changed while the sync ran, left as they are for the next sync to carry over.
+  int64_t changed_meanwhile = 0;
   std::vector<std::string> conflicts;  // one line each, for stderr
-  std::vector<std::string> planned;    // what a dry run would do, one line each
+  // What the sync does, one line each; where the wipe guard stops it, what it would have done.
+  std::vector<std::string> planned;
   std::vector<std::string> problems;   // cards that could not be read, left alone
-  std::string stopped;                 // why nothing was done: a wipe refused, a damaged state
+  SyncStop stop = SyncStop::None;
+  std::string stopped;                 // why nothing was done, for stderr
 };
 
 // The card files' names end so; the work files beside them end in kCardWorkSuffix, which
