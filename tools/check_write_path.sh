@@ -40,7 +40,8 @@ db/record_store.cpp | FileCreateWork(list, list_file | the record list (~CTRTMP.
 db/search.cpp | FileErase(kListFileName) | the record list, erased once a search has been browsed
 db/record_commands.cpp | FileErase(kListFileName) | the record list, erased once a record has been picked
 config/ini_file.cpp | TextCreateReplacing(temp, file_name | qvl.ini, replaced through the write path
-interchange/cards_file.cpp | TextCreateReplacing(change.out, name | a book'"'"'s cards, replaced through the write path just before their book
+interchange/cards_file.cpp | TextCreateReplacing(change.out, name | a book'"'"'s cards: their work file, opened before the book'"'"'s change begins (an import writes the cards as it reads)...
+interchange/cards_file.cpp | BookChangeAlso(*book_change | ...joins that change, put in place just before the book
 interchange/calendar_write.cpp | FileTryCreateOutput(f, name | the birthdays'"'"' .ics file, refused by its command when it is one of the folder'"'"'s own files
 interchange/calendar_write.cpp | WriteCardFile(path | an event or the state of a calendar folder, through the write path as a card is
 interchange/calendar_write.cpp | RemoveCardFile(path | an event of a calendar folder that is gone, only ever one the folder'"'"'s own check found

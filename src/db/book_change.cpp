@@ -1,5 +1,7 @@
 #include "db/book_change.h"
 
+#include <utility>
+
 #include "db/contact_record.h"
 #include "db/own_files.h"
 
@@ -30,6 +32,8 @@ DosFile& BookChangeAlso(BookChange& change, const std::string& name, WorkFileNam
     FileCreateReplacing(f, name, work_name, record_size);
   return f;
 }
+
+void BookChangeAlso(BookChange& change, DosFile&& work) { change.also.push_back(std::exchange(work, DosFile())); }
 
 void CommitBookChange(BookChange& change, const std::string& subject) {
   for (DosFile& f : change.also) FilePutInPlace(f);

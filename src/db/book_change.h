@@ -39,6 +39,10 @@ void BeginBookChange(BookChange& change, const std::string& book,
 // text when record_size is 0.
 DosFile& BookChangeAlso(BookChange& change, const std::string& name, WorkFileNamer work_name,
                         uint32_t record_size);
+// The same for a work file opened (FileCreateReplacing or TextCreateReplacing) and written
+// before the change began, as the cards an import writes while it reads: work joins the
+// change, written whole, and goes in place at its commit.
+void BookChangeAlso(BookChange& change, DosFile&& work);
 
 // Puts the further files and then the book in place. subject is what a stop after the book's
 // rename says is in the book ("the record"), when only the folder's flush failed.

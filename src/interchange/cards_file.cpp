@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "db/book_fingerprint.h"
 #include "db/contact_record.h"
@@ -278,7 +279,7 @@ size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t field
 void DropCard(CardsChange& change, uint64_t record_no) { change.changes.push_back({record_no, 0, kNoCard, 0}); }
 
 void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t old_size, uint64_t new_fingerprint,
-                       int64_t new_size) {
+                       int64_t new_size, BookChange* book_change) {
   BookCards old;
   std::string reason;
   // A damaged cards file is not replaced by one that silently lacks its cards.
@@ -346,7 +347,10 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
                            uint64_t{previous.size()} | (whole ? kWholeSlot : 0)})
     Put64(tail, v);
   TextWrite(change.out, tail);
-  FilePutInPlace(change.out, "the contacts' cards");
+  if (book_change != nullptr)
+    BookChangeAlso(*book_change, std::exchange(change.out, DosFile()));
+  else
+    FilePutInPlace(change.out, "the contacts' cards");
 }
 
 void AbandonCardsChange(CardsChange& change) { FileAbandon(change.out); }

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/book_change.h"
 #include "platform/dos_file.h"
 
 struct CardEntry {
@@ -39,7 +40,6 @@ struct CardEntry {
   uint64_t fields_hash = 0;  // SyncedFieldsHash of the record the text was last in step with
 };
 inline constexpr uint64_t kNoCard = ~uint64_t{0};
-inline constexpr int64_t kUnknownBook = -1;  // a book size no book has
 
 // A book's cards, open for reading: the entries of the slot that fits the book, in order of
 // record number.
@@ -99,14 +99,13 @@ void BeginCardsChange(const std::string& book, CardsChange& change);
 size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no = 0);
 // The record of that number keeps no card any more (deleted, or its card is made from it).
 void DropCard(CardsChange& change, uint64_t record_no);
-// Completes the work file and renames it over the cards file: call it once the new book's work
-// file is complete, and rename that over the book right after. old_fingerprint and old_size are
-// the book's before the change (they choose which of the old cards were its), new_ the new
-// book's. Where the new book is not written yet, kUnknownBook for new_size: that book then
-// fits neither slot and takes the new one by number, which is still its own. The old book's
-// cards that the change leaves alone carry over. A change that writes no card where none are
-// kept leaves no file.
+// Completes the work file. With book_change (whose new book is written whole), the work file
+// joins it and goes in place at its commit, just before the book; without, the book stays as
+// it is and the work file goes in place now. old_fingerprint and old_size are the book's
+// before the change (they choose which of the old cards were its), new_ the new book's. The
+// old book's cards that the change leaves alone carry over. A change that writes no card
+// where none are kept leaves no file.
 void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t old_size, uint64_t new_fingerprint,
-                       int64_t new_size);
+                       int64_t new_size, BookChange* book_change = nullptr);
 // Gives the change up: its work file goes, the cards file stays as it was.
 void AbandonCardsChange(CardsChange& change);

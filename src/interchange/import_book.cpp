@@ -253,13 +253,14 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   if (keep_cards) NoteOwnNumbers(records, summary.tally, cards);
   Replacements replacing;
   SetAsideReplacements(records, summary.tally.own_uid_records, book, replacing);
+  std::vector<std::pair<size_t, uint64_t>> present_held;  // the contacts left out, and where they are
   if (look_for_present) {
     // Records not noted as they were read are noted now, still undated.
     if (present.hashes.size() != records.size()) {
       present = PresentContacts();
       for (const ContactRecord& r : records) present.Note(r);
     }
-    summary.present = DropPresent(records, present, book);
+    summary.present = DropPresent(records, present, book, keep_cards ? &present_held : nullptr);
     present = PresentContacts();
   }
   summary.imported = static_cast<int64_t>(records.size());
@@ -268,8 +269,8 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   if (records.empty() && replacing.records.empty()) {
     // The records are the book's already; their cards may not be.
     if (keep_cards) {
-      NumberImportCards(records, replacing, cards);
-      FinishImportCards(cards, false);
+      NumberImportCards(records, replacing, present_held, cards);
+      FinishImportCards(cards, nullptr);
       summary.cards_kept = cards.contacts_kept;
     }
     return true;
@@ -292,14 +293,18 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     in_order = InBookOrder(records, gathered);
     gathered = Gathered();
   }
-  // The cards go in place before the book: every state a stop leaves has the book's own.
+  // The cards join the book's change and go in place just before it: every state a stop leaves
+  // has the book's own.
   if (keep_cards) {
-    NumberImportCards(records, replacing, cards);
-    FinishImportCards(cards, true);
+    NumberImportCards(records, replacing, present_held, cards);
     summary.cards_kept = cards.contacts_kept;
   }
+  const BookChangeJoin join = [&](BookChange& change, uint64_t fingerprint, int64_t size) {
+    FinishImportCards(cards, &change, fingerprint, size);
+  };
+  const BookChangeJoin* with_cards = keep_cards ? &join : nullptr;
   if (replacing.records.empty()) {
-    InsertRecordsInto(book, in_order.data(), in_order.size());
+    InsertRecordsInto(book, in_order.data(), in_order.size(), nullptr, with_cards);
   } else {
     for (ContactRecord& r : replacing.records)
       if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, today);
@@ -308,12 +313,13 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     // stays.
     const std::vector<std::string>& numbers = replacing.numbers;
     std::vector<bool> dropped(numbers.size(), false);
-    InsertRecordsInto(book, in_order.data(), in_order.size(), [&](const ContactRecord& stored) {
+    const std::function<bool(const ContactRecord&)> drop = [&](const ContactRecord& stored) {
       const auto at = std::lower_bound(numbers.begin(), numbers.end(), ShortText(stored.RecordNo));
       if (at == numbers.end() || *at != ShortText(stored.RecordNo) || dropped[at - numbers.begin()]) return false;
       dropped[at - numbers.begin()] = true;
       return true;
-    });
+    };
+    InsertRecordsInto(book, in_order.data(), in_order.size(), &drop, with_cards);
   }
   // The counter moves only with the book: a failed rewrite stops before this.
   // Its failure leaves the counter behind, which costs nothing: numbers are checked against

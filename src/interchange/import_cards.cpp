@@ -22,7 +22,8 @@ void NoteOwnNumbers(const std::vector<ContactRecord>& records, const ImportTally
   for (const size_t i : tally.own_uid_records) cards.own_numbers.emplace_back(i, PackedRecordNumber(records[i].RecordNo));
 }
 
-void NumberImportCards(const std::vector<ContactRecord>& records, const Replacements& replacing, ImportCards& cards) {
+void NumberImportCards(const std::vector<ContactRecord>& records, const Replacements& replacing,
+                       const std::vector<std::pair<size_t, uint64_t>>& present, ImportCards& cards) {
   const std::vector<size_t>& aside = replacing.set_aside;
   const auto own_number = [&](size_t index) {
     const auto at = std::lower_bound(cards.own_numbers.begin(), cards.own_numbers.end(), std::make_pair(index, uint64_t{0}));
@@ -37,7 +38,12 @@ void NumberImportCards(const std::vector<ContactRecord>& records, const Replacem
       number = own_number(k.record);
       aside_kept[static_cast<size_t>(before - aside.begin())] = true;
     } else {
-      number = PackedRecordNumber(records[k.record - static_cast<size_t>(before - aside.begin())].RecordNo);
+      // Where it stood once those set aside were taken out, then once those present were.
+      const size_t at = k.record - static_cast<size_t>(before - aside.begin());
+      const auto held = std::lower_bound(present.begin(), present.end(), std::make_pair(at, uint64_t{0}));
+      number = held != present.end() && held->first == at
+                   ? held->second
+                   : PackedRecordNumber(records[at - static_cast<size_t>(held - present.begin())].RecordNo);
     }
   }
   // A stored record whose place a card without more than its record takes keeps no card.
@@ -48,9 +54,12 @@ void NumberImportCards(const std::vector<ContactRecord>& records, const Replacem
   cards.own_numbers = {};
 }
 
-void FinishImportCards(ImportCards& cards, bool book_changes) {
-  FinishCardsChange(cards.change, cards.old_fingerprint, cards.old_size, book_changes ? 0 : cards.old_fingerprint,
-                    book_changes ? kUnknownBook : cards.old_size);
+void FinishImportCards(ImportCards& cards, BookChange* book_change, uint64_t new_fingerprint, int64_t new_size) {
+  if (book_change == nullptr) {
+    new_fingerprint = cards.old_fingerprint;
+    new_size = cards.old_size;
+  }
+  FinishCardsChange(cards.change, cards.old_fingerprint, cards.old_size, new_fingerprint, new_size, book_change);
 }
 
 void AbandonImportCards(ImportCards& cards) { AbandonCardsChange(cards.change); }

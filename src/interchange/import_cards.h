@@ -31,11 +31,15 @@ void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& 
 // Before the replacements are set aside: notes the numbers the records of this folder's UIDs carry.
 void NoteOwnNumbers(const std::vector<ContactRecord>& records, const ImportTally& tally, ImportCards& cards);
 // Once the records are numbered: every kept card takes its record's number, and a record that
-// replaces a stored one without a card of its own leaves that one's card behind.
-void NumberImportCards(const std::vector<ContactRecord>& records, const Replacements& replacing, ImportCards& cards);
-// Once the records are numbered, before the book is written: the cards go beside it, under
-// the old book (so the old book still finds its own) and a new one that is not written yet,
-// or, where the import leaves the book as it is, under that book.
-void FinishImportCards(ImportCards& cards, bool book_changes);
+// replaces a stored one without a card of its own leaves that one's card behind. present: the
+// records left out as the book's already (DropPresent's taken), whose cards go to the records
+// that hold them.
+void NumberImportCards(const std::vector<ContactRecord>& records, const Replacements& replacing,
+                       const std::vector<std::pair<size_t, uint64_t>>& present, ImportCards& cards);
+// Once the new book is written (its fingerprint and size), the cards join its change, under the
+// old book (so the old book still finds its own) and the new one; or, where the import leaves
+// the book as it is (book_change null), they go in place under that book.
+void FinishImportCards(ImportCards& cards, BookChange* book_change, uint64_t new_fingerprint = 0,
+                       int64_t new_size = 0);
 // The import stopped: no card is kept.
 void AbandonImportCards(ImportCards& cards);

@@ -76,6 +76,12 @@ TEST_F(QvlTest, APhonesCardComesBackWithEveryProperty) {
   const std::string exported = Exported();
   EXPECT_EQ(Properties(exported), want);
   EXPECT_NE(exported.find("X-QUORVEL-RECORDNO:00001\r\n"), std::string::npos) << exported;
+  // The cards carry the new book's own fingerprint: the book fits them, not only by number.
+  BookCards cards;
+  std::string reason;
+  ASSERT_TRUE(OpenBookCards("qvl.db", cards, reason)) << reason;
+  EXPECT_TRUE(CardsFitBook(cards));
+  CloseBookCards(cards);
   // The record holds the letters of code page 437 nearest to the card's.
   EXPECT_EQ(BookNames("qvl.db"), (std::vector<std::string>{"Wisniewska,Malgorzata Zofia#00001"}));
   EXPECT_EQ(ShortText(ReadBook("qvl.db")[0].State), "");  // małopolskie has no two-letter code
@@ -180,6 +186,22 @@ TEST_F(QvlTest, AReimportedCardTakesThePlaceOfTheKeptOne) {
   ASSERT_TRUE(Import(own, "qvl.db", &summary));
   EXPECT_EQ(summary.replaced, 1);
   EXPECT_EQ(Properties(Exported()), Properties(own));
+}
+
+// A contact the book holds already is not added again, but its card goes to the record that
+// holds it, not to the contact read after it.
+TEST_F(QvlTest, TheCardOfAContactAlreadyInTheBookGoesToItsRecord) {
+  ASSERT_TRUE(Import("BEGIN:VCARD\r\nVERSION:3.0\r\nN:One;Ann;;;\r\nFN:Ann One\r\nEND:VCARD\r\n"));
+  ImportSummary summary;
+  ASSERT_TRUE(Import("BEGIN:VCARD\r\nVERSION:3.0\r\nN:One;Ann;;;\r\nFN:Ann One\r\nEMAIL:ann@one.example\r\nEND:VCARD\r\n"
+                     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Two;Bob;;;\r\nFN:Bob Two\r\nEND:VCARD\r\n",
+                     "qvl.db", &summary));
+  EXPECT_EQ(summary.present, 1);
+  const std::string exported = Exported();
+  const size_t bob = exported.find("FN:Bob Two");
+  ASSERT_NE(bob, std::string::npos) << exported;
+  const size_t email = exported.find("EMAIL:ann@one.example");
+  EXPECT_LT(email, bob) << exported;
 }
 
 // What the records do not show, the summary says the cards keep.
