@@ -21,7 +21,6 @@ platform/dos_file.cpp | CreateWorkFile(name) | FileCreateWork and TextCreateWork
 platform/dos_file.cpp | O_WRONLY | O_CREAT | O_TRUNC) | FileCreate and TextCreate, the truncating create of a printer'"'"'s device or a printout'"'"'s file; their callers are listed here
 platform/dos_file.cpp | ::unlink(name.c_str()) | FileErase, whose callers are listed here
 platform/dos_file_streams.cpp | CreateWorkFile(work) | an output a user names (export, --report) is written beside it and put in place by FileClose
-platform/dos_file_streams.cpp | O_WRONLY | O_CREAT | O_TRUNC) | an output that is a device or a pipe takes its bytes where it is; a plain file never comes here
 platform/card_folder.cpp | CreateWorkFile(work) | a card is written through a work file of the write path...
 platform/card_folder.cpp | DropWorkFile(fd, work) | ...given up when its write fails...
 platform/card_folder.cpp | PlaceWorkFile(fd, work, path, is_new ? Placing::NewName : Placing::Replace | ...and put in place as every file is (a new card only at a free name)
@@ -41,6 +40,8 @@ db/record_store.cpp | FileCreateWork(list, list_file | the record list (~CTRTMP.
 db/search.cpp | FileErase(kListFileName) | the record list, erased once a search has been browsed
 db/record_commands.cpp | FileErase(kListFileName) | the record list, erased once a record has been picked
 config/ini_file.cpp | TextCreateReplacing(temp, file_name | qvl.ini, replaced through the write path
+interchange/cards_file.cpp | TextCreateReplacing(change.out, name | a book'"'"'s cards: their work file, opened before the book'"'"'s change begins (an import writes the cards as it reads)...
+interchange/cards_file.cpp | BookChangeAlso(*book_change | ...joins that change, put in place just before the book
 interchange/calendar_write.cpp | FileTryCreateOutput(f, name | the birthdays'"'"' .ics file, refused by its command when it is one of the folder'"'"'s own files
 interchange/calendar_write.cpp | WriteCardFile(path | an event or the state of a calendar folder, through the write path as a card is
 interchange/calendar_write.cpp | RemoveCardFile(path | an event of a calendar folder that is gone, only ever one the folder'"'"'s own check found
@@ -53,8 +54,7 @@ sync/kept_cards.cpp | BookChangeAlso(change, KeptCardsFileName | the cards a syn
 sync/kept_cards.cpp | TextCreateReplacing(f, name, KeptCardsWorkFileName | the cards a sync that changes no record removes, kept through the write path
 sync/kept_cards.cpp | WriteCardFile(path, kCardWorkSuffix | a kept card that undo puts back, through the write path and at a free name only
 sync/kept_cards.cpp | RemoveCardFile(path, reason, &m.stamp | a card undo put back, taken out by its redo while it is still that file
-app/contact_commands.cpp | FileTryCreateOutput(out, file | export'"'"'s file, refused when it is one of the folder'"'"'s own files
-app/contact_commands.cpp | FileTryCreateOutput(report, request.report | import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
+app/contact_commands.cpp | FileTryCreateOutput(out, file | export'"'"'s file and import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
 app/init_command.cpp | WriteNewFile(zips_path | qvl init'"'"'s zips.db, made new
 app/init_command.cpp | WriteNewFile(ini_path | qvl init'"'"'s qvl.ini, made new
 app/init_command.cpp | RemoveFileQuietly(zips_path) | qvl init takes back the zips.db it made

@@ -21,7 +21,7 @@ inline constexpr int kRunScreenProgram = -1;
 struct CommandRequest {
   std::string book_name = "personal";  // --book
   std::string book;                    // its file, once the folder is prepared
-  std::string format;                  // --format: vcard, csv, or empty (from the file's name)
+  std::string format;                  // --format: vcard (or vcf), csv, or empty (from the file's name)
   bool add = false;                    // import --add: every contact under a new number
   bool all = false;                    // search --all: every field
   std::string charset, columns, report;  // import --charset, --columns, --report

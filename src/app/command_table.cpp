@@ -14,12 +14,20 @@ namespace {
 constexpr CommandOption kBook = {.name = "--book", .value = "personal|business|misc",
                                  .help = "the book to work on (personal)", .text = &CommandRequest::book_name,
                                  .accepts = [](std::string_view value) { return BookNamed(value) != nullptr; }};
+// vcf, the files' ending, is vcard too.
+constexpr bool FormatNamed(std::string_view value) { return value == "vcard" || value == "vcf" || value == "csv"; }
 constexpr CommandOption kFormat = {.name = "--format", .value = "vcard|csv",
                                    .help = "the format; else FILE's name says (.csv), else vCard",
-                                   .text = &CommandRequest::format};
+                                   .text = &CommandRequest::format, .accepts = FormatNamed};
+constexpr CommandOption kImportFormat = {
+    .name = "--format", .value = "vcard|csv",
+    .help = "the format; else FILE's name says (.csv), or standard input's first\n"
+            "line (BEGIN:VCARD), else vCard",
+    .text = &CommandRequest::format, .accepts = FormatNamed};
 constexpr CommandOption kAdd = {.name = "--add", .value = nullptr,
                                 .help = "add every contact under a new number, even one exported from this\n"
-                                        "folder (by default that one replaces the record it came from)",
+                                        "folder (by default that one replaces the record it came from)\n"
+                                        "or one the book holds already (by default left out)",
                                 .flag = &CommandRequest::add};
 constexpr CommandOption kCharset = {
     .name = "--charset", .value = "utf-8|cp1252|latin1",
@@ -33,7 +41,8 @@ constexpr CommandOption kColumns = {.name = "--columns", .value = "N,N,...",
                                     .help = "the CSV columns' names, for a file without a header or over its own",
                                     .text = &CommandRequest::columns, .needs = "the columns' names"};
 constexpr CommandOption kReport = {.name = "--report", .value = "FILE",
-                                   .help = "write a line for every contact that lost something",
+                                   .help = "write a line for every contact that lost something to FILE\n"
+                                           "(- for standard output)",
                                    .text = &CommandRequest::report, .needs = "a file"};
 constexpr CommandOption kAll = {.name = "--all", .value = nullptr,
                                 .help = "look in every field (phones, city, notes, ...)", .flag = &CommandRequest::all};
@@ -72,7 +81,7 @@ constexpr CommandOption kUndoDryRun = {.name = "--dry-run", .value = nullptr,
                                        .flag = &CommandRequest::dry_run};
 
 constexpr const CommandOption* kExportOptions[] = {&kBook, &kFormat};
-constexpr const CommandOption* kImportOptions[] = {&kBook, &kFormat, &kAdd, &kCharset, &kColumns, &kReport};
+constexpr const CommandOption* kImportOptions[] = {&kBook, &kImportFormat, &kAdd, &kCharset, &kColumns, &kReport};
 constexpr const CommandOption* kSearchOptions[] = {&kBook, &kAll};
 constexpr const CommandOption* kBirthdaysOptions[] = {&kBook, &kAllBooks, &kDays, &kFrom, &kIcs, &kCalendar,
                                                      &kCalendarDryRun};

@@ -22,9 +22,11 @@ namespace {
 constexpr const char* kStandardInput = "(standard input)";
 constexpr const char* kStandardOutput = "(standard output)";
 
+// The format --format names, else the one the file's name asks for (standard input's is
+// found from its first line by the import).
 ContactFormat FormatOf(const CommandRequest& request, const std::string& file) {
   if (request.format == "csv") return ContactFormat::Csv;
-  if (request.format == "vcard") return ContactFormat::VCard;
+  if (request.format == "vcard" || request.format == "vcf") return ContactFormat::VCard;
   return FormatForFileName(file);
 }
 
@@ -73,43 +75,31 @@ void DropReport(DosFile& report, const std::string& name) {
   if (!name.empty()) FileAbandon(report);
 }
 
+// Opens out on the output file names, "-" for standard output, refusing what the writer (export,
+// the report) would overwrite: the book it reads (standard output sent there as well), the
+// folder's other files, and the input being read. 0, or the exit code of the problem told.
+int OpenOutput(DosFile& out, const std::string& file, const std::string& book, const DosFile* input,
+               const std::string& writer) {
+  const std::string overwrite = ", which " + writer + " would overwrite";
+  if (file == "-") {
+    FileAttachStandardOutput(out, kStandardOutput);
+    // Standard output sent to the book itself (>> qvl.db) would write into what is read.
+    if (FileIsOpenAs(out, book)) return FileProblem(std::string(kStandardOutput) + ": is " + book + overwrite);
+    return 0;
+  }
+  // Writing over the book (or the settings) would destroy what is being read, and over the
+  // folder's other files what they hold.
+  if (const OwnFileMatch own = OwnFileAt(file, book); own.kind != OwnFile::None)
+    return FileProblem(file + ": is " + own.name + overwrite);
+  // The input by any name (a link, standard input) would be lost under the output.
+  if (input != nullptr && FileIsOpenAs(*input, file))
+    return FileProblem(file + ": is the file being imported" + overwrite);
+  std::string problem;
+  if (!FileTryCreateOutput(out, file, problem)) return FileProblem(file + ": " + problem);
+  return 0;
+}
+
 std::string Contacts(int64_t n) { return std::to_string(n) + (n == 1 ? " contact" : " contacts"); }
-
-std::string Counted(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// The import's one line: how many contacts went in, and what was lost on the way.
-std::string ImportSummaryLine(const ImportSummary& summary, const std::string& book) {
-  const ImportTally& t = summary.tally;
-  std::string line = "imported " + Contacts(summary.imported + summary.replaced + summary.unchanged) + " into " +
-                     PrintableText(book);
-  if (summary.replaced + summary.unchanged > 0)
-    line += " (" + std::to_string(summary.imported) + " added, " + std::to_string(summary.replaced) + " replaced, " +
-            std::to_string(summary.unchanged) + " unchanged)";
-  if (t.cut_fields > 0)
-    line += ", " + Counted(t.cut_fields, "field cut to its length", "fields cut to their length");
-  if (t.cut_regions > 0) line += ", " + Counted(t.cut_regions, "region cut", "regions cut");
-  if (t.replaced > 0)
-    line += ", " + Counted(t.replaced, "character", "characters") + " without a code page 437 form as \"?\"";
-  if (t.skipped_empty > 0) line += ", " + Counted(t.skipped_empty, "empty contact", "empty contacts") + " left out";
-  if (!t.ignored.empty()) {
-    int64_t total = 0;
-    std::string names;
-    for (const auto& [property, count] : t.ignored) {
-      total += count;
-      names += (names.empty() ? "" : ", ") + PrintableText(property, kShownNameMost) + " " + std::to_string(count);
-    }
-    line += ", " + Counted(total, "property", "properties") + " with no field ignored (" + names + ")";
-  }
-  if (!t.ignored_columns.empty()) {
-    std::string names;
-    for (const std::string& column : t.ignored_columns)
-      names += (names.empty() ? "" : ", ") + PrintableText(column, kShownNameMost);
-    line += ", columns with no field ignored: " + names;
-  }
-  return line;
-}
 
 }  // namespace
 
@@ -119,21 +109,9 @@ int RunExportCommand(const CommandRequest& request) {
   // A vCard export gives the folder its id the first time, which writes qvl.ini under the
   // lock; beside a running copy, which holds the lock, it writes no UIDs instead and says so.
   const bool without_uids = FormatOf(request, file) == ContactFormat::VCard && !HasFolderId() && !TakeFolderLock();
-  std::string problem;
 
   DosFile out;
-  if (file == "-") {
-    FileAttachStandardOutput(out, kStandardOutput);
-    // Standard output sent to the book itself (>> qvl.db) would write into what is read.
-    if (FileIsOpenAs(out, book))
-      return FileProblem(std::string(kStandardOutput) + ": is " + book + ", which export would overwrite");
-  } else {
-    // Writing over the book (or the settings) would destroy what is being read, and over
-    // the folder's other files what they hold.
-    if (const OwnFileMatch own = OwnFileAt(file, book); own.kind != OwnFile::None)
-      return FileProblem(file + ": is " + own.name + ", which export would overwrite");
-    if (!FileTryCreateOutput(out, file, problem)) return FileProblem(file + ": " + problem);
-  }
+  if (const int code = OpenOutput(out, file, book, nullptr, "export"); code != 0) return code;
   StartProgress("exporting");
   const int64_t count = ExportBook(book, FormatOf(request, file), out, ShowProgress, !without_uids);
   FileClose(out);
@@ -157,20 +135,15 @@ int RunImportCommand(const CommandRequest& request) {
   // The report is made before the book changes, so that a report that cannot be written
   // stops the import; it is filled once the import has succeeded.
   DosFile report;
-  if (!request.report.empty()) {
-    if (const OwnFileMatch own = OwnFileAt(request.report, book); own.kind != OwnFile::None)
-      return FileProblem(request.report + ": is " + own.name + ", which the report would overwrite");
-    // The input by any name (a link, standard input) would be lost under the report.
-    if (FileIsOpenAs(in, request.report))
-      return FileProblem(request.report + ": is the file being imported, which the report would overwrite");
-    if (!FileTryCreateOutput(report, request.report, problem)) return FileProblem(request.report + ": " + problem);
-  }
+  if (!request.report.empty())
+    if (const int code = OpenOutput(report, request.report, book, &in, "the report"); code != 0) return code;
   StartProgress("importing");
   LineInput lines = LinesOfFile(in, ShowProgress);
   ImportSummary summary;
   ReadError error;
   ImportOptions import;
   import.by_uid = !request.add;
+  import.skip_present = !request.add;
   import.report = !request.report.empty();
   if (!request.charset.empty()) CharsetNamed(request.charset, import.csv.charset);
   for (size_t at = 0; !request.columns.empty();) {
@@ -179,7 +152,9 @@ int RunImportCommand(const CommandRequest& request) {
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
-  const bool ok = ImportContacts(lines, FormatOf(request, file), book, summary, error, import);
+  const ContactFormat format =
+      file == "-" && request.format.empty() ? FormatOfFirstLine(lines) : FormatOf(request, file);
+  const bool ok = ImportContacts(lines, format, book, summary, error, import);
   FileTryClose(in);
   EndProgress();
   if (!ok) {
@@ -194,7 +169,7 @@ int RunImportCommand(const CommandRequest& request) {
     FileClose(report);
   }
 
-  std::fprintf(stderr, "%s\n", ImportSummaryLine(summary, book).c_str());
+  std::fprintf(stderr, "%s\n", ImportSummaryLine(summary, PrintableText(book)).c_str());
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #include "db/book_change.h"
 
-#include <cstring>
+#include <utility>
 
+#include "db/book_fingerprint.h"
 #include "db/contact_record.h"
 #include "db/own_files.h"
 
@@ -32,6 +33,8 @@ DosFile& BookChangeAlso(BookChange& change, const std::string& name, WorkFileNam
     FileCreateReplacing(f, name, work_name, record_size);
   return f;
 }
+
+void BookChangeAlso(BookChange& change, DosFile&& work) { change.also.push_back(std::exchange(work, DosFile())); }
 
 void CommitBookChange(BookChange& change, const std::string& subject) {
   for (DosFile& f : change.also) FilePutInPlace(f);
@@ -75,35 +78,11 @@ int64_t BookSize(const std::string& file) {
   return size;
 }
 
-// Eight bytes at a time, one multiply a word: asked of whole books, and it only has to tell
-// books apart.
-uint64_t MixRecord(uint64_t hash, const uint8_t* record) {
-  auto mix = [](uint64_t h, uint64_t word) {
-    h = (h ^ word) * 0x9e3779b97f4a7c15;
-    return h ^ (h >> 29);
-  };
-  size_t i = 0;
-  for (; i + 8 <= kContactRecordSize; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, record + i, 8);
-    hash = mix(hash, word);
-  }
-  uint64_t word = 0;
-  std::memcpy(&word, record + i, kContactRecordSize - i);
-  return mix(hash, word);
-}
-
 }  // namespace
 
 BookMark MarkOfBook(const std::string& file) {
   BookMark mark;
-  mark.hash = 0x6a09e667f3bcc908;
-  if (!FileNameTaken(file)) return mark;
-  DosFile f;
-  FileOpenRead(f, file, kContactRecordSize);
-  mark.size = f.size_bytes;
-  for (int64_t n = FileSizeRecords(f); n > 0; --n) mark.hash = MixRecord(mark.hash, FileReadRecordInPlace(f));
-  FileClose(f);
+  mark.fingerprint = FingerprintOfBook(file, &mark.size);
   return mark;
 }
 

@@ -39,6 +39,10 @@ void BeginBookChange(BookChange& change, const std::string& book,
 // text when record_size is 0.
 DosFile& BookChangeAlso(BookChange& change, const std::string& name, WorkFileNamer work_name,
                         uint32_t record_size);
+// The same for a work file opened (FileCreateReplacing or TextCreateReplacing) and written
+// before the change began, as the cards an import writes while it reads: work joins the
+// change, written whole, and goes in place at its commit.
+void BookChangeAlso(BookChange& change, DosFile&& work);
 
 // Puts the further files and then the book in place. subject is what a stop after the book's
 // rename says is in the book ("the record"), when only the folder's flush failed.
@@ -67,11 +71,11 @@ BookBackup FindBookBackup(const std::string& book);
 bool FinishCutUndo(const BookBackup& b);
 void UndoBookChange(const BookBackup& b);
 
-// What tells one book file from another: its size and a hash of its records. A copy of a book
-// (the folder restored, or carried to another disk) is the same book to it.
+// What tells one book file from another: its size and fingerprint (db/book_fingerprint.h). A
+// copy of a book (the folder restored, or carried to another disk) is the same book to it.
 struct BookMark {
   int64_t size = 0;
-  uint64_t hash = 0;
+  uint64_t fingerprint = 0;
   bool operator==(const BookMark&) const = default;
 };
 // A missing file marks as an empty one, as it reads.

@@ -4,6 +4,7 @@
 
 #include "config/ini_file.h"
 #include "db/book_change.h"
+#include "db/book_fingerprint.h"
 #include "platform/dos_file.h"
 #include "screen/bars.h"
 
@@ -63,6 +64,7 @@ struct Rewrite {
   size_t insert_count = 0;
   bool deletion_work_file = false;
   const std::function<bool(const ContactRecord&)>* drop = nullptr;  // every record it accepts
+  const BookChangeJoin* join = nullptr;  // the new book's fingerprint is taken for it
 };
 
 // The records an import inserts lie scattered in memory, out of the caches: the one a few
@@ -75,10 +77,10 @@ void PrefetchInsert(const Rewrite& change, size_t next) {
 }
 
 void RewriteBook(const std::string& book, const Rewrite& change) {
-  BookChange write;
-  BeginBookChange(write, book, change.deletion_work_file ? BookWorkFile::Deletion : BookWorkFile::Insertion);
+  BookChange write_change;
+  BeginBookChange(write_change, book, change.deletion_work_file ? BookWorkFile::Deletion : BookWorkFile::Insertion);
   DosFile in;
-  DosFile& out = write.out;
+  DosFile& out = write_change.out;
   // A book that is not there yet (a bulk insertion's new book) is made by the commit.
   const bool have_book = FileNameTaken(book);
   if (have_book) FileOpenRead(in, book, kContactRecordSize);
@@ -87,6 +89,11 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
   bool removed = change.remove == nullptr;
   // The keys are compared in place: the merge looks at every record of the book.
   const bool business = BusinessBookCurrent();
+  BookFingerprint print;
+  const auto write = [&](const ContactRecord* record) {
+    FileWriteRecord(out, record);
+    if (change.join != nullptr) AddToFingerprint(print, record, kContactRecordSize);
+  };
   OrderKeyText key, next_key;
   size_t next = 0;  // the next record to insert
   if (next < change.insert_count) SetOrderKey(*change.insert[next], business, next_key);
@@ -101,19 +108,20 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
       SetOrderKey(record, business, key);
       while (next < change.insert_count && key.View() > next_key.View()) {
         PrefetchInsert(change, next);
-        FileWriteRecord(out, change.insert[next]);
+        write(change.insert[next]);
         if (++next < change.insert_count) SetOrderKey(*change.insert[next], business, next_key);
       }
     }
-    FileWriteRecord(out, &record);
+    write(&record);
   }
   for (; next < change.insert_count; ++next) {
     PrefetchInsert(change, next);
-    FileWriteRecord(out, change.insert[next]);
+    write(change.insert[next]);
   }
   if (have_book) FileClose(in);
+  if (change.join != nullptr) (*change.join)(write_change, FingerprintValue(print), static_cast<int64_t>(print.total));
   // The copy takes the book's place in one step: the book is never missing from its name.
-  CommitBookChange(write, change.insert_count == 1 ? "the record" : "the change");
+  CommitBookChange(write_change, change.insert_count == 1 ? "the record" : "the change");
 }
 
 }  // namespace
@@ -156,6 +164,16 @@ void InsertRecordsInto(const std::string& book, const ContactRecord* const* reco
   change.insert = records;
   change.insert_count = count;
   change.drop = &drop;
+  RewriteBook(book, change);
+}
+
+void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count,
+                       const std::function<bool(const ContactRecord&)>* drop, const BookChangeJoin* join) {
+  Rewrite change;
+  change.insert = records;
+  change.insert_count = count;
+  change.drop = drop;
+  change.join = join;
   RewriteBook(book, change);
 }
 

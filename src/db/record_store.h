@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "db/book_change.h"
 #include "db/contact_record.h"
 #include "platform/dos_file.h"
 
@@ -28,6 +29,13 @@ void InsertRecordsInto(const std::string& book, const ContactRecord* const* reco
 // a re-import puts in place of the records it brings anew.
 void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count,
                        const std::function<bool(const ContactRecord&)>& drop);
+// Either, with a file that changes with the book (its cards): join, when given, is called once
+// the new book's records are written, before the commit, with the change and the new book's
+// fingerprint (FingerprintOfBook) and size; the file joins the change (BookChangeAlso) and
+// goes in place just before the book. drop may be null.
+using BookChangeJoin = std::function<void(BookChange& change, uint64_t fingerprint, int64_t size)>;
+void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count,
+                       const std::function<bool(const ContactRecord&)>* drop, const BookChangeJoin* join);
 
 // Calls visit for every record of the book file book, in book order, with its index from 0
 // and the number of records; the record is valid during the call only. A missing book has no

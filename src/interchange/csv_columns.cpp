@@ -266,7 +266,7 @@ void SettlePhones(const RowParts& parts, ContactRecord& record, ImportTally& tal
 }
 
 // The middle name after the first; a full name split where the row gave no name of its own
-// (and it is not the company's).
+// (and it is not the company's, nor a number, which is the phone of a row that has none).
 void SettleNames(const RowParts& parts, ContactRecord& record, ImportTally& tally) {
   if (!parts.middle.empty()) {
     const std::string first = std::string(FieldValue(record, *ContactFieldNamed("First")));
@@ -275,6 +275,10 @@ void SettleNames(const RowParts& parts, ContactRecord& record, ImportTally& tall
   if (!parts.full_name.empty() && FieldValue(record, *ContactFieldNamed("First")).empty() &&
       FieldValue(record, *ContactFieldNamed("Last")).empty() &&
       parts.full_name != FieldValue(record, *ContactFieldNamed("Company"))) {
+    if (IsPhoneNumberName(parts.full_name)) {
+      SetIfEmpty(record, "Phone1", Trimmed(parts.full_name), tally);
+      return;
+    }
     std::string_view first, last;
     SplitPersonName(parts.full_name, first, last);
     SetIfEmpty(record, "First", first, tally);
@@ -328,7 +332,7 @@ void SettleNote(const RowParts& parts, ContactRecord& record, ImportTally& tally
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
-  if (SetNoteFields(record, WrapNote(lines, kNoteWidth), tally)) ++tally.cut_fields;
+  SetNoteFields(record, WrapNote(lines, kNoteWidth), tally);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "interchange/import_replace.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "config/ini_file.h"
@@ -10,10 +12,62 @@
 
 namespace {
 
-bool SameFields(const ContactRecord& a, const ContactRecord& b) {
-  for (const ContactField& field : kContactFields)
+const ContactField& kRecordNoField = *ContactFieldNamed("RecordNo");
+const ContactField& kContactDateField = *ContactFieldNamed("ContactDate");
+
+// Whether two records hold the same texts, the number and the contact date compared or not.
+bool SameFields(const ContactRecord& a, const ContactRecord& b, bool number = true, bool date = true) {
+  for (const ContactField& field : kContactFields) {
+    if ((!number && &field == &kRecordNoField) || (!date && &field == &kContactDateField)) continue;
     if (FieldValue(a, field) != FieldValue(b, field)) return false;
+  }
   return true;
+}
+
+// Where the hashed fields lie: every field but the number and the contact date.
+struct HashedField {
+  size_t offset, capacity;
+};
+const std::vector<HashedField> kHashedFields = [] {
+  std::vector<HashedField> fields;
+  for (const ContactField& field : kContactFields)
+    if (&field != &kRecordNoField && &field != &kContactDateField) fields.push_back({field.offset, field.capacity});
+  return fields;
+}();
+
+uint64_t Word(const uint8_t* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// A hash of the hashed fields' texts (each its length byte and characters; what lies past the
+// length is not the field's), eight bytes at a time in two interleaved chains: it is taken
+// of every contact imported and every record of the book.
+uint64_t ContactHash(const ContactRecord& record) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  // A copy with a word's room after the last field, so that every field is read in words.
+  uint8_t bytes[kContactRecordSize + 8];
+  std::memcpy(bytes, &record, kContactRecordSize);
+  std::memset(bytes + kContactRecordSize, 0, 8);
+  uint64_t a = 0x243F6A8885A308D3u, b = 0x13198A2E03707344u;
+  for (const HashedField& field : kHashedFields) {
+    const uint8_t* at = bytes + field.offset;
+    const size_t size = 1 + std::min<size_t>(at[0], field.capacity);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      a = (a ^ Word(at + i)) * kMultiplier;
+      std::swap(a, b);
+    }
+    if (i < size) {
+      a = (a ^ (Word(at + i) & ((uint64_t{1} << 8 * (size - i)) - 1))) * kMultiplier;
+      std::swap(a, b);
+    }
+  }
+  uint64_t hash = a ^ (b << 31 | b >> 33);
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDu;
+  return hash ^ hash >> 29;
 }
 
 }  // namespace
@@ -49,6 +103,7 @@ void SetAsideReplacements(std::vector<ContactRecord>& records, const std::vector
 
   size_t kept = 0;
   for (size_t i = 0; i < records.size(); ++i) {
+    if (fate[i] != kAdd) out.set_aside.push_back(i);
     if (fate[i] == kReplace) {
       out.records.push_back(records[i]);
       ++out.replaced;
@@ -79,4 +134,49 @@ std::vector<const ContactRecord*> MergeInBookOrder(const std::vector<const Conta
   merged.reserve(added.size() + coming.size());
   std::merge(added.begin(), added.end(), coming.begin(), coming.end(), std::back_inserter(merged), before);
   return merged;
+}
+
+void PresentContacts::Note(const ContactRecord& record) {
+  hashes.push_back(ContactHash(record));
+  undated.push_back(ShortLength(record.ContactDate) == 0);
+}
+
+int64_t DropPresent(std::vector<ContactRecord>& records, const PresentContacts& present, const std::string& book,
+                    std::vector<std::pair<size_t, uint64_t>>* taken) {
+  if (records.empty() || !FileExists(book)) return 0;
+  std::vector<std::pair<uint64_t, size_t>> by_hash;
+  by_hash.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) by_hash.emplace_back(present.hashes[i], i);
+  std::sort(by_hash.begin(), by_hash.end());
+  // A bit for each hash's top bits, eight bits a contact: most records of a book that holds
+  // few of the contacts are passed over there, without a search among the hashes.
+  const int filter_bits = std::max(12, static_cast<int>(std::bit_width(records.size() * 8 - 1)));
+  std::vector<uint64_t> filter(size_t{1} << (filter_bits - 6), 0);
+  const auto filter_at = [filter_bits](uint64_t hash) { return hash >> (64 - filter_bits); };
+  for (const uint64_t hash : present.hashes) filter[filter_at(hash) >> 6] |= uint64_t{1} << (filter_at(hash) & 63);
+  std::vector<bool> there(records.size(), false);
+  int64_t found = 0;
+  ScanBook(book, [&](const ContactRecord& stored, int64_t, int64_t) {
+    const uint64_t hash = ContactHash(stored);
+    if ((filter[filter_at(hash) >> 6] >> (filter_at(hash) & 63) & 1) == 0) return;
+    for (auto at = std::lower_bound(by_hash.begin(), by_hash.end(), std::make_pair(hash, size_t{0}));
+         at != by_hash.end() && at->first == hash; ++at) {
+      const size_t i = at->second;
+      if (!there[i] && SameFields(records[i], stored, false, !present.undated[i])) {
+        there[i] = true;
+        ++found;
+        if (taken != nullptr) taken->emplace_back(i, PackedRecordNumber(stored.RecordNo));
+      }
+    }
+  });
+  if (found == 0) return 0;
+  if (taken != nullptr) std::sort(taken->begin(), taken->end());
+  size_t kept = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (there[i]) continue;
+    if (kept != i) records[kept] = records[i];
+    ++kept;
+  }
+  records.resize(kept);
+  return found;
 }

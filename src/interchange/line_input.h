@@ -38,11 +38,14 @@ struct LineInput {
   bool at_end = false;
   bool started = false;
   int64_t line_number = 0;  // of the line read last
+  std::string_view line_end;  // what ended it: "\r\n", "\n", "\r", or "" at the input's end
   int64_t overlong_line = 0;  // the first line cut to kMaxInputLine, 0 while none was
   bool utf16_cut = false;     // UTF-16 that ends in half a character, which is dropped
   int64_t done = 0;
   ProgressReport progress = nullptr;
   int64_t next_report = 0;
+  std::string peeked;   // the first line, looked at before the reader takes it
+  bool replay = false;  // the next line read is peeked
 };
 
 LineInput LinesOfFile(DosFile& file, ProgressReport progress = nullptr);
@@ -52,12 +55,19 @@ LineInput LinesOfText(std::string_view text);
 // input has ended. Most lines are handed out where they lie in the block, uncopied.
 bool ReadInputLine(LineInput& in, std::string_view& line);
 
+// The first line, looked at before any is read: the next ReadInputLine hands it out again, as
+// line 1. False when the input is empty.
+bool PeekFirstLine(LineInput& in, std::string_view& line);
+
 // An input that begins with a UTF-16 byte order mark (as Windows programs write) is read
 // whole and handed out as UTF-8: the readers see UTF-8 lines either way.
 
 // The first byte of the next line, or -1 when the input has ended. The line read last stays
 // valid.
 int PeekInputByte(LineInput& in);
+
+// The first CR or LF of data[from, end), or end.
+size_t FindLineEnd(const char* data, size_t from, size_t end);
 
 // Whether a first line starts with a UTF-16 byte order mark: such a file must be converted.
 bool StartsAsUtf16(std::string_view first_line);

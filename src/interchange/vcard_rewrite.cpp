@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "interchange/line_input.h"
+#include "interchange/record_uid.h"
 #include "interchange/sync_fields.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_dates.h"
@@ -12,23 +14,36 @@
 
 namespace {
 
-// One content line of the card: where its physical lines lie, and the line unfolded.
-struct CardLine {
-  size_t begin = 0, end = 0;  // in the card, line ends included
-  std::string text;           // unfolded, without its line end
-  int depth = 0;              // 1 for the card's own lines
-};
-
 // The physical line at pos, without its line end (CR LF, LF or CR); pos moves past the end.
 std::string_view PhysicalLine(std::string_view card, size_t& pos) {
-  size_t stop = pos;
-  while (stop < card.size() && card[stop] != '\r' && card[stop] != '\n') ++stop;
+  const size_t stop = FindLineEnd(card.data(), pos, card.size());
   const std::string_view line = card.substr(pos, stop - pos);
-  if (stop < card.size() && card[stop] == '\r') ++stop;
-  if (stop < card.size() && card[stop] == '\n') ++stop;
   pos = stop;
+  if (pos < card.size() && card[pos] == '\r') ++pos;
+  if (pos < card.size() && card[pos] == '\n') ++pos;
   return line;
 }
+
+bool QuotedPrintableLine(std::string_view first_physical_line) {
+  const size_t colon = first_physical_line.find(':');
+  return colon != std::string_view::npos && HoldsWord(first_physical_line.substr(0, colon), "QUOTED-PRINTABLE");
+}
+
+// Where the content line whose first physical line is first, the next beginning at next, ends,
+// its line end included, as ContentLineUnfolding goes on, without putting the line together.
+size_t ContentLineEnd(std::string_view card, std::string_view first, size_t next) {
+  int qp = -1;  // whether the line is quoted-printable, asked only of a line ending in "="
+  std::string_view physical = first;
+  while (true) {
+    bool soft = !physical.empty() && physical.back() == '=';
+    if (soft && qp < 0) qp = QuotedPrintableLine(first);
+    soft = soft && qp == 1;
+    if (next >= card.size() || (!soft && card[next] != ' ' && card[next] != '\t')) return next;
+    physical = PhysicalLine(card, next);
+  }
+}
+
+}  // namespace
 
 // The card's content lines, unfolded as the reader unfolds them.
 void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
@@ -49,6 +64,8 @@ void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
     lines.push_back(std::move(line));
   }
 }
+
+namespace {
 
 std::string Utf8(std::string_view cp437) {
   std::string out;
@@ -126,9 +143,16 @@ LineHead HeadOf(const CardLine& line, const Property& p, bool drop_all_params) {
 
 class Rewriter {
  public:
-  Rewriter(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year)
-      : card_(card), record_(record), changed_(changed), this_year_(this_year) {}
+  // With book_fields, the record's number, contact date and UID of folder_id go on the card too.
+  Rewriter(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+           bool book_fields = false, std::string_view folder_id = {})
+      : card_(card), record_(record), changed_(changed), this_year_(this_year), book_fields_(book_fields),
+        folder_id_(folder_id) {}
   void Run(std::string& out);
+  // Run for a card whose fields are all in step, where only the book's own go on: one pass
+  // over the card's lines, none of them taken apart. False, nothing written, for a card whose
+  // lines it cannot tell apart so (a name folded before its ":"), which Run then does.
+  bool RunBookFieldsOnly(std::string& out);
 
  private:
   struct Target {
@@ -140,6 +164,7 @@ class Rewriter {
   void Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
             std::string_view value_utf8_escaped);
   std::string Value(const std::vector<std::string>& parts);
+  std::string OneValue(std::string_view one);  // an unstructured value
   void Find();
   std::string NoteBeyondTheBook(bool& mid_line);
   // Each changed property is written at its own line, or, when the card lacks it, before the
@@ -151,17 +176,23 @@ class Rewriter {
   void Phones();
   void Note();
   void Dates();
+  void BookFields();
   void Assemble(std::string& out) const;
 
   std::string_view card_;
   const ContactRecord& record_;
   SyncedFieldSet changed_;
   int this_year_;
+  bool book_fields_;
+  std::string_view folder_id_;
   std::vector<CardLine> lines_;
   bool old_escapes_ = false;
+  bool uri_phones_ = false;  // a 4.0 card, whose TEL values are URIs unless VALUE=text
   std::string eol_ = "\r\n";
   Target n_, fn_, org_, adr_, voice_[2], fax_, bday_, other_;
   std::vector<int> notes_;
+  std::vector<int> uids_, book_lines_;  // UID lines; the lines of the record's number and date
+  int version_line_ = -1;
   int end_line_ = -1;
   std::vector<bool> replaced_;  // lines written anew or dropped
   struct NewLines {
@@ -173,7 +204,9 @@ class Rewriter {
 
 void Rewriter::Find() {
   Property p;
-  int voices = 0;
+  // The voice numbers in card order, and whether each is the preferred one: the reader puts
+  // the first preferred in Phone1 and the first other in Phone2, so their lines are those.
+  std::vector<std::pair<Target, bool>> voices;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const CardLine& line = lines_[i];
     if (line.depth != 1) continue;
@@ -189,8 +222,13 @@ void Rewriter::Find() {
       t.line = at;
       t.p = p;
     };
-    if (p.name == "VERSION") old_escapes_ = p.value == "2.1";
-    else if (p.name == "N") take(n_, true);
+    if (p.name == "VERSION") {
+      old_escapes_ = p.value == "2.1";
+      uri_phones_ = p.value == "4.0";
+      if (version_line_ < 0) version_line_ = at;
+    } else if (p.name == "UID") uids_.push_back(at);
+    else if (p.name == kRecordNoProperty || p.name == kContactDateProperty) book_lines_.push_back(at);
+    if (p.name == "N") take(n_, true);
     else if (p.name == "FN") take(fn_, false);
     else if (p.name == "ORG") take(org_, true);
     else if (p.name == "ADR") take(adr_, true);
@@ -200,11 +238,21 @@ void Rewriter::Find() {
     else if (p.name == "TEL") {
       if (p.HasType("FAX")) {
         take(fax_, false);
-      } else if (!p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS") && voices < 2) {
-        take(voice_[voices++], false);
+      } else if (!p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS")) {
+        voices.push_back({Target{at, p}, p.HasType("PREF") || p.Param("PREF") == "1"});
       }
     }
   }
+  if (voices.empty()) return;
+  size_t first = 0;
+  while (first < voices.size() && !voices[first].second) ++first;
+  if (first == voices.size()) first = 0;
+  voice_[0] = voices[first].first;
+  for (size_t i = 0; i < voices.size(); ++i)
+    if (i != first) {
+      voice_[1] = voices[i].first;
+      break;
+    }
 }
 
 bool Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::string>& parts) {
@@ -222,6 +270,12 @@ bool Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::strin
   SplitValue(raw, structured, old_escapes_, split);
   for (const std::string_view part : split.parts) parts.emplace_back(part);
   return true;
+}
+
+std::string Rewriter::OneValue(std::string_view one) {
+  std::string value;
+  AppendEscaped(value, one, old_escapes_);
+  return value;
 }
 
 std::string Rewriter::Value(const std::vector<std::string>& parts) {
@@ -322,7 +376,7 @@ void Rewriter::Names() {
   if (InFieldSet(changed_, kSyncedCompany)) {
     std::string text;
     if (!SyncedValue(record_, kSyncedCompany).empty())
-      Emit(text, TargetHead(org_, false), "ORG", "", Value({Utf8(SyncedValue(record_, kSyncedCompany))}));
+      Emit(text, TargetHead(org_, false), "ORG", "", OneValue(Utf8(SyncedValue(record_, kSyncedCompany))));
     Replace(org_, text);
   }
   if (names || (InFieldSet(changed_, kSyncedCompany) && fn_.line < 0)) {
@@ -335,7 +389,7 @@ void Rewriter::Names() {
                      : !last.empty()                  ? last
                                                       : Utf8(SyncedValue(record_, kSyncedCompany));
     std::string text;
-    Emit(text, TargetHead(fn_, false), "FN", "", Value({fn}));
+    Emit(text, TargetHead(fn_, false), "FN", "", OneValue(fn));
     Replace(fn_, text);
   }
 }
@@ -375,14 +429,16 @@ void Rewriter::Phones() {
     const std::string_view number = SyncedValue(record_, at);
     std::string text;
     const bool keep_place = k == 0 && phone2_stays;
+    // A 4.0 card's phone is a URI unless it says it is text, as the book's number is.
+    const std::string value_text = uri_phones_ ? ";VALUE=text" : "";
     if (!number.empty() || keep_place) {
-      const char* type = k == 2 ? ";TYPE=fax" : ";TYPE=voice";
-      Emit(text, TargetHead(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
+      const std::string type = value_text + (k == 2 ? ";TYPE=fax" : ";TYPE=voice");
+      Emit(text, TargetHead(t, false), "TEL", t.line >= 0 ? value_text : type, OneValue(Utf8(number)));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
     if (k == 1 && voice_[0].line < 0 && !InFieldSet(changed_, kSyncedPhone1) && !number.empty()) {
       std::string first;
-      Emit(first, LineHead(), "TEL", ";TYPE=voice", "");
+      Emit(first, LineHead(), "TEL", value_text + ";TYPE=voice", "");
       text = first + text;
     }
     Replace(t, text);
@@ -431,7 +487,7 @@ void Rewriter::Dates() {
     if (!SyncedValue(record_, kSyncedBirthDate).empty()) {
       const VCardBirthDay bday = BirthDateToVCard(SyncedValue(record_, kSyncedBirthDate), this_year_);
       Emit(text, TargetHead(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
-           bday.is_text ? Value({Utf8(bday.value)}) : bday.value);
+           bday.is_text ? OneValue(Utf8(bday.value)) : bday.value);
     }
     Replace(bday_, text);
   }
@@ -439,7 +495,7 @@ void Rewriter::Dates() {
     std::string text;
     if (!SyncedValue(record_, kSyncedOtherDate).empty())
       Emit(text, TargetHead(other_, false), kOtherDateProperty, "",
-           Value({Utf8(SyncedValue(record_, kSyncedOtherDate))}));
+           OneValue(Utf8(SyncedValue(record_, kSyncedOtherDate))));
     Replace(other_, text);
   }
 }
@@ -473,7 +529,103 @@ void Rewriter::Run(std::string& out) {
   Phones();
   Note();
   Dates();
+  if (book_fields_) BookFields();
   Assemble(out);
+}
+
+// The record's number and contact date before the card's end, as the writer puts them, in
+// place of the card's own; the record's UID in place of the card's, or after VERSION.
+void Rewriter::BookFields() {
+  for (const int line : book_lines_) {
+    changes_.push_back({line, ""});
+    replaced_[line] = true;
+  }
+  for (const auto& [name, value] : {std::pair{kRecordNoProperty, ShortText(record_.RecordNo)},
+                                    std::pair{kContactDateProperty, ShortText(record_.ContactDate)}}) {
+    if (value.empty()) continue;
+    std::string text;
+    Emit(text, LineHead(), name, "", OneValue(Utf8(value)));
+    changes_.push_back({-1, text});
+  }
+  const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
+  if (uid.empty()) return;
+  std::string text;
+  Emit(text, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+  for (size_t i = 0; i < uids_.size(); ++i) {
+    changes_.push_back({uids_[i], i == 0 ? text : ""});
+    replaced_[uids_[i]] = true;
+  }
+  if (!uids_.empty()) return;
+  const int after = version_line_ >= 0 ? version_line_ : 0;
+  const CardLine& line = lines_[static_cast<size_t>(after)];
+  std::string kept(card_.substr(line.begin, line.end - line.begin));
+  if (kept.empty() || kept.back() != '\n') kept += eol_;
+  changes_.push_back({after, kept + text});
+  replaced_[after] = true;
+}
+
+// The name of the property a content line's first physical line gives, without its group;
+// empty where the line has no ":" on it.
+std::string_view NameOnLine(std::string_view first) {
+  size_t start = 0, i = 0;
+  for (; i < first.size() && first[i] != ';' && first[i] != ':'; ++i)
+    if (first[i] == '.') start = i + 1;
+  return i < first.size() && first.find(':') != std::string_view::npos ? first.substr(start, i - start)
+                                                                      : std::string_view();
+}
+
+bool Rewriter::RunBookFieldsOnly(std::string& out) {
+  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
+  const size_t start = out.size();
+  const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
+  // Where the record's UID goes if the card has none: after VERSION, else after BEGIN.
+  size_t uid_at = std::string::npos;
+  bool has_uid = false, has_version = false;
+  std::string uid_line;
+  int depth = 0;
+  for (size_t pos = 0, next = 0; pos < card_.size(); pos = next) {
+    next = pos;
+    const std::string_view first = PhysicalLine(card_, next);
+    const size_t end = ContentLineEnd(card_, first, next);
+    const bool begin = SameText(first, "BEGIN:VCARD"), end_line = SameText(first, "END:VCARD");
+    if (begin) ++depth;
+    const bool own = depth == 1;
+    if (end_line) --depth;
+    const std::string_view name = own && !begin && !end_line ? NameOnLine(first) : std::string_view();
+    // A line of the card's own folded before its ":" is left to the whole rewrite.
+    if (own && !begin && !end_line && name.empty() && end > next) {
+      out.resize(start);
+      return false;
+    }
+    next = end;
+    if (SameText(name, kRecordNoProperty) || SameText(name, kContactDateProperty)) continue;
+    if (SameText(name, "UID") && !uid.empty()) {
+      if (!has_uid) {
+        Emit(uid_line, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+        out += uid_line;
+      }
+      has_uid = true;
+      continue;
+    }
+    has_uid = has_uid || SameText(name, "UID");
+    if (own && end_line)
+      for (const auto& [property, value] : {std::pair{kRecordNoProperty, ShortText(record_.RecordNo)},
+                                            std::pair{kContactDateProperty, ShortText(record_.ContactDate)}})
+        if (!value.empty()) Emit(out, LineHead(), property, "", OneValue(Utf8(value)));
+    out.append(card_.substr(pos, end - pos));
+    const bool version = SameText(name, "VERSION");
+    if (version) old_escapes_ = first.substr(first.find(':') + 1) == "2.1";
+    if ((version && !has_version) || (own && begin && depth == 1 && uid_at == std::string::npos)) {
+      if (out.back() != '\n') out += eol_;
+      uid_at = out.size();
+    }
+    has_version = has_version || version;
+  }
+  if (!has_uid && !uid.empty() && uid_at != std::string::npos) {
+    Emit(uid_line, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+    out.insert(uid_at, uid_line);
+  }
+  return true;
 }
 
 }  // namespace
@@ -494,4 +646,13 @@ std::string CardUid(std::string_view card) {
 void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
                   std::string& out) {
   Rewriter(card, record, changed, this_year).Run(out);
+}
+
+void RewriteVCardOfBook(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+                        std::string_view folder_id, std::string& out) {
+  // Most cards an export writes are in step with their records: those are not taken apart.
+  const size_t start = out.size();
+  if (changed == 0 && Rewriter(card, record, 0, this_year, true, folder_id).RunBookFieldsOnly(out)) return;
+  out.resize(start);
+  Rewriter(card, record, changed, this_year, true, folder_id).Run(out);
 }

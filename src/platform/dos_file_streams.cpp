@@ -27,6 +27,39 @@ void StartStream(DosFile& f, int fd, const std::string& name, bool writing) {
   f.buffer.resize(kFileBufferSize);
 }
 
+// The descriptor of this process that name stands for (/dev/stdout, /dev/fd/1,
+// /proc/self/fd/1, or a link to one of them), -1 when it stands for none. Such a name leads to
+// a file the shell opened, and must be written through that opening: opened again it starts at
+// the beginning (over the lines of a >> log), and replaced it is no longer the file the shell
+// meant.
+int DescriptorNamed(const std::string& name) {
+  struct stat own {}, thread_own {};
+  const bool have_own = ::stat("/proc/self/fd", &own) == 0;
+  const bool have_thread_own = ::stat("/proc/thread-self/fd", &thread_own) == 0;
+  if (!have_own && !have_thread_own) return -1;
+  const auto same = [](const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  };
+  std::string path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string last = path.substr(slash + 1);
+    struct stat st {};
+    if (!last.empty() && last.size() < 10 && last.find_first_not_of("0123456789") == std::string::npos &&
+        ::stat(folder.c_str(), &st) == 0 &&
+        ((have_own && same(st, own)) || (have_thread_own && same(st, thread_own))))
+      return std::atoi(last.c_str());
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof to) return -1;
+    const std::string target(to, static_cast<size_t>(n));
+    path = target[0] == '/' ? target : folder + "/" + target;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool FileTryOpenInput(DosFile& f, const std::string& name, std::string& reason) {
@@ -49,6 +82,21 @@ bool FileTryOpenInput(DosFile& f, const std::string& name, std::string& reason) 
 
 bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reason) {
   if (f.fd >= 0) FileTryClose(f);
+  if (const int held = DescriptorNamed(name); held >= 0) {
+    // Written as standard output is, at the place and in the mode the descriptor has.
+    const int mode = ::fcntl(held, F_GETFL);
+    if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) {
+      reason = std::strerror(mode < 0 ? errno : EBADF);
+      return false;
+    }
+    const int fd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    StartStream(f, fd, name, true);
+    return true;
+  }
   if (WritingForbidden(name)) {
     reason = std::strerror(EACCES);
     return false;
@@ -77,7 +125,8 @@ bool FileTryCreateOutput(DosFile& f, const std::string& name, std::string& reaso
     f.replaces = target;
     return true;
   }
-  const int fd = SysOpen(name, O_WRONLY | O_CREAT | O_TRUNC);
+  // Never made here: a name that is no longer a device is no file to make outside the write path.
+  const int fd = SysOpen(name, O_WRONLY);
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
@@ -92,6 +141,11 @@ void FileAttachStandardInput(DosFile& f, const std::string& name) {
 
 void FileAttachStandardOutput(DosFile& f, const std::string& name) {
   StartStream(f, STDOUT_FILENO, name, true);
+}
+
+void FileReadAt(DosFile& f, int64_t offset, void* out, size_t size) {
+  CheckReading(f);
+  if (size > 0 && !ReadAllAt(f.fd, out, size, static_cast<off_t>(offset))) FileStop(FileOp::Read, f.name, errno);
 }
 
 size_t FileReadBlock(DosFile& f, void* out, size_t max) {

@@ -37,6 +37,7 @@ void RefuseFileInUse(const std::string& destination) {
     case OwnFile::FolderLock: what = "the lock file"; break;
     case OwnFile::WorkFile: what = "a work file"; break;
     case OwnFile::SyncState: what = "a sync state"; break;
+    case OwnFile::Cards: what = "a book's cards"; break;
     case OwnFile::Backup: what = "a book's backup"; break;
     case OwnFile::KeptCards: what = "the cards kept for undo"; break;
   }

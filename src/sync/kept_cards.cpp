@@ -23,8 +23,8 @@ std::string KeptCardsWorkFileName(const std::string& file) { return file + "$"; 
 void WriteKeptCards(DosFile& f, const KeptCards& kept) {
   const BookChangeMark& c = kept.change;
   TextWrite(f, std::string(kHeading) + "\nchange\t" + std::to_string(c.made.size) + '\t' +
-                   std::to_string(c.made.hash) + '\t' + std::to_string(c.replaced.size) + '\t' +
-                   std::to_string(c.replaced.hash) + "\nfolder\t" + std::to_string(kept.folder.size()) + '\n' +
+                   std::to_string(c.made.fingerprint) + '\t' + std::to_string(c.replaced.size) + '\t' +
+                   std::to_string(c.replaced.fingerprint) + "\nfolder\t" + std::to_string(kept.folder.size()) + '\n' +
                    kept.folder + '\n');
   for (const KeptCard& card : kept.cards) {
     TextWrite(f, "card\t" + std::to_string(card.file.size()) + '\t' + std::to_string(card.text.size()) + '\n');
@@ -82,7 +82,7 @@ bool ReadKeptCards(const std::string& name, KeptCards& kept, std::string& reason
     return false;
   }
   std::string newline;
-  if (!in.Line(line) || !in.Numbers(line, "change", c.made.size, c.made.hash, c.replaced.size, c.replaced.hash) ||
+  if (!in.Line(line) || !in.Numbers(line, "change", c.made.size, c.made.fingerprint, c.replaced.size, c.replaced.fingerprint) ||
       !in.Line(line) || !in.Numbers(line, "folder", folder) || !in.Bytes(folder, kept.folder) ||
       !in.Bytes(1, newline) || newline != "\n") {
     reason = "a damaged heading";

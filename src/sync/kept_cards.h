@@ -8,7 +8,7 @@
 // change leaves them alone; a second undo, which redoes their change, takes out again those
 // still as the first one put them back.
 //
-// The file: a heading, the change (its two books' sizes and hashes), the folder as the sync
+// The file: a heading, the change (its two books' sizes and fingerprints), the folder as the sync
 // state names it, then a line a card with the lengths of its file name and its text, followed
 // by the name and the text as they are.
 #include <string>

@@ -100,13 +100,6 @@ std::string FieldNames(SyncedFieldSet set) {
   return names;
 }
 
-SyncedFieldSet Differing(const ContactRecord& a, const ContactRecord& b) {
-  SyncedFieldSet set = 0;
-  for (size_t i = 0; i < kSyncedFieldCount; ++i)
-    if (SyncedValue(a, i) != SyncedValue(b, i)) set |= SyncedFieldSet{1} << i;
-  return set;
-}
-
 // First, Last and Phone1; empty for a contact without a name, which pairs by nothing weaker
 // than all its fields.
 std::string NameKey(const ContactRecord& r) {
@@ -308,8 +301,8 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
   // A conflict left alone leaves the contact as it is on both sides and the pair as it was,
   // so the next sync sees the same conflict until one side gives way.
   if (!Merge(old >= 0 ? &base : nullptr, records_[record], card_fields, c.file, merged)) return;
-  const SyncedFieldSet to_card = Differing(merged, card_fields);
-  const SyncedFieldSet to_book = Differing(merged, records_[record]);
+  const SyncedFieldSet to_card = DifferingFields(merged, card_fields);
+  const SyncedFieldSet to_book = DifferingFields(merged, records_[record]);
   PairRef ref{old < 0, old < 0 ? added_.size() : static_cast<size_t>(old)};
   CardWrite write{std::string(c.file), true, record, to_card, ref, c.stamp, std::nullopt, std::nullopt};
   if (to_card != 0 && to_book != 0) write.record_before = records_[record];

@@ -31,10 +31,6 @@ struct SyncPair {
 // The card's UID of a pair.
 std::string PairUid(const SyncPair& pair);
 
-// A hash of a record's synced fields: equal fields give equal hashes, and different ones
-// (but for one chance in 2^64) different hashes.
-uint64_t SyncedFieldsHash(const ContactRecord& record);
-
 // The synced fields of a record as one text, as the state file holds them; two records give
 // the same text exactly when their synced fields are the same.
 std::string SyncedFieldsText(const ContactRecord& record);

@@ -36,12 +36,14 @@ TEST(CommandLineTest, OptionsAndOperandsByTheCommandsRow) {
       {"export", {"--book=work"}, "--book is personal, business or misc, not work"},
       {"sync", {"--conflict", "", "d"}, "--conflict is book or folder, not "},
       {"import", {"--charset", "cp437", "f"}, "--charset is utf-8, cp1252 or latin1, not cp437"},
+      {"import", {"--format", "vcards", "f"}, "--format is vcard or csv, not vcards"},
       {"export", {"a", "b"}, "export writes one file"},
       {"sync", {}, "sync pairs a book with one folder"},
       {"import", {"--", "--add", "f"}, "import reads one file (- for standard input)"},
       // Sound lines.
       {"import", {"--report=--add", "--charset", "UTF8", "-"}, ""},
       {"search", {"--", "--all"}, ""},
+      {"export", {"--format=vcf"}, ""},
       {"sync", {"d", "--conflict=folder", "--dry-run", "--book", "business"}, ""},
       {"init", {}, ""},
   };

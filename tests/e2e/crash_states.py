@@ -26,10 +26,11 @@ The persistence model (what may be on the disk after a cut after event k):
 
 The check, for each state: every book and qvl.ini are byte for byte the old one (before the
 command) or the new one (after it), a missing file counting as a version, and so is each
-book's backup (qvl.db~); a state with a book that is new holds the book as it was before as
-that backup (an empty one for a book made new), so an undo there takes the change back; and
-one with the new book or without a card the sync removes holds the new qvl.db~cards, the
-cards the sync keeps for that undo. Then
+book's backup (qvl.db~); the cards kept beside a book are new wherever the book is; a state
+with a book that is new holds the book as it was before as that backup (an empty one for a
+book made new), so an undo there takes the change back; and one without a card the sync
+removes holds the new qvl.db~cards, the cards the sync keeps for that undo (as does one with
+the new book). Then
 for each kind of state (which version each checked file is, and which other names are there)
 one state is materialised, names that were one file made one file again, and the command run
 on it again: the start and the command must succeed, and where the command says how the
@@ -53,12 +54,15 @@ MAX_RECOVERIES = 12
 # ("write", name, bytes), ("edit", pattern, old bytes, new bytes: every one of them) or
 # ("remove", pattern), run in order before the traced run; a pattern (* for any name in one
 # folder) names one file.
+# together: pairs of checked files of which the second must be new wherever the first is (the
+# cards kept beside a book: the old book finds its own in the new cards file too).
 # A command may also say how the folder must look once the run after a cut has ended: settled
 # is called with the program, the folder and the files there before and after the uncut run,
 # and tells what is wrong, or None.
 # inject: an strace fault for the traced run only ("renameat2:error=EINVAL": a file system that
 # cannot exchange two names).
-Command = namedtuple("Command", "checked steps argv setup settled inject", defaults=(None, None, (), None, None))
+Command = namedtuple("Command", "checked steps argv setup settled inject together",
+                     defaults=(None, None, (), None, None, ()))
 # The books and their backups, the pairs a new book must never be without the old one in.
 PAIRS = tuple((book, book + "~") for book in ("qvl.db", "qvlbus.db", "qvlmisc.db"))
 BOOKS = ("qvl.ini",) + tuple(name for pair in PAIRS for name in pair)
@@ -163,12 +167,13 @@ COMMANDS = {
     "delete": Command(BOOKS, steps=[("l", " Select "), (["Down", "Enter"], "Are You Sure?"), ("y", "Esc to quit.")]),
     "settings": Command(BOOKS, steps=[("D", " Business Records")]),
     "print-to-file": Command(BOOKS, steps=[("P", "Print to Printer #1, #2, or to a file?"), ("F", "Filename to print to:"), (["out.prn", "Enter"], "Hit the highlighted key")]),
-    "import": Command(BOOKS, argv=["import", "--book", "personal", "in.vcf"]),
+    # The imported card holds more than its record: it is kept beside the book.
+    "import": Command(BOOKS + ("qvl.crd",), argv=["import", "--book", "personal", "in.vcf"],
+                      together=[("qvl.db", "qvl.crd")]),
     # A sync after a first one, in which each side changed a contact, added one and deleted
     # one: it writes, adds and removes cards, rewrites the book, moves the counter and
-    # writes its state.
-    # The card it removes is kept with the book's change.
-    "sync": Command(BOOKS + ("qvl.syn", KEPT, "cards/*.vcf"), argv=["sync", "cards"],
+    # writes its state. The card it removes is kept with the book's change.
+    "sync": Command(BOOKS + ("qvl.syn", KEPT, "cards/*.vcf"), argv=["sync", "cards"], together=[("qvl.db", KEPT)],
                     setup=[["sync", "cards"], ("edit", "cards/*-00002.vcf", b"Name0002", b"Changed"),
                            ("write", "cards/new.vcf", CARD % b"Added"), ("remove", "cards/*-00004.vcf"),
                            ["import", "in.vcf"], ("edit", "qvl.db", b"Name0003", b"Edited03"),
@@ -215,7 +220,7 @@ def make_fixture(folder):
         "qvlbus.db": record(201, "Business1") + record(202, "Business2"),
         "zips.db": b"",
         "in.vcf": b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Imported;Ida;;;\r\nFN:Ida Imported\r\n"
-                  b"TEL:555-0100\r\nEND:VCARD\r\n",
+                  b"TEL:555-0100\r\nEMAIL:ida@example.org\r\nEND:VCARD\r\n",
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
@@ -585,15 +590,13 @@ def states_at(model, initial_names, k, rng):
         yield state
 
 
-def kept_lacking(cmd, old, new, state):
-    """What a state holds that needs the cards the run keeps, when they are not yet there: the
-    new book, or a card the run removes already gone. None when there is nothing of the kind."""
+def removed_unkept(cmd, old, new, state):
+    """A card the run removes, gone in a state that lacks the new cards the run keeps for undo;
+    None when there is none."""
     if KEPT not in cmd.checked or old.get(KEPT) == new.get(KEPT) or state.get(KEPT) == new.get(KEPT):
         return None
-    if old.get("qvl.db") != new.get("qvl.db") and state.get("qvl.db") == new.get("qvl.db"):
-        return "qvl.db is new"
     gone = sorted(n for n in cards_of(old) if n not in new and n not in state)
-    return "%s is gone" % gone[0] if gone else None
+    return gone[0] if gone else None
 
 
 def checked_names(patterns, *versions):
@@ -680,6 +683,12 @@ def explore(qvl, name, cmd, preload=None):
                         break
                     kind.append(which[0])
                 else:
+                    for first, second in cmd.together:
+                        if state.get(first) == new.get(first) != old.get(first) and \
+                                state.get(second) == old.get(second) != new.get(second):
+                            at = describe(model.events[k - 1]) if k else "the start"
+                            bad.setdefault("cut after event %d (%s): %s is new but %s old" % (k, at, first, second),
+                                           set()).add("%s" % second)
                     for book, backup in PAIRS:
                         before, after = old.get(book), new.get(book)
                         if book in cmd.checked and after != before and state.get(book) == after \
@@ -688,11 +697,11 @@ def explore(qvl, name, cmd, preload=None):
                             bad.setdefault("cut after event %d (%s): %s is new beside a %s that is not the"
                                            " book before it" % (k, at, book, backup), set()).add(
                                 "missing" if state.get(backup) is None else "%d bytes" % len(state[backup]))
-                    lack = kept_lacking(cmd, old, new, state)
-                    if lack:
+                    gone = removed_unkept(cmd, old, new, state)
+                    if gone:
                         at = describe(model.events[k - 1]) if k else "the start"
-                        bad.setdefault("cut after event %d (%s): %s beside a %s that is not the new one"
-                                       % (k, at, lack, KEPT), set()).add(
+                        bad.setdefault("cut after event %d (%s): %s is gone beside a %s that is not the new one"
+                                       % (k, at, gone, KEPT), set()).add(
                             "missing" if state.get(KEPT) is None else "%d bytes" % len(state[KEPT]))
                     names = checked_names(cmd.checked, old, new, state)
                     kind = (tuple(kind), tuple(sorted(set(state) - set(names))))

@@ -52,7 +52,7 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;;;\r\nFN:John Smith\r\nORG:Bl
 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zo\xc3\xab \xe6\x9d\x8e\r\nEND:VCARD\r\n' > phone.vcf
 run 0 import phone.vcf
 [ ! -s out ] || { echo "FAIL: import wrote to stdout"; exit 1; }
-expect_err 'imported 2 contacts into qvl.db, 1 character without a code page 437 form as "?", 1 property with no field ignored (EMAIL 1)'
+expect_err 'imported 2 contacts into qvl.db, 1 contact keeps letters outside code page 437, 1 contact keeps an e-mail address on the card only'
 [ "$(stat -c %s qvl.db)" = 1340 ] || { echo "FAIL: qvl.db is not two records"; exit 1; }
 grep -q "^NEXTNUMBER=3" qvl.ini || { echo "FAIL: counter not advanced"; exit 1; }
 
@@ -94,13 +94,30 @@ run 0 export --book=misc
 # The UIDs carry the folder's id; the same file again replaces nothing and adds nothing.
 grep -q "^UID;VALUE=text:quorvel-[0-9a-f]\{16\}-00001"$'\r'"$" personal.vcf || { echo "FAIL: UID"; grep UID personal.vcf; exit 1; }
 run 0 import personal.vcf
-expect_err "imported 2 contacts into qvl.db (0 added, 0 replaced, 2 unchanged)"
+expect_err "imported 2 contacts into qvl.db (0 added, 0 replaced, 2 unchanged), 1 contact keeps letters outside code page 437, 1 contact keeps an e-mail address on the card only"
 [ "$(stat -c %s qvl.db)" = 1340 ] || { echo "FAIL: the second import added records"; exit 1; }
 run 0 export --format csv -- -
 head -n 1 out | grep -q "^RecordNo,First,Last,Company,Address1" || { echo "FAIL: csv header"; exit 1; }
 cp out all.csv
 printf 'Last,First\r\nDoe,Jane\r\n' | "$QVL" import --book business --format csv - 2>err || { echo "FAIL: stdin import"; exit 1; }
 expect_err "imported 1 contact into qvlbus.db"
+# Without --format, standard input's first line tells CSV from vCard; vcf is vcard.
+printf 'Last,First,City\r\nPiped,Al,Peoria\r\n' | "$QVL" import --book business - 2>err ||
+  { echo "FAIL: CSV on standard input"; cat err; exit 1; }
+expect_err "imported 1 contact into qvlbus.db"
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Carded;Bo\r\nEND:VCARD\r\n' | "$QVL" import --book business --format vcf - 2>err ||
+  { echo "FAIL: --format vcf"; cat err; exit 1; }
+expect_err "imported 1 contact into qvlbus.db"
+run 0 search --book business --all peoria
+[ "$(cut -f1,5 out)" = "Al Piped	Peoria" ] || { echo "FAIL: the piped CSV gave:"; cat out; exit 1; }
+# The same contacts again are in the book already; --add adds them anyway.
+printf 'Last,First,City\r\nPiped,Al,Peoria\r\nDoe,Jane,\r\n' > twice.csv
+run 0 import --book business twice.csv
+expect_err "imported 0 contacts into qvlbus.db, 2 already in the book"
+run 0 import --book business --add twice.csv
+expect_err "imported 2 contacts into qvlbus.db"
+run 0 search --book business --all peoria
+[ "$(wc -l < out)" = 2 ] || { echo "FAIL: --add did not add the contact again"; cat out; exit 1; }
 
 # Other programs' CSV: their headers, their character set, a file without a header.
 data="$SRC/tests/interchange/data"
@@ -170,7 +187,7 @@ cmp -s qvlbus.db bus.before && cmp -s zips.db "$SRC/data/zips.db" || { echo "FAI
 # Names read from a file reach the terminal without their control characters.
 printf 'BEGIN:VCARD\r\nN:Esc;Al\r\nX-\033[31m:1\r\nEND:VCARD\r\n' > esc.vcf
 run 0 import --book misc esc.vcf
-expect_err 'imported 1 contact into qvlmisc.db, 1 property with no field ignored (X-?[31M 1)'
+expect_err 'imported 1 contact into qvlmisc.db, 1 contact keeps X-?[31M on the card only'
 printf 'Last,\033]0;x\007\r\nEsc\r\n' > esc.csv
 run 0 import --book misc esc.csv
 expect_err 'imported 1 contact into qvlmisc.db, columns with no field ignored: ?]0;x?'
@@ -182,6 +199,23 @@ expect_err 'qvl: charset.vcf:2: text is not UTF-8, and CHARSET ?[2J is not one k
 { echo "Last,First,City"; for i in $(seq 1 3000); do echo "Name$i,Al,Springfield"; done; } > many.csv
 run 0 import many.csv
 [ "$(wc -l < err)" = 1 ] && ! grep -q $'\r' err || { echo "FAIL: progress on a pipe"; cat -A err | head; exit 1; }
+
+# An output named by a descriptor of qvl's (/dev/stdout, /proc/self/fd/1) goes where the shell
+# sent it: after the lines of a >> log, which stays the same file, or into a pipe. "-" is
+# standard output itself, never a file of that name.
+echo "earlier line" > log
+inode=$(stat -c %i log)
+{ "$QVL" export --format csv /dev/stdout && "$QVL" import --book business --add --report /proc/self/fd/1 "$data/thunderbird.csv"; } >> log 2>err ||
+  { echo "FAIL: export and import into >> log"; cat err; exit 1; }
+[ "$(head -n 1 log)" = "earlier line" ] && sed -n 2p log | grep -q "^RecordNo,First,Last," &&
+  grep -q "^Cy Ortiz	phone	555-0402$" log && [ "$(stat -c %i log)" = "$inode" ] ||
+  { echo "FAIL: >> log lost its lines or its inode:"; cat log; exit 1; }
+run 0 export whole.vcf
+"$QVL" export /dev/stdout 2>/dev/null | cmp -s - whole.vcf || { echo "FAIL: export /dev/stdout into a pipe"; exit 1; }
+run 0 import --book business --add --report - "$data/thunderbird.csv"
+grep -q "^Cy Ortiz	phone	555-0402$" out && [ ! -e ./- ] || { echo "FAIL: --report -"; cat out; ls; exit 1; }
+run 0 export /dev/null
+[ -c /dev/null ] || { echo "FAIL: export replaced /dev/null"; exit 1; }
 
 # A file failure while the book is written: the shell's form of the run-time error. The
 # folder and a copy of qvl belong to the ordinary user who runs it.

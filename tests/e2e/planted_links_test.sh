@@ -35,6 +35,23 @@ for name in 'qvl.$$$' 'qvl.tmp' 'qvl.lck' '~CTRTMP.$$$' '~CTRCUS.$T$' 'qvl.db~' 
   [ "$(book_numbers "$F/qvl.db" | wc -l)" = 2 ] || fail "import beside $name did not store the contact"
 done
 
+# The cards kept beside the records: a link at the cards' work file is not followed, and a
+# cards file kept elsewhere behind a link changes where it leads and stays a link.
+import_card() {
+  (cd "$F" && printf 'BEGIN:VCARD\r\nN:%s;Al\r\nEMAIL:al@card.example\r\nEND:VCARD\r\n' "$1" |
+    "$QVL" import --format vcard - >"$WORK/out" 2>"$WORK/err")
+}
+fresh
+ln -sfn "$OUT/victim" "$F/qvl.crd\$"
+import_card Card || fail "import beside a link at qvl.crd\$: $(cat "$WORK/err")"
+victim_ok "import, link at qvl.crd\$"
+[ -f "$F/qvl.crd" ] && [ ! -L "$F/qvl.crd" ] && [ ! -e "$F/qvl.crd\$" ] || fail "the cards were not kept beside the book"
+mv "$F/qvl.crd" "$OUT/real.crd" && ln -s ../outside/real.crd "$F/qvl.crd"
+import_card Second || fail "import beside linked cards: $(cat "$WORK/err")"
+[ -L "$F/qvl.crd" ] || fail "the cards' link was replaced by a file"
+[ "$(grep -ac 'EMAIL:al@card' "$OUT/real.crd")" = 2 ] || fail "the linked cards' target was not changed"
+rm -f "$OUT/real.crd"
+
 # A book and a qvl.ini kept elsewhere behind links: the targets change, the links stay.
 fresh
 mv "$F/qvl.db" "$OUT/real.db" && ln -s ../outside/real.db "$F/qvl.db"

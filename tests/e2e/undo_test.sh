@@ -71,6 +71,20 @@ EOF
 [ -f cards/phone-1.vcf ] || fail "the sync after the undo deleted the phone's card"
 grep -qa Clark qvl.db || fail "the phone's contact did not come back to the book: $(cat err)"
 
+# The cards kept beside the book go back with it: after the undo of an import that kept a new
+# card for a contact that had one, export gives the card from before; the redo gives the new.
+card() { printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Ann;;;\r\nFN:Ann Adams\r\nEMAIL:%s\r\nEND:VCARD\r\n' "$1"; }
+rm -rf qvl.* cards
+card ann@old.example | "$QVL" import - 2>/dev/null || fail "cards: first import"
+{ card ann@new.example; printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Brown;Bo;;;\r\nEMAIL:bo@example.org\r\nEND:VCARD\r\n'; } |
+  "$QVL" import --add - 2>/dev/null || fail "cards: second import"
+"$QVL" undo 2>/dev/null || fail "cards: undo"
+[ "$("$QVL" export 2>/dev/null | grep '^EMAIL')" = "$(printf 'EMAIL:ann@old.example\r')" ] ||
+  fail "cards: after the undo export gave: $("$QVL" export 2>/dev/null | grep '^EMAIL')"
+"$QVL" undo 2>/dev/null || fail "cards: redo"
+[ "$("$QVL" export 2>/dev/null | grep -c '^EMAIL:\(ann@old\|ann@new\|bo@\)')" = 3 ] ||
+  fail "cards: after the redo export gave: $("$QVL" export 2>/dev/null | grep '^EMAIL')"
+
 # A number taken back is not given again: New after the undo of New takes the next one.
 fresh
 change_new

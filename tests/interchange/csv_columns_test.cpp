@@ -60,6 +60,24 @@ TEST_F(QvlTest, OtherProgramsCsvExportsGiveTheirContacts) {
   }
 }
 
+// A full name that is a number is the phone of a row without one, never a name.
+TEST_F(QvlTest, ANumberInTheNameColumnIsNoName) {
+  CsvOptions options;
+  options.columns = {"name", "mobile phone"};
+  const ReadResult r = ReadText(
+      [&](LineInput& in, std::vector<ContactRecord>& records, ImportTally& tally, ReadError& error) {
+        return ReadCsvWith(in, records, tally, error, options);
+      },
+      "+1 904 555 0177,+1 904 555 0177\r\n(217) 555-0100,\r\n555-0101,555-0199\r\nAnn Lee,555-0102\r\n");
+  ASSERT_TRUE(r.ok) << r.error.line << ": " << r.error.reason;
+  const std::vector<Fields> expected = {{{"Phone1", "+1 904 555 0177"}},
+                                        {{"Phone1", "(217) 555-0100"}},
+                                        {{"Phone1", "555-0199"}},
+                                        {{"First", "Ann"}, {"Last", "Lee"}, {"Phone1", "555-0102"}}};
+  ASSERT_EQ(r.records.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(FilledFields(r.records[i]), expected[i]) << "row " << i;
+}
+
 // A labelled pair with several numbers: the first of a "* " (preferred) label is Phone1, the
 // rest of its numbers come after the other voice numbers.
 TEST(CsvColumns, PreferredLabelGivesPhone1ItsFirstNumber) {

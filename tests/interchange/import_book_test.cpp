@@ -19,22 +19,22 @@
 namespace {
 
 bool ImportFile(const std::string& file, ContactFormat format, const std::string& book,
-                ImportSummary& summary, ReadError& error) {
+                ImportSummary& summary, ReadError& error, const ImportOptions& options = {}) {
   DosFile in;
   std::string reason;
   if (!FileTryOpenInput(in, file, reason)) ADD_FAILURE() << reason;
   LineInput lines = LinesOfFile(in);
-  const bool ok = ImportContacts(lines, format, book, summary, error);
+  const bool ok = ImportContacts(lines, format, book, summary, error, options);
   FileTryClose(in);
   return ok;
 }
 
 bool ImportText(const std::string& text, ContactFormat format, const std::string& book,
-                ImportSummary* summary_out = nullptr) {
+                ImportSummary* summary_out = nullptr, const ImportOptions& options = {}) {
   WriteFile("in.txt", text);
   ImportSummary summary;
   ReadError error;
-  const bool ok = ImportFile("in.txt", format, book, summary, error);
+  const bool ok = ImportFile("in.txt", format, book, summary, error, options);
   EXPECT_TRUE(ok) << error.line << ": " << error.reason;
   if (summary_out != nullptr) *summary_out = summary;
   return ok;
@@ -166,11 +166,63 @@ TEST_F(QvlTest, ImportPlacesRecordsAsInsertingThemOneByOneWould) {
       plain_records.push_back(plain);
     }
     // The import first: the one-by-one book then holds the same numbers, which the import
-    // would pass over.
-    ASSERT_TRUE(ImportText(csv, ContactFormat::Csv, "bulk.db"));
+    // would pass over. Lee, Ann of Beta is in the book already: added anyway, as --add does.
+    ImportOptions add;
+    add.skip_present = false;
+    ASSERT_TRUE(ImportText(csv, ContactFormat::Csv, "bulk.db", nullptr, add));
     for (const ContactRecord& plain : plain_records) InsertRecord(plain);
     EXPECT_EQ(ReadFile("bulk.db"), ReadFile("one.db")) << title;
   }
+}
+
+// A contact the book holds already, equal in every field but its number (and its contact date
+// when the file gives none), is not added again; any other difference is a contact of its own.
+// Stored records hold bytes past each field's length ('~' here), which are no part of it.
+TEST_F(QvlTest, AContactTheBookHoldsAlreadyIsNotAddedAgain) {
+  ContactRecord noted = Contact("00002", "Moss", "Al");
+  SetShortText(noted.Note1, "met in May");
+  ContactRecord again = Contact("00003", "Lee", "Ann");
+  SetShortText(again.ContactDate, "07/08/99");
+  const std::vector<ContactRecord> book = {Contact("00001", "Lee", "Ann"), noted, again};
+  const std::string header = "RecordNo,Last,First,City,State,Note1,ContactDate\r\n";
+  const struct {
+    const char* what;
+    std::string rows;
+    std::vector<std::string> added;
+    int64_t present;
+  } cases[] = {
+      {"the same contacts again", ",Lee,Ann,Springfield,IL,,01/02/93\r\n,Moss,Al,Springfield,IL,met in May,\r\n", {}, 2},
+      {"under other numbers, twice in the file", "00009,Lee,Ann,Springfield,IL,,\r\n00010,Lee,Ann,Springfield,IL,,\r\n", {}, 2},
+      {"a contact date of either stored one", ",Lee,Ann,Springfield,IL,,07/08/99\r\n", {}, 1},
+      {"another contact date", ",Lee,Ann,Springfield,IL,,05/05/05\r\n", {"Lee,Ann"}, 0},
+      {"one field more", ",Lee,Ann,Springfield,IL,x,\r\n", {"Lee,Ann"}, 0},
+      {"one field less", ",Moss,Al,Springfield,IL,,\r\n", {"Moss,Al"}, 0},
+      {"a letter's case", ",lee,Ann,Springfield,IL,,\r\n", {"lee,Ann"}, 0},
+  };
+  for (const auto& c : cases) {
+    WriteFile("qvl.db", BookBytes(book));
+    WriteFile("qvl.ini", "NEXTNUMBER=20\r\n");
+    const std::string before = ReadFile("qvl.db");
+    ImportSummary summary;
+    ASSERT_TRUE(ImportText(header + c.rows, ContactFormat::Csv, "qvl.db", &summary)) << c.what;
+    EXPECT_EQ(summary.present, c.present) << c.what;
+    EXPECT_EQ(summary.imported, static_cast<int64_t>(c.added.size())) << c.what;
+    std::vector<std::string> names;
+    for (const ContactRecord& r : ReadBook("qvl.db"))
+      if (RecordNumberValue(ShortText(r.RecordNo)) >= 20) names.push_back(ShortText(r.Last) + "," + ShortText(r.First));
+    EXPECT_EQ(names, c.added) << c.what;
+    // Nothing to add: the book is not written at all.
+    if (c.added.empty()) {
+      EXPECT_EQ(ReadFile("qvl.db"), before) << c.what;
+    }
+  }
+  // Without the check (--add), the same contacts go in again.
+  ImportOptions add;
+  add.skip_present = false;
+  ImportSummary summary;
+  ASSERT_TRUE(ImportText(header + cases[0].rows, ContactFormat::Csv, "qvl.db", &summary, add));
+  EXPECT_EQ(summary.imported, 2);
+  EXPECT_EQ(summary.present, 0);
 }
 
 // Numbers are free in all three books: a carried number another book holds is replaced, and
@@ -221,7 +273,9 @@ TEST_F(QvlTest, AUtf16FileOfOddLengthIsAFault) {
     EXPECT_EQ(ReadFile("qvl.db"), book) << little;
     WriteFile("in.csv", bytes);
     EXPECT_TRUE(ImportFile("in.csv", ContactFormat::Csv, "qvl.db", summary, error)) << error.reason;
-    EXPECT_EQ(BookNames("qvl.db").size(), little ? 2u : 4u);
+    // The other byte order brings the same two contacts, which the book holds by then.
+    EXPECT_EQ(BookNames("qvl.db").size(), 2u);
+    EXPECT_EQ(summary.present, little ? 0 : 2);
   }
 }
 
@@ -255,6 +309,37 @@ TEST_F(QvlTest, AnExportReplacesItsFileWhole) {
   ASSERT_EQ(stat("dots/real.csv", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_NE(ReadFile("dots/real.csv").find("Moss"), std::string::npos);
+}
+
+// Standard input has no name to tell its format: its first line does, and is then read as
+// the file's first (a CSV header, a card's beginning).
+TEST_F(QvlTest, AnInputWithoutANameIsTakenForTheFormatItsFirstLineShows) {
+  const struct {
+    std::string text;
+    ContactFormat format;
+    int64_t contacts;
+  } cases[] = {
+      {"BEGIN:VCARD\r\nN:Lee;Ann\r\nEND:VCARD\r\n", ContactFormat::VCard, 1},
+      {"begin:vcard\nN:Lee;Ann\nend:vcard\n", ContactFormat::VCard, 1},
+      {"Last,First\r\nDoe,Jane\r\nRoe,Rick\r\n", ContactFormat::Csv, 2},
+      {"\xEF\xBB\xBF" "First Name;Last Name\r\nJane;Doe\r\n", ContactFormat::Csv, 1},
+      {std::string("\xFF\xFEL\0a\0s\0t\0\n\0D\0o\0e\0\n\0", 20), ContactFormat::Csv, 1},
+      {"", ContactFormat::VCard, 0},
+  };
+  for (const auto& c : cases) {
+    std::remove("qvl.db");
+    WriteFile("in", c.text);
+    DosFile in;
+    std::string reason;
+    ASSERT_TRUE(FileTryOpenInput(in, "in", reason)) << reason;
+    LineInput lines = LinesOfFile(in);
+    EXPECT_EQ(FormatOfFirstLine(lines), c.format) << c.text;
+    ImportSummary summary;
+    ReadError error;
+    EXPECT_TRUE(ImportContacts(lines, c.format, "qvl.db", summary, error)) << c.text << ": " << error.reason;
+    EXPECT_EQ(summary.imported, c.contacts) << c.text;
+    FileTryClose(in);
+  }
 }
 
 TEST_F(QvlTest, ImportIntoAMissingBookMakesIt) {
@@ -387,6 +472,14 @@ TEST_F(QvlTest, ASecondImportOfAnExportReplacesItsRecordsInsteadOfAddingThem) {
   EXPECT_EQ(BookNames("qvl.db"), (std::vector<std::string>{"Lee,Ann#00001", "Moss-Hart,Al#00002", "Nash,Bo#00003",
                                                            "Ortiz,Cy#00004"}));
 
+  // The same file again: this folder's cards are unchanged, and the other program's card is
+  // one the book holds by now.
+  ImportSummary again;
+  ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "qvl.db", &again));
+  EXPECT_EQ(again.unchanged, 3);
+  EXPECT_EQ(again.present, 1);
+  EXPECT_EQ(again.imported, 0);
+
   // --add brings every card in anew.
   ASSERT_TRUE(ImportText(cards, ContactFormat::VCard, "misc.db"));
   DosFile in;
@@ -397,6 +490,7 @@ TEST_F(QvlTest, ASecondImportOfAnExportReplacesItsRecordsInsteadOfAddingThem) {
   ReadError error;
   ImportOptions add;
   add.by_uid = false;
+  add.skip_present = false;
   ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", added, error, add));
   FileTryClose(in);
   EXPECT_EQ(added.imported, 4);
@@ -416,7 +510,8 @@ namespace {
 TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
   WriteFile("in.txt",
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nEMAIL:ann@example.com\r\nADR:;;;;Bavaria;;\r\n"
-            "ORG:\xE6\x9D\x8E Trading\r\nTEL;TYPE=HOME:1\r\nTEL;TYPE=WORK:2\r\nTEL;TYPE=CELL:3\r\nEND:VCARD\r\n"
+            "ORG:\xE6\x9D\x8E Trading\r\nTEL;TYPE=HOME:1\r\nTEL;TYPE=WORK:2\r\nTEL;TYPE=CELL:3\r\n"
+            "PHOTO;ENCODING=b;TYPE=JPEG:AAAABBBB\r\n CCCC\r\nX-MEMO;ENCODING=QUOTED-PRINTABLE:caf=C3=A9\r\nEND:VCARD\r\n"
             "BEGIN:VCARD\r\nN:Moss;Al\r\nEND:VCARD\r\n"
             "BEGIN:VCARD\r\nEMAIL:only@example.com\r\nEND:VCARD\r\n"
             "BEGIN:VCARD\r\nORG:" + std::string(65, 'c') + "\r\nEND:VCARD\r\n");
@@ -426,17 +521,34 @@ TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
   LineInput lines = LinesOfFile(in);
   ImportOptions options;
   options.report = true;
+  options.keep_cards = false;
   ImportSummary summary;
   ReadError error;
   ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", summary, error, options)) << error.reason;
   FileTryClose(in);
-  // The empty card lost its mail address with itself: no line.
-  EXPECT_EQ(summary.report,
-            "Ann Lee\tEMAIL\tann@example.com\n"
-            "Ann Lee\tregion cut\tBavaria\n"
-            "Ann Lee\tcharacters without a code page 437 byte\t\xE6\x9D\x8E Trading\n"
-            "Ann Lee\tTEL\t3\n" +
-                std::string(60, 'c') + "\tCompany cut\t" + std::string(65, 'c') + "\n");
+  // The empty card lost its mail address with itself: no line. A photo is its size, a
+  // quoted-printable value its text.
+  const std::string lost = "Ann Lee\tEMAIL\tann@example.com\n"
+                           "Ann Lee\tregion with no two-letter code\tBavaria\n"
+                           "Ann Lee\tcharacters without a code page 437 byte\t\xE6\x9D\x8E Trading\n"
+                           "Ann Lee\tPHOTO\t(9 bytes)\n"
+                           "Ann Lee\tX-MEMO\tcaf\xC3\xA9\n"
+                           "Ann Lee\tTEL\t3\n" +
+                           std::string(60, 'c') + "\tCompany cut\t" + std::string(65, 'c') + "\n";
+  EXPECT_EQ(summary.report, lost);
+  // Where the cards are kept, each is what the record does not show.
+  ASSERT_TRUE(FileTryOpenInput(in, "in.txt", reason));
+  lines = LinesOfFile(in);
+  options.keep_cards = true;
+  summary = ImportSummary();
+  ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "other.db", summary, error, options)) << error.reason;
+  FileTryClose(in);
+  std::string kept;
+  for (size_t line = 0, end; (end = lost.find('\n', line)) != std::string::npos; line = end + 1) {
+    const size_t second_tab = lost.find('\t', lost.find('\t', line) + 1);
+    kept += lost.substr(line, second_tab - line) + " (on the card only)" + lost.substr(second_tab, end + 1 - second_tab);
+  }
+  EXPECT_EQ(summary.report, kept);
 }
 
 }  // namespace

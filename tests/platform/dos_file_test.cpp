@@ -1,5 +1,6 @@
 #include "platform/dos_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +184,45 @@ TEST_F(DosFileTest, ReadOnlyFilesAreNeverReplacedOrEmptied) {
   // Missing and writable targets pass.
   FileCheckReplaceable("none");
   FileCheckReplaceable("f");
+}
+
+// A name for a descriptor of the process is written through it, where it stands: a file
+// opened for appending keeps its lines and its inode, and a link to the name (a user's own
+// shortcut to /dev/stdout) is one too. Other names of files are replaced; a descriptor that
+// cannot be written is refused.
+TEST_F(DosFileTest, OutputsNamedByADescriptorAreWrittenThroughIt) {
+  WriteFile("log", "old line\n");
+  struct stat before {};
+  ASSERT_EQ(stat("log", &before), 0);
+  const int appending = open("log", O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int reading = open("log", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(appending, 0);
+  ASSERT_GE(reading, 0);
+  const std::string fd = std::to_string(appending);
+  ASSERT_EQ(symlink(("/proc/self/fd/" + fd).c_str(), "to-log"), 0);
+  std::string expected = "old line\n";
+  for (const std::string& name : {"/dev/fd/" + fd, "/proc/self/fd/" + fd, std::string("to-log")}) {
+    DosFile out;
+    std::string reason;
+    ASSERT_TRUE(FileTryCreateOutput(out, name, reason)) << name << ": " << reason;
+    TextWrite(out, name);
+    FileClose(out);
+    expected += name;
+    EXPECT_EQ(ReadFile("log"), expected) << name;
+  }
+  struct stat after {};
+  ASSERT_EQ(stat("log", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fcntl(appending, F_GETFD), FD_CLOEXEC) << "the descriptor is still open";
+  for (const std::string& name : {"/dev/fd/" + std::to_string(reading), std::string("/dev/fd/999")}) {
+    DosFile out;
+    std::string reason;
+    EXPECT_FALSE(FileTryCreateOutput(out, name, reason)) << name;
+    EXPECT_EQ(reason, std::strerror(EBADF)) << name;
+  }
+  close(appending);
+  close(reading);
+  EXPECT_EQ(ReadFile("log"), expected);
 }
 
 // A file name from the settings reaches the terminal in the stop's text: its control
