@@ -50,10 +50,10 @@ sync/sync_state.cpp | RemoveFileQuietly(state.file) | the state under the name e
 sync/sync_book.cpp | DropCardWorkFiles(rq_.folder | the card work files a killed sync left
 sync/sync_book.cpp | WriteCardFile(path | a card the sync writes, through the write path
 sync/sync_book.cpp | RemoveCardFile(path, reason | a card the sync deletes
-sync/kept_cards.cpp | BookChangeAlso(change, KeptCardsFileName | the cards a sync removes, kept as a part of its book'"'"'s change
-sync/kept_cards.cpp | TextCreateReplacing(f, name, KeptCardsWorkFileName | the cards a sync that changes no record removes, kept through the write path
-sync/kept_cards.cpp | WriteCardFile(path, kCardWorkSuffix | a kept card that undo puts back, through the write path and at a free name only
-sync/kept_cards.cpp | RemoveCardFile(path, reason, &m.stamp | a card undo put back, taken out by its redo while it is still that file
+sync/removed_cards.cpp | BookChangeAlso(change, RemovedCardsFileName | the cards a sync removes, kept as a part of its book'"'"'s change
+sync/removed_cards.cpp | TextCreateReplacing(f, name, RemovedCardsWorkFileName | the cards a sync that changes no record removes, kept through the write path
+sync/removed_cards.cpp | WriteCardFile(path, kCardWorkSuffix | a removed card that undo puts back, through the write path and at a free name only
+sync/removed_cards.cpp | RemoveCardFile(path, reason, &m.stamp | a card undo put back, taken out by its redo while it is still that file
 app/contact_commands.cpp | FileTryCreateOutput(out, file | export'"'"'s file and import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
 app/init_command.cpp | WriteNewFile(zips_path | qvl init'"'"'s zips.db, made new
 app/init_command.cpp | WriteNewFile(ini_path | qvl init'"'"'s qvl.ini, made new

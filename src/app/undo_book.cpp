@@ -14,7 +14,7 @@
 #include "interchange/vcard_reader.h"
 #include "platform/dos_file.h"
 #include "platform/run_time_error.h"
-#include "sync/kept_cards.h"
+#include "sync/removed_cards.h"
 #include "sync/sync_state.h"
 
 namespace {
@@ -70,8 +70,8 @@ void ListChanges(const BookBackup& b, std::vector<std::string>& planned) {
 }
 
 // See undo_book.h: the state fitted to both books, before they change places, and to the
-// kept cards the undo moves.
-void FitSyncState(const std::string& book, const std::string& restored, const KeptCardsMove& cards) {
+// removed cards the undo moves.
+void FitSyncState(const std::string& book, const std::string& restored, const RemovedCardsMove& cards) {
   // Read and written by the names the sync reads and writes it by.
   const std::string name = SyncStateToRead(book);
   if (!FileNameTaken(name)) return;
@@ -83,7 +83,7 @@ void FitSyncState(const std::string& book, const std::string& restored, const Ke
   ScanBook(restored, [&](const ContactRecord& r, int64_t, int64_t) { held.insert(PackedRecordNumber(r.RecordNo)); });
   const std::string folder_id = StoredFolderId();
   std::unordered_set<std::string_view> moved;
-  for (const KeptCardMove& m : cards.cards) moved.insert(m.card.file);
+  for (const RemovedCardMove& m : cards.cards) moved.insert(m.card.file);
   auto keeps = [&](const SyncPair& pair) {
     if (moved.count(pair.file) != 0) return false;
     return held.count(PackedRecordNumber(pair.record_no)) != 0 ||
@@ -102,8 +102,8 @@ void FitSyncState(const std::string& book, const std::string& restored, const Ke
   WriteSyncState(SyncStateFileName(book), state);
 }
 
-// A kept card as a dry run names it: the contact it holds and its file.
-std::string ShownCard(const KeptCard& card) {
+// A removed card as a dry run names it: the contact it holds and its file.
+std::string ShownCard(const RemovedCard& card) {
   std::vector<ContactRecord> read;
   ImportTally tally;
   ReadError error;
@@ -113,20 +113,20 @@ std::string ShownCard(const KeptCard& card) {
   return Shown(read[0]) + file;
 }
 
-void ListCardMoves(const KeptCardsMove& move, std::vector<std::string>& planned) {
+void ListCardMoves(const RemovedCardsMove& move, std::vector<std::string>& planned) {
   const std::string where = move.back ? "would come back to " : "would go from ";
-  for (const KeptCardMove& m : move.cards)
+  for (const RemovedCardMove& m : move.cards)
     if (!m.there) planned.push_back(where + PrintableText(move.named) + ": " + ShownCard(m.card));
 }
 
-// The kept cards the undo of b moves: put back before the books change places, taken out
+// The removed cards the undo of b moves: put back before the books change places, taken out
 // after (so that a crash between leaves no contact nowhere). finished: the books changed
 // places already, in an undo a crash cut short, which is settled as it would have ended.
-KeptCardsMove KeptCardsToMove(const std::string& book, const BookBackup& b, bool finished) {
-  KeptCards kept;
-  const ChangeStanding standing = FindKeptCards(b, kept);
+RemovedCardsMove RemovedCardsToMove(const std::string& book, const BookBackup& b, bool finished) {
+  RemovedCards kept;
+  const ChangeStanding standing = FindRemovedCards(b, kept);
   if (standing == ChangeStanding::Other) return {};
-  return PlanKeptCardsMove(book, std::move(kept), (standing == ChangeStanding::InPlace) != finished);
+  return PlanRemovedCardsMove(book, std::move(kept), (standing == ChangeStanding::InPlace) != finished);
 }
 
 std::string NothingToUndo(const BookBackup& b, const std::string& book) {
@@ -154,9 +154,9 @@ bool UndoBook(const UndoRequest& request, UndoOutcome& outcome) {
   }
   outcome.contacts_now = ContactsIn(finished ? b.target : b.backup);
   outcome.contacts_were = ContactsIn(finished ? b.backup : b.target);
-  const KeptCardsMove cards = KeptCardsToMove(request.book, b, finished);
+  const RemovedCardsMove cards = RemovedCardsToMove(request.book, b, finished);
   if (finished) {
-    MoveKeptCards(cards);
+    MoveRemovedCards(cards);
     return true;
   }
   if (request.dry_run) {
@@ -165,8 +165,8 @@ bool UndoBook(const UndoRequest& request, UndoOutcome& outcome) {
     return true;
   }
   FitSyncState(request.book, b.backup, cards);
-  if (cards.back) MoveKeptCards(cards);
+  if (cards.back) MoveRemovedCards(cards);
   UndoBookChange(b);
-  if (!cards.back) MoveKeptCards(cards);
+  if (!cards.back) MoveRemovedCards(cards);
   return true;
 }

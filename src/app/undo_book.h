@@ -14,7 +14,7 @@
 // goes back in the folder too. The cards a sync removed with the undone change (its own, or one
 // that changed no record after it) go back in the folder before the books change places, their
 // pairs left out of the state, so that the next sync takes each for a card new to the book;
-// a redo takes them out again after the books change back (sync/kept_cards.h).
+// a redo takes them out again after the books change back (sync/removed_cards.h).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -76,8 +76,8 @@ std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
     rows.push_back({OwnFile::WorkFile, BookBackupName(book) + "$", "a backup's work file", book});
     rows.push_back({OwnFile::Cards, CardsFileName(book), "a book's cards"});
     rows.push_back({OwnFile::WorkFile, CardsFileName(book) + "$", "a cards file's work file"});
-    rows.push_back({OwnFile::KeptCards, KeptCardsFileName(book), "the cards a sync removed, kept for undo"});
-    rows.push_back({OwnFile::WorkFile, KeptCardsFileName(book) + "$", "the kept cards' work file"});
+    rows.push_back({OwnFile::RemovedCards, RemovedCardsFileName(book), "the cards a sync removed, kept for undo"});
+    rows.push_back({OwnFile::WorkFile, RemovedCardsFileName(book) + "$", "the removed cards' work file"});
   }
   return rows;
 }
@@ -150,4 +150,4 @@ std::string BookSharingSyncState(const std::string& book) {
 }
 
 std::string BookBackupName(const std::string& book) { return book + "~"; }
-std::string KeptCardsFileName(const std::string& book) { return BookBackupName(book) + "cards"; }
+std::string RemovedCardsFileName(const std::string& book) { return BookBackupName(book) + "cards"; }

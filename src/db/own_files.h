@@ -7,7 +7,7 @@
 #include <string>
 
 enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState, Backup, Cards,
-                     KeptCards };
+                     RemovedCards };
 
 struct OwnFileMatch {
   OwnFile kind = OwnFile::None;
@@ -39,7 +39,7 @@ std::string BookBackupName(const std::string& book);
 // The cards qvl sync removed from the card folder with the book's last change, which qvl undo
 // puts back: the backup's name with "cards" added (qvl.db: qvl.db~cards), beside it. Its work
 // file adds "$".
-std::string KeptCardsFileName(const std::string& book);
+std::string RemovedCardsFileName(const std::string& book);
 
 // The file that keeps the cards beside a book's records: the sync state's name with ".crd" for
 // ".syn" (qvl.db: qvl.crd), so that the two follow one rule. Its work file adds "$".

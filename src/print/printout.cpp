@@ -39,7 +39,7 @@ void RefuseFileInUse(const std::string& destination) {
     case OwnFile::SyncState: what = "a sync state"; break;
     case OwnFile::Cards: what = "a book's cards"; break;
     case OwnFile::Backup: what = "a book's backup"; break;
-    case OwnFile::KeptCards: what = "the cards kept for undo"; break;
+    case OwnFile::RemovedCards: what = "the cards a sync removed"; break;
   }
   RunTimeError(kDosAccessDenied, "create " + destination + " (" + what + ")");
 }

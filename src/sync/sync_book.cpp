@@ -21,7 +21,7 @@
 #include "platform/dos_file.h"
 #include "platform/plain_files.h"
 #include "platform/run_time_error.h"
-#include "sync/kept_cards.h"
+#include "sync/removed_cards.h"
 #include "sync/sync_state.h"
 #include "text/today.h"
 
@@ -181,7 +181,7 @@ class Sync {
   std::vector<CardRemove> removes_;
   std::vector<bool> added_dropped_;  // pairs of added_ left for the next sync
   void LeaveForNextSync(const CardWrite& w);
-  std::vector<KeptCard> CardsToKeep();
+  std::vector<RemovedCard> CardsToKeep();
   void RemoveCards();
   std::vector<size_t> new_records_;  // in records_, waiting for their numbers
   std::vector<PairRef> new_record_pair_;
@@ -649,8 +649,8 @@ void Sync::LeaveForNextSync(const CardWrite& w) {
 
 // The cards this sync removes, read whole for qvl undo to put back; one changed or gone since
 // it was listed is not removed, so not kept either.
-std::vector<KeptCard> Sync::CardsToKeep() {
-  std::vector<KeptCard> kept;
+std::vector<RemovedCard> Sync::CardsToKeep() {
+  std::vector<RemovedCard> kept;
   std::string text, reason;
   for (const CardRemove& r : removes_) {
     const std::string path = Path(rq_.folder, r.file);

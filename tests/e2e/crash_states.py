@@ -68,7 +68,7 @@ PAIRS = tuple((book, book + "~") for book in ("qvl.db", "qvlbus.db", "qvlmisc.db
 BOOKS = ("qvl.ini",) + tuple(name for pair in PAIRS for name in pair)
 # The cards a sync removes, kept for undo: a new book, and a card gone from the folder, never
 # without them.
-KEPT = "qvl.db~cards"
+REMOVED = "qvl.db~cards"
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
 
 
@@ -173,7 +173,7 @@ COMMANDS = {
     # A sync after a first one, in which each side changed a contact, added one and deleted
     # one: it writes, adds and removes cards, rewrites the book, moves the counter and
     # writes its state. The card it removes is kept with the book's change.
-    "sync": Command(BOOKS + ("qvl.syn", KEPT, "cards/*.vcf"), argv=["sync", "cards"], together=[("qvl.db", KEPT)],
+    "sync": Command(BOOKS + ("qvl.syn", REMOVED, "cards/*.vcf"), argv=["sync", "cards"], together=[("qvl.db", REMOVED)],
                     setup=[["sync", "cards"], ("edit", "cards/*-00002.vcf", b"Name0002", b"Changed"),
                            ("write", "cards/new.vcf", CARD % b"Added"), ("remove", "cards/*-00004.vcf"),
                            ["import", "in.vcf"], ("edit", "qvl.db", b"Name0003", b"Edited03"),
@@ -181,7 +181,7 @@ COMMANDS = {
                     settled=sync_settled),
     # A sync that changes no record: it adds a card and removes one, which it keeps with the
     # book's last change (the import).
-    "sync-cards-only": Command(BOOKS + ("qvl.syn", KEPT, "cards/*.vcf"), argv=["sync", "cards"],
+    "sync-cards-only": Command(BOOKS + ("qvl.syn", REMOVED, "cards/*.vcf"), argv=["sync", "cards"],
                                setup=[["sync", "cards"], ["import", "in.vcf"],
                                       ("edit", "qvl.db", record(5, "Name0005"), b"")],
                                settled=sync_settled),
@@ -593,7 +593,7 @@ def states_at(model, initial_names, k, rng):
 def removed_unkept(cmd, old, new, state):
     """A card the run removes, gone in a state that lacks the new cards the run keeps for undo;
     None when there is none."""
-    if KEPT not in cmd.checked or old.get(KEPT) == new.get(KEPT) or state.get(KEPT) == new.get(KEPT):
+    if REMOVED not in cmd.checked or old.get(REMOVED) == new.get(REMOVED) or state.get(REMOVED) == new.get(REMOVED):
         return None
     gone = sorted(n for n in cards_of(old) if n not in new and n not in state)
     return gone[0] if gone else None
@@ -701,8 +701,8 @@ def explore(qvl, name, cmd, preload=None):
                     if gone:
                         at = describe(model.events[k - 1]) if k else "the start"
                         bad.setdefault("cut after event %d (%s): %s is gone beside a %s that is not the new one"
-                                       % (k, at, gone, KEPT), set()).add(
-                            "missing" if state.get(KEPT) is None else "%d bytes" % len(state[KEPT]))
+                                       % (k, at, gone, REMOVED), set()).add(
+                            "missing" if state.get(REMOVED) is None else "%d bytes" % len(state[REMOVED]))
                     names = checked_names(cmd.checked, old, new, state)
                     kind = (tuple(kind), tuple(sorted(set(state) - set(names))))
                     kinds.setdefault(kind, (state, shown_state(names, *kind)))

@@ -116,7 +116,7 @@ grep -qa Springfield "$F/qvl.db" && grep -q '^ORG:Acme' "$F/cards/lee.vcf" || fa
 
 # The cards a sync removes, kept for undo beside the book (as part of a change of the book, when
 # a card from the phone comes in, or on their own), and the undo that puts them back: links at
-# the kept cards' work file and at the work file of the card put back lead nowhere they write.
+# the removed cards' work file and at the work file of the card put back lead nowhere they write.
 for phone in moss none; do
   sync_ready
   sync_cards || fail "first sync: $(cat "$WORK/err")"

@@ -1,4 +1,4 @@
-#include "sync/kept_cards.h"
+#include "sync/removed_cards.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,17 +16,17 @@
 
 namespace {
 
-constexpr std::string_view kHeading = "qvl kept cards 1";
+constexpr std::string_view kHeading = "qvl removed cards 1";
 
-std::string KeptCardsWorkFileName(const std::string& file) { return file + "$"; }
+std::string RemovedCardsWorkFileName(const std::string& file) { return file + "$"; }
 
-void WriteKeptCards(DosFile& f, const KeptCards& kept) {
+void WriteRemovedCards(DosFile& f, const RemovedCards& kept) {
   const BookChangeMark& c = kept.change;
   TextWrite(f, std::string(kHeading) + "\nchange\t" + std::to_string(c.made.size) + '\t' +
                    std::to_string(c.made.fingerprint) + '\t' + std::to_string(c.replaced.size) + '\t' +
                    std::to_string(c.replaced.fingerprint) + "\nfolder\t" + std::to_string(kept.folder.size()) + '\n' +
                    kept.folder + '\n');
-  for (const KeptCard& card : kept.cards) {
+  for (const RemovedCard& card : kept.cards) {
     TextWrite(f, "card\t" + std::to_string(card.file.size()) + '\t' + std::to_string(card.text.size()) + '\n');
     TextWrite(f, card.file);
     TextWrite(f, card.text);
@@ -68,8 +68,8 @@ struct Reader {
 
 }  // namespace
 
-bool ReadKeptCards(const std::string& name, KeptCards& kept, std::string& reason) {
-  kept = KeptCards();
+bool ReadRemovedCards(const std::string& name, RemovedCards& kept, std::string& reason) {
+  kept = RemovedCards();
   if (!FileNameTaken(name)) return true;
   std::string bytes;
   if (!ReadWholeFile(name, std::numeric_limits<size_t>::max() / 2, bytes, reason)) return false;
@@ -78,7 +78,7 @@ bool ReadKeptCards(const std::string& name, KeptCards& kept, std::string& reason
   size_t folder = 0;
   BookChangeMark& c = kept.change;
   if (!in.Line(line) || line != kHeading) {
-    reason = "not a file of kept cards of this version";
+    reason = "not a file of removed cards of this version";
     return false;
   }
   std::string newline;
@@ -89,7 +89,7 @@ bool ReadKeptCards(const std::string& name, KeptCards& kept, std::string& reason
     return false;
   }
   while (!in.rest.empty()) {
-    KeptCard& card = kept.cards.emplace_back();
+    RemovedCard& card = kept.cards.emplace_back();
     size_t file = 0, text = 0;
     if (!in.Line(line) || !in.Numbers(line, "card", file, text) || !in.Bytes(file, card.file) ||
         !in.Bytes(text, card.text) || !in.Bytes(1, newline) || newline != "\n") {
@@ -100,52 +100,52 @@ bool ReadKeptCards(const std::string& name, KeptCards& kept, std::string& reason
   return true;
 }
 
-void KeepCardsWithChange(BookChange& change, const std::string& folder, std::vector<KeptCard> cards) {
+void KeepCardsWithChange(BookChange& change, const std::string& folder, std::vector<RemovedCard> cards) {
   if (cards.empty()) return;
-  DosFile& f = BookChangeAlso(change, KeptCardsFileName(change.out.replaces), KeptCardsWorkFileName, 0);
-  WriteKeptCards(f, {MarkOfBookChange(change), folder, std::move(cards)});
+  DosFile& f = BookChangeAlso(change, RemovedCardsFileName(change.out.replaces), RemovedCardsWorkFileName, 0);
+  WriteRemovedCards(f, {MarkOfBookChange(change), folder, std::move(cards)});
 }
 
-void KeepCardsWithLastChange(const std::string& book, const std::string& folder, std::vector<KeptCard> cards) {
+void KeepCardsWithLastChange(const std::string& book, const std::string& folder, std::vector<RemovedCard> cards) {
   if (cards.empty()) return;
   const BookBackup b = FindBookBackup(book);
   if (b.found != BackupFound::There) return;
-  const std::string name = KeptCardsFileName(b.target);
-  KeptCards kept;
+  const std::string name = RemovedCardsFileName(b.target);
+  RemovedCards kept;
   std::string reason;
   // A file damaged or of another change holds nothing this one's undo puts back.
-  if (!ReadKeptCards(name, kept, reason) || kept.folder != folder ||
+  if (!ReadRemovedCards(name, kept, reason) || kept.folder != folder ||
       StandingOf(b, kept.change) != ChangeStanding::InPlace) {
     kept.cards.clear();
     kept.change = MarkOfLastChange(b);
     kept.folder = folder;
   }
   // A card kept twice (a sync cut short, run again) is kept as it was last.
-  std::erase_if(kept.cards, [&cards](const KeptCard& earlier) {
-    return std::any_of(cards.begin(), cards.end(), [&earlier](const KeptCard& c) { return c.file == earlier.file; });
+  std::erase_if(kept.cards, [&cards](const RemovedCard& earlier) {
+    return std::any_of(cards.begin(), cards.end(), [&earlier](const RemovedCard& c) { return c.file == earlier.file; });
   });
-  for (KeptCard& card : cards) kept.cards.push_back(std::move(card));
+  for (RemovedCard& card : cards) kept.cards.push_back(std::move(card));
   DosFile f;
-  TextCreateReplacing(f, name, KeptCardsWorkFileName);
-  WriteKeptCards(f, kept);
+  TextCreateReplacing(f, name, RemovedCardsWorkFileName);
+  WriteRemovedCards(f, kept);
   FileClose(f);
 }
 
-ChangeStanding FindKeptCards(const BookBackup& b, KeptCards& kept) {
-  const std::string name = KeptCardsFileName(b.target);
+ChangeStanding FindRemovedCards(const BookBackup& b, RemovedCards& kept) {
+  const std::string name = RemovedCardsFileName(b.target);
   std::string reason;
-  if (!ReadKeptCards(name, kept, reason)) RunTimeError(kDosReadError, "read " + PrintableText(name) + " (" + reason + ")");
+  if (!ReadRemovedCards(name, kept, reason)) RunTimeError(kDosReadError, "read " + PrintableText(name) + " (" + reason + ")");
   return kept.cards.empty() ? ChangeStanding::Other : StandingOf(b, kept.change);
 }
 
-KeptCardsMove PlanKeptCardsMove(const std::string& book, KeptCards kept, bool back) {
-  KeptCardsMove move;
+RemovedCardsMove PlanRemovedCardsMove(const std::string& book, RemovedCards kept, bool back) {
+  RemovedCardsMove move;
   move.back = back;
   move.folder = StateFolderPath(kept.folder, book);
   move.named = kept.folder;
   if (move.folder.empty()) return move;
   std::string text, reason;
-  for (KeptCard& card : kept.cards) {
+  for (RemovedCard& card : kept.cards) {
     const std::string path = move.folder + "/" + card.file;
     CardFileStamp stamp;
     const bool there = FileNameTaken(path);
@@ -156,10 +156,10 @@ KeptCardsMove PlanKeptCardsMove(const std::string& book, KeptCards kept, bool ba
   return move;
 }
 
-void MoveKeptCards(const KeptCardsMove& move) {
+void MoveRemovedCards(const RemovedCardsMove& move) {
   const CardFileStamp free_name;  // of size -1: only where no entry has the name
   std::string reason;
-  for (const KeptCardMove& m : move.cards) {
+  for (const RemovedCardMove& m : move.cards) {
     if (m.there) continue;
     const std::string path = move.folder + "/" + m.card.file;
     CardFileStamp stamp;
