@@ -91,7 +91,9 @@ bool ReadRemovedCards(const std::string& name, RemovedCards& kept, std::string& 
   while (!in.rest.empty()) {
     RemovedCard& card = kept.cards.emplace_back();
     size_t file = 0, text = 0;
+    // A name as the folder lists its cards: never one that leads out of the folder.
     if (!in.Line(line) || !in.Numbers(line, "card", file, text) || !in.Bytes(file, card.file) ||
+        card.file.empty() || card.file[0] == '.' || card.file.find('/') != std::string::npos ||
         !in.Bytes(text, card.text) || !in.Bytes(1, newline) || newline != "\n") {
       reason = "card " + std::to_string(kept.cards.size()) + " is damaged";
       return false;

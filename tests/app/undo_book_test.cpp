@@ -151,6 +151,24 @@ TEST_F(UndoTest, TheUndoOfADeleteBringsBackTheCardASyncRemovedSince) {
   EXPECT_EQ(FolderCities(), BookCities());
 }
 
+// The file of removed cards names each card as the folder lists it: a name that would lead out
+// of the folder is a damaged file, which stops the undo before it writes anything.
+TEST_F(UndoTest, ARemovedCardNamedOutOfTheFolderStopsTheUndo) {
+  InsertRecord(Resident("00001", "Adams", "Ames"));
+  InsertRecord(Resident("00002", "Baker", "Boston"));
+  Synced();
+  DeleteRecord(Resident("00002", "", ""));
+  Synced();
+  const std::string removed = ReadFile("qvl.db~cards"), book = ReadFile("qvl.db");
+  const size_t cards = removed.find("\ncard\t") + 1;
+  WriteFile("qvl.db~cards", removed.substr(0, cards) + "card\t14\t4\n../outside.vcfTEXT\n");
+  const ChildResult r = RunInChild([] { Undo(); });
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_NE(r.err.find("qvl.db~cards (card 1 is damaged)"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists("outside.vcf"));
+  EXPECT_EQ(ReadFile("qvl.db"), book);
+}
+
 // The cards a sync kept go with its change only: the undo of a later edit, and its redo, leave
 // the folder without them.
 TEST_F(UndoTest, CardsKeptByAnOlderSyncStayOutOnTheUndoOfALaterChange) {
