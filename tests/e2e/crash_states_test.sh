@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Power cuts at every point of New, View/Edit, Delete, the settings write, import, the sync, the
-# printout to a file, the birthdays' calendar file and folder and the undo (the names exchanged
+# Power cuts at every point of New, View/Edit and Delete (of a contact whose card is kept too),
+# the settings write, import, the sync, the printout to a file, the birthdays' calendar file and folder and the undo (the names exchanged
 # in one step, and by links): every state the disk may hold is old-or-new for the books, their
 # backups and qvl.ini (the sync's state and cards, the calendar's file, events and state too), a
 # new book always beside the book before it as its backup, and the next start runs the command;
