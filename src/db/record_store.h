@@ -47,8 +47,8 @@ void InsertRecordsInto(const std::string& book, const ContactRecord* const* reco
                        const std::function<bool(const ContactRecord&)>& drop);
 // Either, with a file that changes with the book (its cards): join, when given, is called once
 // the new book's records are written, before the commit, with the change and the books'
-// prints; the file joins the change (BookChangeAlso)
-// and goes in place just before the book. drop may be null.
+// prints; the file joins the change (BookChangeAlso) and goes in place just before the book.
+// drop may be null.
 using BookChangeJoin = std::function<void(BookChange& change, const BookPrints& prints)>;
 void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count,
                        const std::function<bool(const ContactRecord&)>* drop, const BookChangeJoin* join);

@@ -10,24 +10,6 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Ann;;;\r\nFN:Ann Adams\r\nNICKNAME
 "$QVL" import in.vcf 2> /dev/null || fail "import"
 "$QVL" show --vcard 1 > before.vcf || fail "show before"
 
-screen_run() {  # keys and texts to wait for, in turns
-  tmux -L "$SOCK" kill-server 2> /dev/null || true
-  STARTS=$((${STARTS:-0} + 1))
-  SOCK="qvl-e2e-$$-$STARTS"
-  start_qvl
-  menu
-  keys x
-  wait_gone "Welcome"
-  while [ $# -gt 0 ]; do
-    # shellcheck disable=SC2086
-    keys $1
-    wait_for "$2"
-    shift 2
-  done
-  keys Escape
-  wait_for "EXIT=0"
-}
-
 # The Last name gains a Z: N and FN follow it, nothing else of the card changes.
 screen_run e " Select " Enter "Record Entry/Update Screen" "Tab End Z" "Last: AdamsZ" C-j ">   OK   <" Enter "Esc to quit."
 "$QVL" show --vcard 1 > after.vcf || fail "show after"
