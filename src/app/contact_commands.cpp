@@ -197,8 +197,9 @@ int RunSearchCommand(const CommandRequest& request) {
   std::string text;
   int64_t unknown = 0;
   AppendAsCp437(text, request.operands[0], Charset::Utf8, unknown);
-  // A character the book cannot hold matches no record.
-  const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, request.all, out);
+  // A character the book cannot hold matches no record, only a card kept beside one.
+  const int64_t matches = unknown > 0 ? SearchKeptCards(book, request.operands[0], request.all, out)
+                                      : SearchBook(book, text, request.all, out);
   FileClose(out);
   std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), PrintableText(book).c_str());
   // No match is exit 1, as grep has it: scripts test for it.

@@ -30,6 +30,12 @@ VERSION:3.0
 N:Clark;Cy;;;
 FN:Cy Clark
 END:VCARD
+BEGIN:VCARD
+VERSION:3.0
+N:李;小龍;;;
+FN:李小龍
+EMAIL:li@example.cn
+END:VCARD
 EOF
 "$QVL" import in.vcf 2> /dev/null || fail "import"
 
@@ -50,6 +56,13 @@ EOF
 code=0
 "$QVL" search --mutt --all x > /dev/null 2>&1 || code=$?
 [ "$code" = 2 ] || fail "--mutt with --all: exit $code"
+
+# Letters the book cannot hold (it has "?" for them) are found on the card kept beside it.
+"$QVL" search 小龍 > out 2> err || fail "search 小龍: $(cat err)"
+[ "$(cat out)" = "$(printf '?? ?\t\t\t\t')" ] || fail "search 小龍 printed: $(cat out)"
+"$QVL" search 小虎 > out 2> err && fail "search 小虎 found: $(cat out)"
+"$QVL" search --mutt 小龍 > out || fail "search --mutt 小龍"
+[ "$(tail -n 1 out)" = "$(printf 'li@example.cn\t李小龍\t')" ] || fail "search --mutt 小龍: $(cat out)"
 
 # show: by number and by text, whole or as the card; none found is exit 1.
 "$QVL" show 2 > out || fail "show 2"
