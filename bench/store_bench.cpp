@@ -274,23 +274,14 @@ void KeepCards(int records) {
   FinishCardsChange(change, fingerprint, size, fingerprint, size);
 }
 
-// An Edit near the middle of the book, its card changed with it: the cards go in place before
-// the book, as the write path puts them.
+// An Edit near the middle of the book, its card changed with it, in the book's change as the
+// screen's Edit makes it.
 void EditWithCard(int records, int edit) {
-  ContactRecord before = Person(records, RecordNumberText(records / 2 + 1)), after = before;
-  SetShortText(before.Company, edit == 0 ? "" : "Edited " + std::to_string(edit - 1));
+  ContactRecord after = Person(records, RecordNumberText(records / 2 + 1));
   SetShortText(after.Company, "Edited " + std::to_string(edit));
-  int64_t size = 0;
-  const uint64_t fingerprint = FingerprintOfBook(kBook, &size);
-  BookCards cards;
-  std::string reason;
-  if (!OpenBookCards(kBook, cards, reason)) Die("cards");
-  CardsChange change;
-  BeginCardsChange(kBook, change);
-  if (!EditKeptCard(cards, before, after, 2025, change)) Die("no card");
-  CloseBookCards(cards);
-  FinishCardsChange(change, fingerprint, size, 0, kUnknownBook);
+  FollowRecordChanges(FollowRecordChange);
   ReplaceRecord(after);
+  FollowRecordChanges(nullptr);
 }
 
 void CardTimings() {

@@ -6,6 +6,7 @@
 #include "db/book_state.h"
 #include "db/own_files.h"
 #include "app/command_line.h"
+#include "interchange/book_views.h"
 #include "interchange/export_book.h"
 #include "interchange/import_book.h"
 #include "interchange/record_uid.h"
@@ -175,6 +176,7 @@ int RunImportCommand(const CommandRequest& request) {
 
 int CheckSearchText(CommandRequest& request) {
   if (request.operands[0].empty()) return UsageError("the search text is empty");
+  if (request.mutt && request.all) return UsageError("--mutt looks in names, companies and e-mail addresses, not --all");
   std::string text;
   int64_t unknown = 0;
   if (!AppendAsCp437(text, request.operands[0], Charset::Utf8, unknown)) return UsageError("the search text is not UTF-8");
@@ -182,17 +184,35 @@ int CheckSearchText(CommandRequest& request) {
 }
 
 int RunSearchCommand(const CommandRequest& request) {
+  const std::string& book = request.book;
+  DosFile out;
+  FileAttachStandardOutput(out, kStandardOutput);
+  if (request.mutt) {
+    // The answer's first line is its summary; the mail program shows it.
+    int64_t found = 0;
+    TextWrite(out, MailQueryOfBook(book, PrintableText(book), request.operands[0], found));
+    FileClose(out);
+    return found > 0 ? 0 : 1;
+  }
   std::string text;
   int64_t unknown = 0;
   AppendAsCp437(text, request.operands[0], Charset::Utf8, unknown);
-  const std::string& book = request.book;
-
-  DosFile out;
-  FileAttachStandardOutput(out, kStandardOutput);
-  // A character the book cannot hold matches no record.
-  const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, request.all, out);
+  // A character the book cannot hold matches no record, only a card kept beside one.
+  const int64_t matches = unknown > 0 ? SearchKeptCards(book, request.operands[0], request.all, out)
+                                      : SearchBook(book, text, request.all, out);
   FileClose(out);
   std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), PrintableText(book).c_str());
   // No match is exit 1, as grep has it: scripts test for it.
   return matches > 0 ? 0 : 1;
+}
+
+int RunShowCommand(const CommandRequest& request) {
+  std::string text;
+  const int64_t shown = ShowContacts(request.book, request.operands[0], request.vcard, text);
+  DosFile out;
+  FileAttachStandardOutput(out, kStandardOutput);
+  TextWrite(out, text);
+  FileClose(out);
+  if (shown == 0) return FileProblem("no contact " + request.operands[0] + " in " + PrintableText(request.book));
+  return 0;
 }

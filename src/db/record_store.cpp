@@ -64,8 +64,11 @@ struct Rewrite {
   size_t insert_count = 0;
   bool deletion_work_file = false;
   const std::function<bool(const ContactRecord&)>* drop = nullptr;  // every record it accepts
-  const BookChangeJoin* join = nullptr;  // the new book's fingerprint is taken for it
+  const BookChangeJoin* join = nullptr;  // the books' fingerprints are taken for it
+  bool followed = false;                 // an Edit or Delete, told to the follower
 };
+
+RecordChangeFollower follower = nullptr;
 
 // The records an import inserts lie scattered in memory, out of the caches: the one a few
 // places on is asked for while this one is copied, so that the waits overlap.
@@ -89,18 +92,23 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
   bool removed = change.remove == nullptr;
   // The keys are compared in place: the merge looks at every record of the book.
   const bool business = BusinessBookCurrent();
-  BookFingerprint print;
+  const bool follow = change.followed && follower != nullptr;
+  const bool prints = change.join != nullptr || follow;
+  BookFingerprint old_print, new_print;
   const auto write = [&](const ContactRecord* record) {
     FileWriteRecord(out, record);
-    if (change.join != nullptr) AddToFingerprint(print, record, kContactRecordSize);
+    if (prints) AddToFingerprint(new_print, record, kContactRecordSize);
   };
+  ContactRecord before{};
   OrderKeyText key, next_key;
   size_t next = 0;  // the next record to insert
   if (next < change.insert_count) SetOrderKey(*change.insert[next], business, next_key);
   while (have_book && !FileEof(in)) {
     const ContactRecord& record = NextRecord(in);
+    if (prints) AddToFingerprint(old_print, &record, kContactRecordSize);
     if (!removed && ShortText(record.RecordNo) == remove_number) {
       removed = true;
+      before = record;
       continue;
     }
     if (change.drop != nullptr && (*change.drop)(record)) continue;
@@ -119,7 +127,11 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
     write(change.insert[next]);
   }
   if (have_book) FileClose(in);
-  if (change.join != nullptr) (*change.join)(write_change, FingerprintValue(print), static_cast<int64_t>(print.total));
+  const BookPrints books = {FingerprintValue(old_print), static_cast<int64_t>(old_print.total),
+                            FingerprintValue(new_print), static_cast<int64_t>(new_print.total)};
+  if (change.join != nullptr) (*change.join)(write_change, books);
+  if (follow && removed)
+    follower(book, before, change.insert_count == 1 ? change.insert[0] : nullptr, write_change, books);
   // The copy takes the book's place in one step: the book is never missing from its name.
   CommitBookChange(write_change, change.insert_count == 1 ? "the record" : "the change");
 }
@@ -138,8 +150,11 @@ void DeleteRecord(const ContactRecord& record) {
   Rewrite change;
   change.remove = &record;
   change.deletion_work_file = true;
+  change.followed = true;
   RewriteBook(BookToChange(), change);
 }
+
+void FollowRecordChanges(RecordChangeFollower f) { follower = f; }
 
 void ReplaceRecord(const ContactRecord& record) {
   const ContactRecord copy = record;
@@ -148,6 +163,7 @@ void ReplaceRecord(const ContactRecord& record) {
   change.remove = &copy;
   change.insert = &insert;
   change.insert_count = 1;
+  change.followed = true;
   RewriteBook(BookToChange(), change);
 }
 

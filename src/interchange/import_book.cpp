@@ -299,8 +299,8 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     NumberImportCards(records, replacing, present_held, cards);
     summary.cards_kept = cards.contacts_kept;
   }
-  const BookChangeJoin join = [&](BookChange& change, uint64_t fingerprint, int64_t size) {
-    FinishImportCards(cards, &change, fingerprint, size);
+  const BookChangeJoin join = [&](BookChange& change, const BookPrints& prints) {
+    FinishImportCards(cards, &change, prints.new_fingerprint, prints.new_size);
   };
   const BookChangeJoin* with_cards = keep_cards ? &join : nullptr;
   if (replacing.records.empty()) {

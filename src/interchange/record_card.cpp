@@ -5,10 +5,11 @@
 #include "db/record_numbers.h"
 #include "interchange/line_input.h"
 #include "interchange/sync_fields.h"
-#include "interchange/sync_fields.h"
 #include "interchange/vcard_reader.h"
 #include "interchange/vcard_rewrite.h"
 #include "interchange/vcard_writer.h"
+#include "platform/clock.h"
+#include "platform/run_time_error.h"
 
 namespace {
 
@@ -87,4 +88,25 @@ bool EditKeptCard(BookCards& cards, const ContactRecord& before, const ContactRe
   RewriteVCard(card, after, changed, this_year, text);
   AddChangedCard(change, text, SyncedFieldsHash(after), number);
   return true;
+}
+
+void FollowRecordChange(const std::string& book, const ContactRecord& before, const ContactRecord* after,
+                        BookChange& book_change, const BookPrints& prints) {
+  if (ShortLength(before.RecordNo) == 0) return;
+  BookCards cards;
+  std::string reason;
+  if (!OpenBookCards(book, cards, reason)) RunTimeError(kDosReadError, "read " + reason);
+  const uint64_t number = PackedRecordNumber(before.RecordNo);
+  if (FindCardEntry(cards, number) == nullptr) return CloseBookCards(cards);
+  CardsChange change;
+  BeginCardsChange(book, change);
+  if (after == nullptr) {
+    DropCard(change, number);
+  } else if (!EditKeptCard(cards, before, *after, DosGetDate().year, change)) {
+    CloseBookCards(cards);
+    return AbandonCardsChange(change);
+  }
+  CloseBookCards(cards);
+  FinishCardsChange(change, prints.old_fingerprint, prints.old_size, prints.new_fingerprint, prints.new_size,
+                    &book_change);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "db/contact_record.h"
+#include "db/record_store.h"
 #include "interchange/cards_file.h"
 
 // Whether card, as it was read into record, holds anything the card made from record alone
@@ -30,3 +31,9 @@ void AppendCardOfRecord(BookCards& cards, const ContactRecord& record, int this_
 // a record with no card kept still has none. False where nothing is to be written.
 bool EditKeptCard(BookCards& cards, const ContactRecord& before, const ContactRecord& after, int this_year,
                   CardsChange& change);
+
+// The screen's Edit and Delete reach the card kept beside the record (a RecordChangeFollower):
+// an Edit rewrites the card's lines of the fields it changed (EditKeptCard), a Delete drops
+// the card, either in the book's change. A record with no card kept changes nothing here.
+void FollowRecordChange(const std::string& book, const ContactRecord& before, const ContactRecord* after,
+                        BookChange& change, const BookPrints& prints);

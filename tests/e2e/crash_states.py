@@ -165,6 +165,13 @@ COMMANDS = {
     "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0100a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "edit": Command(BOOKS, steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"), (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "delete": Command(BOOKS, steps=[("l", " Select "), (["Down", "Enter"], "Are You Sure?"), ("y", "Esc to quit.")]),
+    # The same on a contact whose card is kept (the import's, first in the list): the card
+    # changes with the book.
+    "edit-card": Command(BOOKS + ("qvl.crd",), setup=[["import", "in.vcf"]], together=[("qvl.db", "qvl.crd")],
+                         steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"),
+                                (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
+    "delete-card": Command(BOOKS + ("qvl.crd",), setup=[["import", "in.vcf"]], together=[("qvl.db", "qvl.crd")],
+                           steps=[("l", " Select "), ("Enter", "Are You Sure?"), ("y", "Esc to quit.")]),
     "settings": Command(BOOKS, steps=[("D", " Business Records")]),
     "print-to-file": Command(BOOKS, steps=[("P", "Print to Printer #1, #2, or to a file?"), ("F", "Filename to print to:"), (["out.prn", "Enter"], "Hit the highlighted key")]),
     # The imported card holds more than its record: it is kept beside the book.

@@ -13,24 +13,6 @@ fresh() {  # a folder whose book holds Adams and Brown, made by an import
   rm -rf qvl.* cards
   printf 'Last,First\r\nAdams,Ann\r\nBrown,Bo\r\n' | "$QVL" import --format csv - 2>/dev/null || fail "fresh import"
 }
-# The screen program run through keys, then ended with Esc.
-screen_run() {  # keys and texts to wait for, in turns: "keys..." "text" ...
-  tmux -L "$SOCK" kill-server 2>/dev/null || true
-  STARTS=$((${STARTS:-0} + 1))
-  SOCK="qvl-e2e-$$-$STARTS"
-  start_qvl
-  menu
-  keys x
-  wait_gone "Welcome"
-  while [ $# -gt 0 ]; do
-    # shellcheck disable=SC2086
-    keys $1
-    wait_for "$2"
-    shift 2
-  done
-  keys Escape
-  wait_for "EXIT=0"
-}
 change_new() { screen_run N "Record Entry/Update Screen" "Tab Clark" "Last: Clark" C-j ">   OK   <" Enter "Esc to quit."; }
 change_edit() {
   screen_run e " Select " Enter "Record Entry/Update Screen" "Tab End Z" "Last: AdamsZ" C-j ">   OK   <" Enter "Esc to quit."

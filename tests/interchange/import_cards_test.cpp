@@ -10,6 +10,7 @@
 
 #include "db/book_fingerprint.h"
 #include "db/contact_fixture.h"
+#include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/export_book.h"
 #include "interchange/import_book.h"
@@ -186,6 +187,41 @@ TEST_F(QvlTest, AReimportedCardTakesThePlaceOfTheKeptOne) {
   ASSERT_TRUE(Import(own, "qvl.db", &summary));
   EXPECT_EQ(summary.replaced, 1);
   EXPECT_EQ(Properties(Exported()), Properties(own));
+}
+
+// The screen's Edit and Delete, through the store, reach the kept card in the book's change:
+// the card's changed line only, then no card; the old book keeps finding its own (the undo's).
+TEST_F(QvlTest, TheScreensEditAndDeleteReachTheKeptCard) {
+  const std::string card = PhoneCard();
+  ASSERT_TRUE(Import(card));
+  FollowRecordChanges(FollowRecordChange);
+  const ContactRecord before = ReadBook("qvl.db")[0];
+  ContactRecord after = before;
+  SetShortText(after.Company, "Przyklad");
+  ReplaceRecord(after);
+  BookCards cards;
+  std::string reason;
+  ASSERT_TRUE(OpenBookCards("qvl.db", cards, reason)) << reason;
+  EXPECT_TRUE(CardsFitBook(cards));
+  const CardEntry* entry = FindCardEntry(cards, PackedRecordNumber(after.RecordNo));
+  ASSERT_NE(entry, nullptr);
+  std::string want = card;
+  const std::string org = "ORG:Przyk\xC5\x82" "ad Sp. z o.o.;Dzia\xC5\x82 Sprzeda\xC5\xBC" "y";
+  ASSERT_NE(want.find(org), std::string::npos);
+  want.replace(want.find(org), org.size(), "ORG:Przyklad");
+  EXPECT_EQ(std::string(CardText(cards, *entry)), want);
+  CloseBookCards(cards);
+
+  DeleteRecord(after);
+  ASSERT_TRUE(OpenBookCards("qvl.db", cards, reason)) << reason;
+  EXPECT_EQ(FindCardEntry(cards, PackedRecordNumber(after.RecordNo)), nullptr);
+  CloseBookCards(cards);
+  // The book before the Delete, put back, finds its card again.
+  std::filesystem::copy_file("qvl.db~", "qvl.db", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(OpenBookCards("qvl.db", cards, reason)) << reason;
+  EXPECT_NE(FindCardEntry(cards, PackedRecordNumber(after.RecordNo)), nullptr);
+  CloseBookCards(cards);
+  FollowRecordChanges(nullptr);
 }
 
 // A contact the book holds already is not added again, but its card goes to the record that
