@@ -1,5 +1,7 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace {
@@ -10,6 +12,8 @@ constexpr int kCtrl = 4;
 
 // A sequence longer than this without its final byte is garbage, not a key still arriving.
 constexpr size_t kLongestSequence = 32;
+// How far a burst is looked into: well past any key, and a long paste stays linear.
+constexpr size_t kLongestBurst = 1024;
 
 DecodedKey Key(size_t used, uint8_t ch) {
   return {DecodedKey::kKey, static_cast<int>(used), {ch, 0}, 1};
@@ -258,4 +262,12 @@ DecodedKey DecodeKey(std::string_view pending, bool esc_delay_over) {
   if (c == 27) return DecodeEscape(pending, esc_delay_over);
   if (c < 128) return CharKey(1, c);
   return DecodeUtf8(pending, esc_delay_over);
+}
+
+DecodedKey DecodeKeyAt(std::string_view pending, std::span<const int64_t> arrived, int64_t now) {
+  const size_t most = std::min(pending.size(), kLongestBurst);
+  size_t burst = 1;
+  while (burst < most && arrived[burst] - arrived[burst - 1] < kEscDelayMicros) ++burst;
+  const bool over = burst < pending.size() || now - arrived[burst - 1] >= kEscDelayMicros;
+  return DecodeKey(pending.substr(0, burst), over);
 }

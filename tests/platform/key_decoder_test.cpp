@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
@@ -174,6 +177,75 @@ TEST(KeyDecoder, AfterTheDelayEveryPrefixIsTaken) {
       EXPECT_GE(key.used, 1);
       EXPECT_LE(key.used, static_cast<int>(n));
     }
+  }
+}
+
+// Bytes as the terminal's reads brought them: each run of bytes with the millisecond it came.
+struct Arrival {
+  std::string bytes;
+  int64_t ms;
+};
+
+// Every key the pending bytes give at now_ms, as the presenter takes them, and how many bytes
+// still wait for the rest of their key.
+std::pair<std::string, size_t> KeysAt(const std::vector<Arrival>& reads, int64_t now_ms) {
+  std::string pending;
+  std::vector<int64_t> arrived;
+  for (const Arrival& a : reads) {
+    pending += a.bytes;
+    arrived.insert(arrived.end(), a.bytes.size(), a.ms * 1000);
+  }
+  std::string keys;
+  size_t at = 0;
+  while (at < pending.size()) {
+    const DecodedKey key = DecodeKeyAt(std::string_view(pending).substr(at),
+                                       std::span(arrived).subspan(at), now_ms * 1000);
+    if (key.kind == kNeedMore) break;
+    keys.append(reinterpret_cast<const char*>(key.bios), key.bios_count);
+    at += static_cast<size_t>(key.used);
+  }
+  return {keys, pending.size() - at};
+}
+
+// Only bytes that came in one burst make one key, however late they are read: keys typed
+// ahead while the system was busy are each their own.
+TEST(KeyDecoder, OneBurstIsOneSequence) {
+  const struct {
+    std::vector<Arrival> reads;
+    int64_t now_ms;
+    std::string keys;
+    size_t left;
+  } cases[] = {
+      // Esc and a letter typed apart: Esc, then the letter; sent together by Alt: Alt+C.
+      {{{"\x1b", 0}, {"c", 200}}, 300, Ch(27) + "c", 0},
+      {{{"\x1b" "c", 0}}, 0, Ext(46), 0},
+      {{{"p1", 0}, {"\x1b", 300}, {"c", 500}}, 500, "p1" + Ch(27) + "c", 0},
+      {{{"\x1b", 0}, {"\x1b", 100}, {"c", 200}}, 200, Ch(27) + Ch(27) + "c", 0},
+      // A sequence split within the delay, each part close to the one before, is one key.
+      {{{"\x1b", 0}, {"[A", 5}}, 5, Ext(72), 0},
+      {{{"\x1b", 0}, {"[", 20}, {"1;5", 40}, {"D", 60}}, 60, Ext(115), 0},
+      {{{"\x1b", 0}, {"O", 10}, {"P", 20}, {"\x1b", 200}, {"x", 400}}, 400,
+       Ext(59) + Ch(27) + "x", 0},
+      {{{"\x1b[13;5u", 0}, {"\r", 100}}, 100, Ch(10) + Ch(13), 0},
+      // Its rest too late: Esc, and the rest as typed.
+      {{{"\x1b", 0}, {"[A", 100}}, 100, Ch(27) + "[A", 0},
+      // The last burst waits for the delay, counted from its last byte.
+      {{{"\x1b", 0}}, 10, "", 1},
+      {{{"\x1b", 0}}, 30, Ch(27), 0},
+      {{{"a", 0}, {"\x1b[1;5", 10}}, 30, "a", 5},
+      {{{"a", 0}, {"\x1b[1;5", 10}}, 40, "a" + Ch(27) + "[1;5", 0},
+      // A character whose bytes came apart is no character.
+      {{{"\xc3", 0}, {"\xa9", 100}}, 100, "", 0},
+      {{{"\xc3", 0}, {"\xa9", 10}}, 10, Ch(0x82), 0},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const Arrival& a : c.reads)
+      trace += testing::PrintToString(a.bytes) + "@" + std::to_string(a.ms) + " ";
+    SCOPED_TRACE(trace + "at " + std::to_string(c.now_ms));
+    const auto [keys, left] = KeysAt(c.reads, c.now_ms);
+    EXPECT_EQ(testing::PrintToString(keys), testing::PrintToString(c.keys));
+    EXPECT_EQ(left, c.left);
   }
 }
 }  // namespace
