@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "platform/run_time_error.h"
 #include "platform/screen_diff.h"
 #include "platform/terminal_colour.h"
+#include "platform/terminal_input.h"
 #include "platform/terminal_signals.h"
 #include "platform/terminal_type.h"
 
@@ -35,12 +37,6 @@ constexpr char kTooSmall[] = "Please make the terminal at least 80 columns by 25
 // take them; switching off goes in the reverse order.
 constexpr char kModifiedKeysOn[] = "\x1b[>4;1m\x1b[>1u";
 constexpr char kModifiedKeysOff[] = "\x1b[<u\x1b[>4;0m";
-
-int64_t MonotonicMicros() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1'000'000LL + ts.tv_nsec / 1000;
-}
 
 // A terminfo string, or empty where the terminal has none.
 std::string Capability(const char* name) {
@@ -93,7 +89,7 @@ class TerminalPresenter : public Presenter {
   void HandleResize();
   void UpdateRestoreBytes();
   void DecodePending(std::deque<uint8_t>& keys, int64_t now);
-  void ReadInput();
+  void TakeInput();
   void Restore();
 
   bool active_ = false;
@@ -119,9 +115,9 @@ class TerminalPresenter : public Presenter {
   attr_t cell_attrs_[256] = {};
   short cell_pairs_[256] = {};
 
-  // Input bytes not yet a whole key, and when the last of them came.
+  // Input bytes not yet a whole key, and when each of them came.
   std::string pending_;
-  int64_t last_arrival_us_ = 0;
+  std::vector<int64_t> arrived_;
 };
 
 bool TerminalPresenter::Start() {
@@ -157,6 +153,12 @@ bool TerminalPresenter::Start() {
   noecho();
   keypad(stdscr, FALSE);  // keys are decoded here, from the bytes, without ncurses' delays
   typeahead(-1);          // a refresh always completes, keys waiting or not
+  if (!StartTerminalInput(STDIN_FILENO)) {
+    const int error = errno;
+    Restore();
+    std::fprintf(stderr, "qvl: cannot read the keyboard: %s\n", std::strerror(error));
+    return false;
+  }
 
   if (has_colors() && start_color() == OK) {
     const std::string restore = Capability("oc");
@@ -331,26 +333,22 @@ void TerminalPresenter::Show(const ScreenView& view) {
 }
 
 void TerminalPresenter::DecodePending(std::deque<uint8_t>& keys, int64_t now) {
-  const bool esc_delay_over = now - last_arrival_us_ >= kEscDelayMicros;
-  while (!pending_.empty()) {
-    const DecodedKey key = DecodeKey(pending_, esc_delay_over);
-    if (key.kind == DecodedKey::kNeedMore) return;
+  size_t at = 0;
+  while (at < pending_.size()) {
+    const DecodedKey key =
+        DecodeKeyAt(std::string_view(pending_).substr(at), std::span(arrived_).subspan(at), now);
+    if (key.kind == DecodedKey::kNeedMore) break;
     if (key.kind == DecodedKey::kKey) keys.insert(keys.end(), key.bios, key.bios + key.bios_count);
     if (key.dropped_character) Click();
-    pending_.erase(0, static_cast<size_t>(std::max(key.used, 1)));
+    at += static_cast<size_t>(std::max(key.used, 1));
   }
+  pending_.erase(0, at);
+  arrived_.erase(arrived_.begin(), arrived_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-void TerminalPresenter::ReadInput() {
-  char buffer[256];
-  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-  if (n > 0) {
-    pending_.append(buffer, static_cast<size_t>(n));
-    last_arrival_us_ = MonotonicMicros();
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    // The terminal is gone: end as a hang-up ends us.
-    raise(SIGHUP);
-  }
+void TerminalPresenter::TakeInput() {
+  // The terminal is gone: end as a hang-up ends us.
+  if (!TakeTerminalInput(pending_, arrived_)) raise(SIGHUP);
 }
 
 void TerminalPresenter::WaitKeys(int64_t timeout_us, std::deque<uint8_t>& keys) {
@@ -369,10 +367,10 @@ void TerminalPresenter::WaitKeys(int64_t timeout_us, std::deque<uint8_t>& keys) 
 
     int64_t wait = deadline < 0 ? -1 : std::max<int64_t>(0, deadline - now);
     if (!pending_.empty()) {  // the rest of a sequence, or a lone Esc once the delay is out
-      const int64_t esc_left = std::max<int64_t>(0, last_arrival_us_ + kEscDelayMicros - now);
+      const int64_t esc_left = std::max<int64_t>(0, arrived_.back() + kEscDelayMicros - now);
       if (wait < 0 || esc_left < wait) wait = esc_left;
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resize_fd_, POLLIN, 0}};
+    pollfd fds[2] = {{TerminalInputReadyFd(), POLLIN, 0}, {resize_fd_, POLLIN, 0}};
     timespec limit{static_cast<time_t>(wait / 1'000'000), static_cast<long>(wait % 1'000'000) * 1000};
     const int ready = ppoll(fds, resize_fd_ >= 0 ? 2 : 1, wait < 0 ? nullptr : &limit, nullptr);
     if (ready <= 0) continue;
@@ -380,7 +378,7 @@ void TerminalPresenter::WaitKeys(int64_t timeout_us, std::deque<uint8_t>& keys) 
       HandleResize();
       if (have_view_) Paint();
     }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+    if (fds[0].revents & POLLIN) TakeInput();
   }
 }
 
@@ -391,6 +389,7 @@ void TerminalPresenter::Restore() {
   if (!active_) return;
   active_ = false;
   HoldTerminatingSignals();
+  StopTerminalInput();
   std::fflush(stdout);
   if (modified_keys_) WriteOut(kModifiedKeysOff);
   // endwin gives redefined colours back (orig_colors), leaves the alternate screen and sets
