@@ -34,6 +34,24 @@ TEST(Cp437, GlyphsTheSystemDrawsWith) {
   }
 }
 
+// The whole code page, a row of 16 bytes a line, as its chart draws it: the control codes'
+// glyphs, ASCII, the letters and signs, the box drawing and the Greek and mathematical signs.
+// 0 and 255 (NUL and the no-break space) are blanks.
+TEST(Cp437, EveryByteShowsTheCodePagesGlyph) {
+  const char* const kRows[16] = {
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼", " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+      "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno", "pqrstuvwxyz{|}~⌂",
+      "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ", "áíóúñÑªº¿⌐¬½¼¡«»", "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀", "αßΓπΣσµτΦΘΩδ∞φε∩", "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ",
+  };
+  for (int row = 0; row < 16; ++row) {
+    std::string shown;
+    for (int b = row * 16; b < row * 16 + 16; ++b)
+      AppendUtf8(shown, Cp437Glyph(static_cast<uint8_t>(b)));
+    EXPECT_EQ(shown, kRows[row]) << "bytes " << row * 16 << " to " << row * 16 + 15;
+  }
+}
+
 TEST(Cp437, TextAsGlyphsIsTheScreensGlyphs) {
   // Every byte, alone and between runs of ASCII, comes out as the glyph the screen shows.
   std::string all, expected;
