@@ -2,8 +2,7 @@
 # C on a fixed date: the month's box and grid, today in its own colour, any key back to the
 # menu with nothing left behind.
 source "$(dirname "$0")/lib.sh"
-command -v faketime >/dev/null ||
-  { echo "SKIP: faketime is not installed"; exit 77; }
+need faketime
 : > "$WORK/zips.db"
 # The clock starts at a fixed moment and runs on from there.
 cat > "$WORK/qvl-on-date" <<EOF2

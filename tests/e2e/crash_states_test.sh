@@ -11,9 +11,8 @@
 # crash_states.py). Then the same explorer on a program whose flushes do nothing must find lost
 # files and a new book without its backup, or it proves nothing.
 source "$(dirname "$0")/lib.sh"
-command -v strace > /dev/null || { echo "SKIP: no strace"; exit 77; }
-strace -o /dev/null true 2> /dev/null || { echo "SKIP: strace cannot trace here"; exit 77; }
-command -v python3 > /dev/null || { echo "SKIP: no python3"; exit 77; }
+need_strace
+need python3
 explorer="$SRC/tests/e2e/crash_states.py"
 
 python3 "$explorer" "$QVL" || { echo "FAIL: a crash state lost data"; exit 1; }

@@ -3,10 +3,7 @@
 # RADICALE_PID (the caller's trap stops it by pid).
 
 # Skips the test (77) where radicale or vdirsyncer is missing.
-need_dav_tools() {
-  command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
-  command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
-}
+need_dav_tools() { need radicale vdirsyncer; }
 
 start_radicale() {
   mkdir -p "$WORK/store"

@@ -13,10 +13,9 @@ mkdir "$DISK"
 trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; umount -l "$DISK" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=$((32 * PAGE)) qvl-disk-full "$DISK" 2>/dev/null; then
   MODE=tmpfs
-elif command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-  MODE=strace
 else
-  echo "SKIP: neither a tmpfs mount nor strace here"; exit 77
+  need_strace
+  MODE=strace
 fi
 BOOK="$DISK/qvl.db"
 

@@ -3,7 +3,7 @@
 # milliseconds after their ESC are still F1 and the arrow; an ESC and a letter further apart
 # than the Esc delay are Esc and then the letter; a lone Esc is the Esc key.
 source "$(dirname "$0")/lib.sh"
-command -v python3 > /dev/null || { echo "SKIP: no python3"; exit 77; }
+need python3
 : > "$WORK/zips.db"
 FIFO="$WORK/.keys"
 mkfifo "$FIFO"

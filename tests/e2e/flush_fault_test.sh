@@ -5,8 +5,7 @@
 # error saying the record is in the book, and it is.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/books.sh"
-command -v strace >/dev/null || exit 77
-strace -o /dev/null -e inject=fsync:error=EIO:when=1000 true 2>/dev/null || exit 77
+need_strace -e inject=fsync:error=EIO:when=1000
 cp "$SRC/data/zips.db" "$WORK/zips.db"
 cd "$WORK"
 # A search without a match (exit 1) makes the settings with their defaults.

@@ -13,8 +13,7 @@
 # qvl.ini is whole (old or new), nextnumber is above every record number stored, and the next
 # start runs the command to its end, leaving no work file of its kind behind.
 
-command -v strace > /dev/null || { echo "SKIP: no strace"; exit 77; }
-strace -o /dev/null true 2> /dev/null || { echo "SKIP: strace cannot trace here"; exit 77; }
+need_strace
 
 KILL_SYSCALLS=(write fsync rename close)
 SNAP="$WORK/.snap"

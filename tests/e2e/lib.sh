@@ -10,6 +10,27 @@ trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 fail() { echo "FAIL: $*"; echo "--- screen:"; screen_text; exit 1; }
 
+# A test that cannot run here says why in one line and exits 77, which ctest counts as skipped.
+# .ci/run reads that line: a tool missing is an install step CI lacks and fails the run, while
+# what the machine itself forbids ("this machine: ...") is only reported, loudly.
+skip_missing() { echo "SKIP: needs $*"; exit 77; }
+skip_machine() { echo "SKIP: this machine: $*"; exit 77; }
+need() {  # tool...
+  local tool
+  for tool; do command -v "$tool" > /dev/null || skip_missing "$tool"; done
+}
+# strace that traces the program, taking the options given (an inject= the test relies on).
+# Where the kernel refuses to let a process be traced, no install helps.
+need_strace() {  # [strace option...]
+  need strace
+  local refused
+  refused=$(strace -o /dev/null true 2>&1) ||
+    skip_machine "the kernel refuses ptrace, strace cannot trace (${refused%%$'\n'*})"
+  [ $# -eq 0 ] || strace -qq -o /dev/null "$@" true 2> /dev/null ||
+    skip_missing "a strace that takes $*"
+}
+need tmux
+
 # Starts qvl in the folder; the shell then reports its exit code and the terminal's modes
 # before and after, and waits.
 start_qvl() {

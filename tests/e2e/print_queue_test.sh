@@ -6,8 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 # The scheduler and lpadmin live in sbin, which an ordinary user's PATH may leave out.
 export PATH="$PATH:/usr/sbin:/sbin"
-command -v cupsd >/dev/null && command -v lp >/dev/null ||
-  { echo "SKIP: the print scheduler and client are not installed (cups-daemon, cups-client)"; exit 77; }
+need cupsd lp lpadmin
 
 CUPS="$WORK/cups"
 CUPSD_PID=""

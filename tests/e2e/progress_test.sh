@@ -4,9 +4,7 @@
 # and "Retrieving..." before the record a single match opens.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/books.sh"
-command -v strace >/dev/null || { echo "SKIP: strace is not installed"; exit 77; }
-strace -qq -o /dev/null -e inject=read:delay_exit=1 true 2>/dev/null ||
-  { echo "SKIP: strace cannot trace here"; exit 77; }
+need_strace -e inject=read:delay_exit=1
 : > "$WORK/zips.db"
 # 300 records, four reads of the book; the one match for "zed" is the last.
 for i in $(seq 1 299); do record "$(printf %05d "$i")" "Name$i" Al; done > "$WORK/qvl.db"

@@ -3,8 +3,7 @@
 # finishes the work, with no contact lost or doubled, no conflict made up and no work file
 # left in the card folder; a sync after that has nothing to do.
 source "$(dirname "$0")/lib.sh"
-command -v strace > /dev/null || { echo "SKIP: no strace"; exit 77; }
-strace -o /dev/null true 2> /dev/null || { echo "SKIP: strace cannot trace here"; exit 77; }
+need_strace
 
 BOOK_DIR="$WORK/book"
 CARDS="$WORK/cards"

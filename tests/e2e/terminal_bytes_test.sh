@@ -7,9 +7,7 @@
 # ESC, BEL, BS, CR, LF, SI/SO, DEL, no C1 character in the UTF-8). The screen shows the code
 # page 437 glyphs.
 source "$(dirname "$0")/lib.sh"
-for tool in perl infocmp tic; do
-  command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
-done
+need perl infocmp tic
 : > "$WORK/zips.db"
 BYTES="$WORK/.bytes"
 
@@ -45,7 +43,8 @@ infocmp -x -1 "$base" | sed -E \
   -e 's/^\tcr=.*/\tcr=\\E[G,/' -e 's/^\tcub1=.*/\tcub1=\\E[D,/' -e 's/^\tcud1=.*/\tcud1=\\E[B,/' \
   -e 's/^\tind=.*/\tind=\\ED,/' -e '/^\t(ht|cbt|bel|acsc|enacs|smacs|rmacs|is2|rs2)=/d' \
   -e 's/\^[NOGHIJM]//g; s/\\01[67]//g; s/\\00[7]//g' > "$WORK/terminfo/src"
-tic -x -o "$WORK/terminfo" "$WORK/terminfo/src" 2>/dev/null || { echo "SKIP: tic failed"; exit 77; }
+tic -x -o "$WORK/terminfo" "$WORK/terminfo/src" 2>/dev/null ||
+  skip_missing "a tic that compiles the pane's terminal description"
 
 # qvl starts once the pane's output is being recorded.
 start_recorded "$BYTES" "TERM=qvl-plain TERMINFO=\"$WORK/terminfo\" \"$QVL\""

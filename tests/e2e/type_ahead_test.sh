@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Keys typed while qvl is busy, here printing to a command that takes two seconds, are each
+# Keys typed while qvl is busy, here printing to a command that takes three seconds, are each
 # the key typed however late qvl reads them: an Esc and a letter typed apart are Esc and the
 # letter, not Alt with the letter. Esc and C end the program; C, Esc, C, N and Esc open the
 # calendar, close it, open it again, close it and end.
@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/books.sh"
 : > "$WORK/zips.db"
 record 00001 Adams Ann > "$WORK/qvl.db"
-printf 'QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nLPT1=|sleep 2; cat > /dev/null\r\n' \
+printf 'QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nLPT1=|sleep 3; cat > /dev/null\r\n' \
   > "$WORK/qvl.ini"
 
 # Prints to LPT1, then types the keys given while the printout runs, a fifth of a second apart.

@@ -106,7 +106,7 @@ TEST_F(FolderLockTest, FolderWhereTheLockCannotBeCreatedStopsWithTheCreateError)
     _exit(0);
   });
   chmod(".", 0755);
-  if (r.exit_code == 77) GTEST_SKIP() << "cannot drop root";
+  if (r.exit_code == 77) GTEST_SKIP() << "SKIP: this machine: root cannot become an ordinary user";
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(r.err, "Runtime error 5 at create qvl.lck (Permission denied)\n");
   EXPECT_FALSE(FileThere("qvl.lck"));
