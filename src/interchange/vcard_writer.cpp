@@ -21,6 +21,9 @@ void AppendFoldedLine(std::string& out, std::string_view line, std::string_view 
   while (line.size() - pos > room) {
     size_t cut = pos + room;
     while (cut > pos && (static_cast<uint8_t>(line[cut]) & 0xC0) == 0x80) --cut;
+    // No character starts in the room: the bytes are no UTF-8 (a card's own group or
+    // parameters, kept as they came), cut where the room ends.
+    if (cut == pos) cut = pos + room;
     out.append(line, pos, cut - pos);
     out += eol;
     out += ' ';

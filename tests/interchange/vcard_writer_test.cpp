@@ -57,4 +57,13 @@ TEST_F(QvlTest, VCardWriterFoldsAt75OctetsBetweenCharacters) {
   EXPECT_NE(unfolded.find("\nNOTE:" + e60 + "\\n" + e60 + "\\n" + e60 + "\\n" + e60 + "\n"), std::string::npos);
 }
 
+// A card's own bytes that are no UTF-8 (a group of a run of continuation bytes, kept as it
+// came) are folded all the same, where the room ends, and not one is lost.
+TEST_F(QvlTest, VCardFoldsALineOfNoCharactersWhereTheRoomEnds) {
+  const std::string line = std::string(200, '\x9A') + ".TEL:555";
+  std::string out;
+  AppendFoldedLine(out, line, "\r\n");
+  EXPECT_EQ(out, line.substr(0, 75) + "\r\n " + line.substr(75, 74) + "\r\n " + line.substr(149) + "\r\n");
+}
+
 }  // namespace
