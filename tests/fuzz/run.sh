@@ -31,7 +31,8 @@ export FUZZ_FLAGS="${flags[*]}"
 
 fuzzers=("$@")
 [ ${#fuzzers[@]} -gt 0 ] || fuzzers=(key_decoder_fuzz ini_file_fuzz contact_readers_fuzz contact_record_fuzz
-                                   zip_database_fuzz record_browser_fuzz)
+                                   zip_database_fuzz record_browser_fuzz sync_state_fuzz
+                                   vcard_rewrite_fuzz)
 pids=()
 for fuzzer in "${fuzzers[@]}"; do
   clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/$fuzzer.cpp" "${objects[@]}" \
@@ -65,6 +66,9 @@ for fuzzer in "${fuzzers[@]}"; do
   [ "$fuzzer" = contact_record_fuzz ] && max_len=$((670 * 12 + 100))
   # Lines enough to page a 15-row window twice.
   [ "$fuzzer" = record_browser_fuzz ] && max_len=$((81 * 40 + 256))
+  # A state of a few pairs; two cards of a phone's size.
+  [ "$fuzzer" = sync_state_fuzz ] && max_len=2048
+  [ "$fuzzer" = vcard_rewrite_fuzz ] && max_len=4096
   # Seeds kept in the tree are read as a second corpus; what the run finds goes to the first.
   seeds=("$root/tests/fuzz/seeds/${fuzzer%_fuzz}")
   [ -d "${seeds[0]}" ] || seeds=()
