@@ -40,14 +40,19 @@ start_qvl() {
   tmux -L "$SOCK" set -g status off >/dev/null
 }
 
+# Stops the pane's server for a new one. A server just told to stop may still be shutting
+# down: the new one gets a socket of its own.
+new_server() {
+  tmux -L "$SOCK" kill-server 2>/dev/null || true
+  STARTS=$((${STARTS:-0} + 1))
+  SOCK="qvl-e2e-$$-$STARTS"
+}
+
 # Starts a pane whose output is recorded in the file $1 from its first byte: the pane runs the
 # shell text $2 once the recording has begun, then reports its exit code and waits.
 start_recorded() {
   rm -f "$WORK/.piping"
-  tmux -L "$SOCK" kill-server 2>/dev/null || true
-  # A server just told to stop may still be shutting down: the new pane gets a socket of its own.
-  STARTS=$((${STARTS:-0} + 1))
-  SOCK="qvl-e2e-$$-$STARTS"
+  new_server
   tmux -L "$SOCK" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
     "while [ ! -e .piping ]; do sleep 0.02; done; $2; echo \"EXIT=\$?\"; sleep 120"
   tmux -L "$SOCK" set -g escape-time 0 >/dev/null
@@ -83,9 +88,7 @@ menu() { wait_for "Hit the highlighted key of your choice, or Esc to quit."; }
 # The screen program started afresh (a server of its own), run through keys past the welcome,
 # then ended with Esc.
 screen_run() {  # keys and texts to wait for, in turns: "keys..." "text" ...
-  tmux -L "$SOCK" kill-server 2>/dev/null || true
-  STARTS=$((${STARTS:-0} + 1))
-  SOCK="qvl-e2e-$$-$STARTS"
+  new_server
   start_qvl
   menu
   keys x

@@ -12,9 +12,7 @@ printf 'QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nLPT1=|sleep 3; cat > /dev/null\r
 
 # Prints to LPT1, then types the keys given while the printout runs, a fifth of a second apart.
 print_then_type() {
-  tmux -L "$SOCK" kill-server 2>/dev/null || true
-  RUN=$((${RUN:-0} + 1))
-  SOCK="qvl-e2e-$$-$RUN"
+  new_server
   start_qvl
   menu
   keys p
