@@ -5,9 +5,8 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/books.sh"
 source "$(dirname "$0")/dav.sh"
-command -v radicale > /dev/null || { echo "SKIP: no radicale"; exit 77; }
-command -v vdirsyncer > /dev/null || { echo "SKIP: no vdirsyncer"; exit 77; }
-/usr/bin/python3 -c 'import icalendar' 2> /dev/null || { echo "SKIP: no python3-icalendar"; exit 77; }
+need_dav_tools
+need_python_module icalendar python3-icalendar
 RADICALE_PID=""
 trap '[ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 

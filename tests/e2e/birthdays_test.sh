@@ -7,9 +7,8 @@
 # changed.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/books.sh"
-command -v faketime > /dev/null || { echo "SKIP: no faketime"; exit 77; }
-command -v khal > /dev/null || { echo "SKIP: no khal"; exit 77; }
-/usr/bin/python3 -c 'import icalendar' 2> /dev/null || { echo "SKIP: no python3-icalendar"; exit 77; }
+need faketime khal
+need_python_module icalendar python3-icalendar
 cp "$SRC/data/zips.db" "$WORK/"
 printf 'QVLFILE=qvl.db\r\nCURRENTFILE=qvl.db\r\nBUSINESSFILE=qvlbus.db\r\nMISCFILE=qvlmisc.db\r\nNEXTNUMBER=8\r\n' > "$WORK/qvl.ini"
 {

@@ -19,6 +19,9 @@ need() {  # tool...
   local tool
   for tool; do command -v "$tool" > /dev/null || skip_missing "$tool"; done
 }
+need_python_module() {  # module, its Debian package: in the system's python3
+  /usr/bin/python3 -c "import $1" 2> /dev/null || skip_missing "$2"
+}
 # strace that traces the program, taking the options given (an inject= the test relies on).
 # Where the kernel refuses to let a process be traced, no install helps.
 need_strace() {  # [strace option...]

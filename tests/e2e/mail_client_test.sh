@@ -4,7 +4,7 @@
 # neomutt, its query_command set to it, takes the address chosen from its address prompt's
 # query into the To field. qvl show prints one contact whole, or its card.
 source "$(dirname "$0")/lib.sh"
-command -v neomutt > /dev/null || { echo "SKIP: no neomutt"; exit 77; }
+need neomutt
 cp "$SRC/data/zips.db" "$WORK/zips.db"
 cd "$WORK"
 
