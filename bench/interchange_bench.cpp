@@ -9,12 +9,16 @@
 //   from (every contact already there), against a read of the file and the book plus one
 //   durable write of both books' records: what a plain merge of the two would cost;
 // - peak memory of export, search and import at 1,000 and 100,000 contacts, one fresh process
-//   each: export and search stay flat, import holds the new records and no more.
+//   each: export and search stay flat, import holds the new records and no more;
+// - the cards kept beside the records: an import of 100,000 cards as a phone writes them (each
+//   holding more than its record, so each is kept) against the same import keeping none, in
+//   time and in peak memory, and the export of the book that keeps them.
 // Timings are medians of alternating runs of the operation and its baseline.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include "bench_util.h"
 #include "db/book_state.h"
 #include "db/contact_record.h"
+#include "db/own_files.h"
 #include "interchange/export_book.h"
 #include "interchange/import_book.h"
 #include "interchange/search_book.h"
@@ -87,15 +92,82 @@ void Export(const char* book, ContactFormat format, const char* file) {
   FileClose(out);
 }
 
-void Import(const char* file, ContactFormat format, const char* book) {
+// A book and its cards gone, for an import into a new book.
+void FreshBook(const char* book) {
+  std::remove(book);
+  std::remove(CardsFileName(book).c_str());
+}
+
+void Import(const char* file, ContactFormat format, const char* book, bool keep_cards = true) {
   DosFile in;
   std::string reason;
   if (!FileTryOpenInput(in, file, reason)) Die(file);
   LineInput lines = LinesOfFile(in);
   ImportSummary summary;
   ReadError error;
-  if (!ImportContacts(lines, format, book, summary, error)) Die("import");
+  ImportOptions options;
+  options.keep_cards = keep_cards;
+  if (!ImportContacts(lines, format, book, summary, error, options)) Die("import");
   FileTryClose(in);
+}
+
+int64_t SizeOf(const char* file) { return static_cast<int64_t>(fs::file_size(file)); }
+
+// Contact i as a phone writes it: its fields, and two e-mail addresses, a labelled third phone,
+// a web page and a nickname, which its record cannot hold.
+void MakePhoneCards(const char* name, int records) {
+  FILE* f = std::fopen(name, "wb");
+  if (!f) Die(name);
+  for (int i = 0; i < records; ++i) {
+    const ContactRecord r = Person(i);
+    const std::string last = ShortText(r.Last);
+    std::fprintf(f,
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Phone//EN\r\nN:%s;Alexandra;;;\r\nFN:Alexandra %s\r\n"
+                 "NICKNAME:Alex\r\nORG:%s\r\nEMAIL;type=INTERNET;type=HOME;type=pref:alex%d@example.com\r\n"
+                 "EMAIL;type=INTERNET;type=WORK:a.%s@company.example\r\nTEL;type=CELL;type=VOICE;type=pref:"
+                 "(217) 555-0100\r\nTEL;type=HOME;type=VOICE:(217) 555-0199\r\nitem1.TEL:(217) 555-0142\r\n"
+                 "item1.X-ABLabel:_$!<Other>!$_\r\nADR;type=HOME;type=pref:;;1234 North Springfield Avenue;"
+                 "Springfield;IL;62701-1234;USA\r\nURL;type=HOME:https://alex%d.example.com/\r\n"
+                 "NOTE:Met at the spring fair; prefers calls after six.\r\nBDAY:1970-04-15\r\nUID:%08x-phone\r\n"
+                 "END:VCARD\r\n",
+                 last.c_str(), last.c_str(), ShortText(r.Company).c_str(), i, last.c_str(), i, i);
+  }
+  std::fclose(f);
+}
+
+// The import of a phone's cards keeping them beside the records, against the same keeping none;
+// the export of the book that keeps them, against its baseline.
+void CardTimings(int records, int reps) {
+  MakePhoneCards("phone.vcf", records);
+  // qvl's own export, whose cards hold nothing more and are looked at only, and a phone's
+  // cards, each of which is kept.
+  for (const auto& [name, file] : {std::pair{"import own, cards kept", "book.vcf"},
+                                   std::pair{"import phone, kept", "phone.vcf"}}) {
+    std::vector<double> kept, none;
+    for (int i = 0; i < reps; ++i) {
+      none.push_back(Ms([&] {
+        FreshBook("phones.db");
+        Import(file, ContactFormat::VCard, "phones.db", false);
+      }));
+      kept.push_back(Ms([&] {
+        FreshBook("phones.db");
+        Import(file, ContactFormat::VCard, "phones.db", true);
+      }));
+    }
+    const double k = Median(kept), n = Median(none);
+    std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s  (baseline: the import keeping none)\n", name, records, k, n,
+                k / n, 1.5, k / n <= 1.5 ? "" : "  over");
+  }
+  Export("phones.db", ContactFormat::VCard, "phones-out.vcf");
+  const int64_t bytes = SizeOf("phones-out.vcf");
+  std::vector<double> ops, bases;
+  for (int i = 0; i < reps; ++i) {
+    bases.push_back(Ms([&] { ReadAndWriteDurably({"phones.db"}, bytes); }));
+    ops.push_back(Ms([&] { Export("phones.db", ContactFormat::VCard, "phones-out.vcf"); }));
+  }
+  const double o = Median(ops), b = Median(bases);
+  std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s\n", "export, cards kept", records, o, b, o / b, 2.0,
+              o / b <= 2.0 ? "" : "  over");
 }
 
 void Search(const char* book) {
@@ -105,8 +177,6 @@ void Search(const char* book) {
   SearchBook(book, "company 42", false, out);
   FileClose(out);
 }
-
-int64_t SizeOf(const char* file) { return static_cast<int64_t>(fs::file_size(file)); }
 
 void Timings() {
   constexpr int kRecords = 100000;
@@ -140,7 +210,7 @@ void Timings() {
     std::vector<double> ops, bases;
     for (int i = 0; i < kReps; ++i) {
       bases.push_back(Ms([&] { ReadAndWriteDurably({c.file}, SizeOf("qvl.db")); }));
-      std::remove("copy.db");
+      FreshBook("copy.db");
       ops.push_back(Ms([&] { Import(c.file, c.format, "copy.db"); }));
     }
     const double o = Median(ops), b = Median(bases);
@@ -155,6 +225,7 @@ void Timings() {
     std::vector<double> ops, bases;
     for (int i = 0; i < kReps; ++i) {
       bases.push_back(Ms([&] { ReadAndWriteDurably({"book.csv", c.file}, 2 * SizeOf("qvl.db")); }));
+      FreshBook("copy.db");
       fs::copy_file(c.file, "copy.db", fs::copy_options::overwrite_existing);
       ops.push_back(Ms([&] { Import("book.csv", c.format, "copy.db"); }));
     }
@@ -162,9 +233,11 @@ void Timings() {
     std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s\n", c.name, kRecords, o, b, o / b, c.target,
                 o / b <= c.target ? "" : "  over");
   }
+  CardTimings(kRecords, kReps);
 }
 
-const char* kPeakOps[] = {"(process only)", "export vCard", "search", "import vCard"};
+const char* kPeakOps[] = {"(process only)", "export vCard", "search", "import vCard", "import phone, none kept",
+                          "import phone, kept", "export, cards kept"};
 
 // One operation in a process of its own, so that its peak resident size is its own.
 int RunForPeak(const std::vector<std::string>& args) {
@@ -177,8 +250,13 @@ int RunForPeak(const std::vector<std::string>& args) {
   const std::string cards = "peak" + std::to_string(records) + ".vcf";
   if (name == "export vCard") Export(book.c_str(), ContactFormat::VCard, "peak-out.vcf");
   if (name == "search") Search(book.c_str());
-  std::remove("peak-copy.db");
+  FreshBook("peak-copy.db");
   if (name == "import vCard") Import(cards.c_str(), ContactFormat::VCard, "peak-copy.db");
+  const std::string phone = "peak-phone" + std::to_string(records) + ".vcf";
+  if (name == "import phone, none kept") Import(phone.c_str(), ContactFormat::VCard, "peak-copy.db", false);
+  if (name == "import phone, kept") Import(phone.c_str(), ContactFormat::VCard, "peak-copy.db", true);
+  if (name == "export, cards kept") Export(("peak-phones" + std::to_string(records) + ".db").c_str(), ContactFormat::VCard,
+                                           "peak-out.vcf");
   // Not among the peaks: a CSV import alone, for a profiler, of peakN.csv made beforehand.
   if (name == "import CSV") Import(("peak" + std::to_string(records) + ".csv").c_str(), ContactFormat::Csv, "peak-copy.db");
   return 0;
@@ -192,14 +270,29 @@ void Peaks(const std::string& self) {
     const std::string cards = "peak" + std::to_string(records) + ".vcf";
     MakeBook(book.c_str(), records);
     Export(book.c_str(), ContactFormat::VCard, cards.c_str());
+    const std::string phone = "peak-phone" + std::to_string(records) + ".vcf";
+    MakePhoneCards(phone.c_str(), records);
+    const std::string phones = "peak-phones" + std::to_string(records) + ".db";
+    FreshBook(phones.c_str());
+    Import(phone.c_str(), ContactFormat::VCard, phones.c_str());
   }
   const long records_kb = 99000L * static_cast<long>(kContactRecordSize) / 1024;
+  long none_kept = 0;
   for (const char* op : kPeakOps) {
     const long small = PeakKb(self, {op, "1000"}), large = PeakKb(self, {op, "100000"});
     const long growth = large - small;
     const bool import = std::string(op).rfind("import", 0) == 0;
     std::printf("%-22s %10ld %10ld %10ld", op, small, large, growth);
-    if (import)
+    if (std::string(op) == "import phone, none kept") none_kept = large;
+    if (std::string(op) == "export, cards kept") {
+      std::printf("  (the cards' texts read ahead, up to 64 MB)\n");
+      continue;
+    }
+    if (std::string(op) == "import phone, kept")
+      std::printf("  (against none kept: ratio %.2f, target 1.3%s)\n",
+                  static_cast<double>(large) / static_cast<double>(none_kept),
+                  static_cast<double>(large) <= 1.3 * static_cast<double>(none_kept) ? "" : ", over");
+    else if (import)
       std::printf("  (the 99,000 more records themselves: %ld kB, ratio %.2f)\n", records_kb,
                   static_cast<double>(growth) / static_cast<double>(records_kb));
     else

@@ -8,7 +8,9 @@
 // - BuildRecordList, SearchRecords and a full scan (FindRecord of a number not on file)
 //   against a plain sequential read of the book;
 // - peak memory of each operation, one fresh process per operation, at 1,000 and 100,000;
-// - the entries LookupZip reads for every ZIP of the shipped zips.db, against log2(N) + 2.
+// - the entries LookupZip reads for every ZIP of the shipped zips.db, against log2(N) + 2;
+// - an Edit in a book whose every record keeps a card beside it (the card's changed line
+//   written anew, the cards file rewritten with the book) against the book's rewrite alone.
 // Timings are medians of alternating runs of the operation and its baseline.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,10 +28,18 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "db/book_fingerprint.h"
 #include "db/book_state.h"
+#include "db/own_files.h"
+#include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "db/search.h"
 #include "app/undo_book.h"
+#include "interchange/cards_file.h"
+#include "interchange/record_card.h"
+#include "interchange/sync_fields.h"
+#include "sync/sync_state.h"
+#include "interchange/vcard_writer.h"
 #include "lookup/zip_database.h"
 #include "platform/dos_file.h"
 #include "platform/headless_presenter.h"
@@ -240,6 +250,62 @@ void ZipReads(const std::string& zips) {
               limit, static_cast<double>(most) <= limit ? "" : "  over", us);
 }
 
+// The cards of every record of the book: the writer's card with an e-mail address, a web page
+// and a labelled phone, as a phone keeps them.
+void KeepCards(int records) {
+  DosFile f;
+  FileOpenRead(f, kBook, kContactRecordSize);
+  CardsChange change;
+  BeginCardsChange(kBook, change);
+  std::string card;
+  for (int i = 0; i < records; ++i) {
+    ContactRecord r;
+    FileReadRecord(f, &r);
+    card.clear();
+    AppendVCard(r, 2025, {}, card);
+    card.insert(card.size() - 11, "EMAIL;TYPE=home:al" + std::to_string(i) +
+                                      "@example.com\r\nURL:https://example.com/al\r\nitem1.TEL:555-0142\r\n"
+                                      "item1.X-ABLabel:_$!<Other>!$_\r\n");
+    AddChangedCard(change, card, SyncedFieldsHash(r), PackedRecordNumber(r.RecordNo));
+  }
+  FileClose(f);
+  int64_t size = 0;
+  const uint64_t fingerprint = FingerprintOfBook(kBook, &size);
+  FinishCardsChange(change, fingerprint, size, fingerprint, size);
+}
+
+// An Edit near the middle of the book, its card changed with it, in the book's change as the
+// screen's Edit makes it.
+void EditWithCard(int records, int edit) {
+  ContactRecord after = Person(records, RecordNumberText(records / 2 + 1));
+  SetShortText(after.Company, "Edited " + std::to_string(edit));
+  FollowRecordChanges(FollowRecordChange);
+  ReplaceRecord(after);
+  FollowRecordChanges(nullptr);
+}
+
+void CardTimings() {
+  std::printf("\nan Edit whose record keeps a card, against the book's own rewrite\n");
+  for (int records : {1000, 10000, 100000}) {
+    MakeBook(records);
+    KeepCards(records);
+    const int reps = records >= 100000 ? 9 : records >= 10000 ? 21 : 61;
+    std::vector<double> ops, bases;
+    for (int i = 0; i < reps; ++i) {
+      bases.push_back(Ms([&] {
+        ContactRecord r = Person(records, RecordNumberText(records / 2 + 1));
+        SetShortText(r.Company, "Edited");
+        ReplaceRecord(r);
+      }));
+      ops.push_back(Ms([&] { EditWithCard(records, i); }));
+    }
+    const double o = Median(ops), b = Median(bases);
+    std::printf("%-24s %8d %10.2f %12.2f %7.2f %8.1f%s\n", "Edit, card kept", records, o, b, o / b, 3.0,
+                o / b <= 3.0 ? "" : "  over");
+    std::remove(CardsFileName(kBook).c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,5 +318,6 @@ int main(int argc, char** argv) {
                       UndoTimings();
                       Peaks(self);
                       ZipReads(operands[1]);
+                      CardTimings();
                     }});
 }

@@ -40,6 +40,8 @@ db/record_store.cpp | FileCreateWork(list, list_file | the record list (~CTRTMP.
 db/search.cpp | FileErase(kListFileName) | the record list, erased once a search has been browsed
 db/record_commands.cpp | FileErase(kListFileName) | the record list, erased once a record has been picked
 config/ini_file.cpp | TextCreateReplacing(temp, file_name | qvl.ini, replaced through the write path
+interchange/cards_file.cpp | TextCreateReplacing(change.out, name | a book'"'"'s cards: their work file, opened before the book'"'"'s change begins (an import writes the cards as it reads)...
+interchange/cards_file.cpp | BookChangeAlso(*book_change | ...joins that change, put in place just before the book
 interchange/calendar_write.cpp | FileTryCreateOutput(f, name | the birthdays'"'"' .ics file, refused by its command when it is one of the folder'"'"'s own files
 interchange/calendar_write.cpp | WriteCardFile(path | an event or the state of a calendar folder, through the write path as a card is
 interchange/calendar_write.cpp | RemoveCardFile(path | an event of a calendar folder that is gone, only ever one the folder'"'"'s own check found
@@ -48,6 +50,10 @@ sync/sync_state.cpp | RemoveFileQuietly(state.file) | the state under the name e
 sync/sync_book.cpp | DropCardWorkFiles(rq_.folder | the card work files a killed sync left
 sync/sync_book.cpp | WriteCardFile(path | a card the sync writes, through the write path
 sync/sync_book.cpp | RemoveCardFile(path, reason | a card the sync deletes
+sync/removed_cards.cpp | BookChangeAlso(change, RemovedCardsFileName | the cards a sync removes, kept as a part of its book'"'"'s change
+sync/removed_cards.cpp | TextCreateReplacing(f, name, RemovedCardsWorkFileName | the cards a sync that changes no record removes, kept through the write path
+sync/removed_cards.cpp | WriteCardFile(path, kCardWorkSuffix | a removed card that undo puts back, through the write path and at a free name only
+sync/removed_cards.cpp | RemoveCardFile(path, reason, &m.stamp | a card undo put back, taken out by its redo while it is still that file
 app/contact_commands.cpp | FileTryCreateOutput(out, file | export'"'"'s file and import'"'"'s report, refused when it is one of the folder'"'"'s own files or the input
 app/init_command.cpp | WriteNewFile(zips_path | qvl init'"'"'s zips.db, made new
 app/init_command.cpp | WriteNewFile(ini_path | qvl init'"'"'s qvl.ini, made new

@@ -24,6 +24,8 @@ struct CommandRequest {
   std::string format;                  // --format: vcard (or vcf), csv, or empty (from the file's name)
   bool add = false;                    // import --add: every contact under a new number
   bool all = false;                    // search --all: every field
+  bool mutt = false;                   // search --mutt: the mail programs' address query
+  bool vcard = false;                  // show --vcard: the card itself
   std::string charset, columns, report;  // import --charset, --columns, --report
   bool dry_run = false, force = false;   // sync and birthdays --dry-run, sync --force
   std::string conflict;                  // sync --conflict: book, folder, or empty

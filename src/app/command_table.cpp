@@ -46,6 +46,14 @@ constexpr CommandOption kReport = {.name = "--report", .value = "FILE",
                                    .text = &CommandRequest::report, .needs = "a file"};
 constexpr CommandOption kAll = {.name = "--all", .value = nullptr,
                                 .help = "look in every field (phones, city, notes, ...)", .flag = &CommandRequest::all};
+constexpr CommandOption kMutt = {.name = "--mutt", .value = nullptr,
+                                 .help = "answer a mail program's address query (mutt, neomutt, aerc): a\n"
+                                         "line, then address<TAB>name<TAB>company for each e-mail address\n"
+                                         "of a contact whose name, company or address holds TEXT",
+                                 .flag = &CommandRequest::mutt};
+constexpr CommandOption kVCard = {.name = "--vcard", .value = nullptr,
+                                  .help = "print the contact's card, as export writes it",
+                                  .flag = &CommandRequest::vcard};
 constexpr CommandOption kDryRun = {.name = "--dry-run", .value = nullptr,
                                    .help = "print what would be added, changed and deleted; change nothing",
                                    .flag = &CommandRequest::dry_run};
@@ -82,7 +90,8 @@ constexpr CommandOption kUndoDryRun = {.name = "--dry-run", .value = nullptr,
 
 constexpr const CommandOption* kExportOptions[] = {&kBook, &kFormat};
 constexpr const CommandOption* kImportOptions[] = {&kBook, &kImportFormat, &kAdd, &kCharset, &kColumns, &kReport};
-constexpr const CommandOption* kSearchOptions[] = {&kBook, &kAll};
+constexpr const CommandOption* kSearchOptions[] = {&kBook, &kAll, &kMutt};
+constexpr const CommandOption* kShowOptions[] = {&kBook, &kVCard};
 constexpr const CommandOption* kBirthdaysOptions[] = {&kBook, &kAllBooks, &kDays, &kFrom, &kIcs, &kCalendar,
                                                      &kCalendarDryRun};
 constexpr const CommandOption* kSyncOptions[] = {&kBook, &kDryRun, &kConflict, &kForce};
@@ -106,14 +115,25 @@ constexpr Subcommand kSubcommands[] = {
      .needs = kNeedsFolder | kNeedsLock,
      .run = RunImportCommand},
     {.name = "search",
-     .usage = "search [--book B] [--all] TEXT",
+     .usage = "search [--book B] [--all] [--mutt] TEXT",
      .purpose = "list the contacts whose first or last name, company or country holds TEXT",
      .options = kSearchOptions,
      .least_operands = 1, .most_operands = 1, .operand_problem = "search takes one text",
      .needs = kNeedsFolder,
      .run = RunSearchCommand,
      .check = CheckSearchText,
-     .notes = "Exits 1 when no contact matches.\n"},
+     .notes = "Exits 1 when no contact matches. In a mail program's configuration:\n"
+              "  set query_command = \"qvl -C FOLDER search --mutt %s\"\n"},
+    {.name = "show",
+     .usage = "show [--book B] [--vcard] TEXT|NUMBER",
+     .purpose = "print a contact whole: its fields and everything its card holds",
+     .options = kShowOptions,
+     .least_operands = 1, .most_operands = 1, .operand_problem = "show takes one text or record number",
+     .needs = kNeedsFolder,
+     .run = RunShowCommand,
+     .check = CheckSearchText,
+     .notes = "A number names the record of that number; a text, every contact the search finds.\n"
+              "Exits 1 when none is found.\n"},
     {.name = "birthdays",
      .usage = "birthdays [--book B] [--all-books] [--days N] [--from DATE] [--ics FILE] [--calendar DIR] [--dry-run]",
      .purpose = "list the coming birthdays and important dates, or write them as a calendar",

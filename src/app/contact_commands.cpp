@@ -6,6 +6,7 @@
 #include "db/book_state.h"
 #include "db/own_files.h"
 #include "app/command_line.h"
+#include "interchange/book_views.h"
 #include "interchange/export_book.h"
 #include "interchange/import_book.h"
 #include "interchange/record_uid.h"
@@ -101,43 +102,6 @@ int OpenOutput(DosFile& out, const std::string& file, const std::string& book, c
 
 std::string Contacts(int64_t n) { return std::to_string(n) + (n == 1 ? " contact" : " contacts"); }
 
-std::string Counted(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// The import's one line: how many contacts went in, and what was lost on the way.
-std::string ImportSummaryLine(const ImportSummary& summary, const std::string& book) {
-  const ImportTally& t = summary.tally;
-  std::string line = "imported " + Contacts(summary.imported + summary.replaced + summary.unchanged) + " into " +
-                     PrintableText(book);
-  if (summary.replaced + summary.unchanged > 0)
-    line += " (" + std::to_string(summary.imported) + " added, " + std::to_string(summary.replaced) + " replaced, " +
-            std::to_string(summary.unchanged) + " unchanged)";
-  if (summary.present > 0) line += ", " + std::to_string(summary.present) + " already in the book";
-  if (t.cut_fields > 0)
-    line += ", " + Counted(t.cut_fields, "field cut to its length", "fields cut to their length");
-  if (t.cut_regions > 0) line += ", " + Counted(t.cut_regions, "region cut", "regions cut");
-  if (t.replaced > 0)
-    line += ", " + Counted(t.replaced, "character", "characters") + " without a code page 437 form as \"?\"";
-  if (t.skipped_empty > 0) line += ", " + Counted(t.skipped_empty, "empty contact", "empty contacts") + " left out";
-  if (!t.ignored.empty()) {
-    int64_t total = 0;
-    std::string names;
-    for (const auto& [property, count] : t.ignored) {
-      total += count;
-      names += (names.empty() ? "" : ", ") + PrintableText(property, kShownNameMost) + " " + std::to_string(count);
-    }
-    line += ", " + Counted(total, "property", "properties") + " with no field ignored (" + names + ")";
-  }
-  if (!t.ignored_columns.empty()) {
-    std::string names;
-    for (const std::string& column : t.ignored_columns)
-      names += (names.empty() ? "" : ", ") + PrintableText(column, kShownNameMost);
-    line += ", columns with no field ignored: " + names;
-  }
-  return line;
-}
-
 }  // namespace
 
 int RunExportCommand(const CommandRequest& request) {
@@ -206,12 +170,13 @@ int RunImportCommand(const CommandRequest& request) {
     FileClose(report);
   }
 
-  std::fprintf(stderr, "%s\n", ImportSummaryLine(summary, book).c_str());
+  std::fprintf(stderr, "%s\n", ImportSummaryLine(summary, PrintableText(book)).c_str());
   return 0;
 }
 
 int CheckSearchText(CommandRequest& request) {
   if (request.operands[0].empty()) return UsageError("the search text is empty");
+  if (request.mutt && request.all) return UsageError("--mutt looks in names, companies and e-mail addresses, not --all");
   std::string text;
   int64_t unknown = 0;
   if (!AppendAsCp437(text, request.operands[0], Charset::Utf8, unknown)) return UsageError("the search text is not UTF-8");
@@ -219,17 +184,35 @@ int CheckSearchText(CommandRequest& request) {
 }
 
 int RunSearchCommand(const CommandRequest& request) {
+  const std::string& book = request.book;
+  DosFile out;
+  FileAttachStandardOutput(out, kStandardOutput);
+  if (request.mutt) {
+    // The answer's first line is its summary; the mail program shows it.
+    int64_t found = 0;
+    TextWrite(out, MailQueryOfBook(book, PrintableText(book), request.operands[0], found));
+    FileClose(out);
+    return found > 0 ? 0 : 1;
+  }
   std::string text;
   int64_t unknown = 0;
   AppendAsCp437(text, request.operands[0], Charset::Utf8, unknown);
-  const std::string& book = request.book;
-
-  DosFile out;
-  FileAttachStandardOutput(out, kStandardOutput);
-  // A character the book cannot hold matches no record.
-  const int64_t matches = unknown > 0 ? 0 : SearchBook(book, text, request.all, out);
+  // A character the book cannot hold matches no record, only a card kept beside one.
+  const int64_t matches = unknown > 0 ? SearchKeptCards(book, request.operands[0], request.all, out)
+                                      : SearchBook(book, text, request.all, out);
   FileClose(out);
   std::fprintf(stderr, "%s found in %s\n", Contacts(matches).c_str(), PrintableText(book).c_str());
   // No match is exit 1, as grep has it: scripts test for it.
   return matches > 0 ? 0 : 1;
+}
+
+int RunShowCommand(const CommandRequest& request) {
+  std::string text;
+  const int64_t shown = ShowContacts(request.book, request.operands[0], request.vcard, text);
+  DosFile out;
+  FileAttachStandardOutput(out, kStandardOutput);
+  TextWrite(out, text);
+  FileClose(out);
+  if (shown == 0) return FileProblem("no contact " + request.operands[0] + " in " + PrintableText(request.book));
+  return 0;
 }

@@ -8,3 +8,4 @@ int RunImportCommand(const CommandRequest& request);
 // The search text is no usage error: not empty, and UTF-8.
 int CheckSearchText(CommandRequest& request);
 int RunSearchCommand(const CommandRequest& request);
+int RunShowCommand(const CommandRequest& request);

@@ -13,6 +13,8 @@
 #include "dial/com_ports.h"
 #include "dial/dialer.h"
 #include "db/record_entry.h"
+#include "db/record_store.h"
+#include "interchange/record_card.h"
 #include "lookup/lookup_screen.h"
 #include "platform/dos_file.h"
 #include "platform/folder_lock.h"
@@ -50,6 +52,8 @@ void AttachCommands() {
     const OwnFileMatch own = OwnFileAt(path, CurrentBookName());
     return own.kind == OwnFile::None ? std::string() : own.what;
   });
+  // An Edit or Delete in the screen reaches the card kept beside the record.
+  FollowRecordChanges(FollowRecordChange);
 }
 
 void TakeFolderLockOrStop() {

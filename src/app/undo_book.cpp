@@ -11,8 +11,10 @@
 #include "db/record_store.h"
 #include "interchange/record_uid.h"
 #include "interchange/text_codec.h"
+#include "interchange/vcard_reader.h"
 #include "platform/dos_file.h"
 #include "platform/run_time_error.h"
+#include "sync/removed_cards.h"
 #include "sync/sync_state.h"
 
 namespace {
@@ -67,8 +69,9 @@ void ListChanges(const BookBackup& b, std::vector<std::string>& planned) {
   RunTimeError(kDosReadError, "read " + name + ":" + std::to_string(line) + " (" + reason + ")");
 }
 
-// See undo_book.h: the state fitted to both books, before they change places.
-void FitSyncState(const std::string& book, const std::string& restored) {
+// See undo_book.h: the state fitted to both books, before they change places, and to the
+// removed cards the undo moves.
+void FitSyncState(const std::string& book, const std::string& restored, const RemovedCardsMove& cards) {
   // Read and written by the names the sync reads and writes it by.
   const std::string name = SyncStateToRead(book);
   if (!FileNameTaken(name)) return;
@@ -79,7 +82,10 @@ void FitSyncState(const std::string& book, const std::string& restored) {
   std::unordered_set<uint64_t> held;
   ScanBook(restored, [&](const ContactRecord& r, int64_t, int64_t) { held.insert(PackedRecordNumber(r.RecordNo)); });
   const std::string folder_id = StoredFolderId();
+  std::unordered_set<std::string_view> moved;
+  for (const RemovedCardMove& m : cards.cards) moved.insert(m.card.file);
   auto keeps = [&](const SyncPair& pair) {
+    if (moved.count(pair.file) != 0) return false;
     return held.count(PackedRecordNumber(pair.record_no)) != 0 ||
            (!folder_id.empty() && RecordNumberOfUid(PairUid(pair), folder_id) == pair.record_no);
   };
@@ -94,6 +100,33 @@ void FitSyncState(const std::string& book, const std::string& restored) {
     if (keeps(pair)) pairs.push_back(std::move(pair));
   state.pairs = std::move(pairs);
   WriteSyncState(SyncStateFileName(book), state);
+}
+
+// A removed card as a dry run names it: the contact it holds and its file.
+std::string ShownCard(const RemovedCard& card) {
+  std::vector<ContactRecord> read;
+  ImportTally tally;
+  ReadError error;
+  LineInput in = LinesOfText(card.text);
+  const std::string file = " (" + PrintableText(card.file) + ")";
+  if (!ReadVCards(in, read, tally, error) || read.empty()) return "(no contact)" + file;
+  return Shown(read[0]) + file;
+}
+
+void ListCardMoves(const RemovedCardsMove& move, std::vector<std::string>& planned) {
+  const std::string where = move.back ? "would come back to " : "would go from ";
+  for (const RemovedCardMove& m : move.cards)
+    if (!m.there) planned.push_back(where + PrintableText(move.named) + ": " + ShownCard(m.card));
+}
+
+// The removed cards the undo of b moves: put back before the books change places, taken out
+// after (so that a crash between leaves no contact nowhere). finished: the books changed
+// places already, in an undo a crash cut short, which is settled as it would have ended.
+RemovedCardsMove RemovedCardsToMove(const std::string& book, const BookBackup& b, bool finished) {
+  RemovedCards kept;
+  const ChangeStanding standing = FindRemovedCards(b, kept);
+  if (standing == ChangeStanding::Other) return {};
+  return PlanRemovedCardsMove(book, std::move(kept), (standing == ChangeStanding::InPlace) != finished);
 }
 
 std::string NothingToUndo(const BookBackup& b, const std::string& book) {
@@ -121,12 +154,19 @@ bool UndoBook(const UndoRequest& request, UndoOutcome& outcome) {
   }
   outcome.contacts_now = ContactsIn(finished ? b.target : b.backup);
   outcome.contacts_were = ContactsIn(finished ? b.backup : b.target);
-  if (finished) return true;
-  if (request.dry_run) {
-    ListChanges(b, outcome.planned);
+  const RemovedCardsMove cards = RemovedCardsToMove(request.book, b, finished);
+  if (finished) {
+    MoveRemovedCards(cards);
     return true;
   }
-  FitSyncState(request.book, b.backup);
+  if (request.dry_run) {
+    ListChanges(b, outcome.planned);
+    ListCardMoves(cards, outcome.planned);
+    return true;
+  }
+  FitSyncState(request.book, b.backup, cards);
+  if (cards.back) MoveRemovedCards(cards);
   UndoBookChange(b);
+  if (!cards.back) MoveRemovedCards(cards);
   return true;
 }

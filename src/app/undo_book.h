@@ -11,7 +11,10 @@
 // their record (a contact the undone change added, which goes from the folder with it). A
 // contact the undone sync deleted from the book (its card was gone) has no pair in the state
 // any more: the next sync gives it a card again. A field the undone sync changed in the book
-// goes back in the folder too.
+// goes back in the folder too. The cards a sync removed with the undone change (its own, or one
+// that changed no record after it) go back in the folder before the books change places, their
+// pairs left out of the state, so that the next sync takes each for a card new to the book;
+// a redo takes them out again after the books change back (sync/removed_cards.h).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,5 +1,8 @@
 #include "db/book_change.h"
 
+#include <utility>
+
+#include "db/book_fingerprint.h"
 #include "db/contact_record.h"
 #include "db/own_files.h"
 
@@ -31,6 +34,8 @@ DosFile& BookChangeAlso(BookChange& change, const std::string& name, WorkFileNam
   return f;
 }
 
+void BookChangeAlso(BookChange& change, DosFile&& work) { change.also.push_back(std::exchange(work, DosFile())); }
+
 void CommitBookChange(BookChange& change, const std::string& subject) {
   for (DosFile& f : change.also) FilePutInPlace(f);
   change.also.clear();
@@ -60,6 +65,44 @@ void UndoBookChange(const BookBackup& b) {
   std::string spare = InsertionWorkFileName(base);
   if (spare == base) spare += "$";
   ExchangeWithBackup(b.target, b.backup, FileBeside(b.target, spare));
+}
+
+namespace {
+
+int64_t BookSize(const std::string& file) {
+  if (!FileNameTaken(file)) return 0;
+  DosFile f;
+  FileOpenRead(f, file, kContactRecordSize);
+  const int64_t size = f.size_bytes;
+  FileClose(f);
+  return size;
+}
+
+}  // namespace
+
+BookMark MarkOfBook(const std::string& file) {
+  BookMark mark;
+  mark.fingerprint = FingerprintOfBook(file, &mark.size);
+  return mark;
+}
+
+BookChangeMark MarkOfBookChange(BookChange& change) {
+  FileFlush(change.out);
+  return {MarkOfBook(change.out.name), MarkOfBook(change.out.replaces)};
+}
+
+BookChangeMark MarkOfLastChange(const BookBackup& b) { return {MarkOfBook(b.target), MarkOfBook(b.backup)}; }
+
+ChangeStanding StandingOf(const BookBackup& b, const BookChangeMark& mark) {
+  // Sizes first: most books of another change tell so without being read.
+  const int64_t book = BookSize(b.target), backup = BookSize(b.backup);
+  const bool in_place = book == mark.made.size && backup == mark.replaced.size;
+  const bool taken_back = book == mark.replaced.size && backup == mark.made.size;
+  if (!in_place && !taken_back) return ChangeStanding::Other;
+  const BookChangeMark now = MarkOfLastChange(b);
+  if (now.made == mark.made && now.replaced == mark.replaced) return ChangeStanding::InPlace;
+  if (now.made == mark.replaced && now.replaced == mark.made) return ChangeStanding::TakenBack;
+  return ChangeStanding::Other;
 }
 
 void MakeEmptyBook(const std::string& book) {

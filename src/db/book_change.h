@@ -39,6 +39,10 @@ void BeginBookChange(BookChange& change, const std::string& book,
 // text when record_size is 0.
 DosFile& BookChangeAlso(BookChange& change, const std::string& name, WorkFileNamer work_name,
                         uint32_t record_size);
+// The same for a work file opened (FileCreateReplacing or TextCreateReplacing) and written
+// before the change began, as the cards an import writes while it reads: work joins the
+// change, written whole, and goes in place at its commit.
+void BookChangeAlso(BookChange& change, DosFile&& work);
 
 // Puts the further files and then the book in place. subject is what a stop after the book's
 // rename says is in the book ("the record"), when only the folder's flush failed.
@@ -66,3 +70,28 @@ BookBackup FindBookBackup(const std::string& book);
 // cut short by a crash is found, it is finished instead, and that is the undo; true then.
 bool FinishCutUndo(const BookBackup& b);
 void UndoBookChange(const BookBackup& b);
+
+// What tells one book file from another: its size and fingerprint (db/book_fingerprint.h). A
+// copy of a book (the folder restored, or carried to another disk) is the same book to it.
+struct BookMark {
+  int64_t size = 0;
+  uint64_t fingerprint = 0;
+  bool operator==(const BookMark&) const = default;
+};
+// A missing file marks as an empty one, as it reads.
+BookMark MarkOfBook(const std::string& file);
+
+// What tells one change of a book from every other: the book it made and the book it replaced.
+// A file kept with a change (the cards a sync removed) carries it, so that an undo knows
+// whether the file goes with the change it takes back.
+struct BookChangeMark {
+  BookMark made, replaced;
+};
+// The change begun in change, its writer done with out (whose bytes go to the disk now).
+BookChangeMark MarkOfBookChange(BookChange& change);
+// The book's last change, as b finds it: the book and its backup.
+BookChangeMark MarkOfLastChange(const BookBackup& b);
+// How the book stands to the change of mark: that change in place (an undo takes it back),
+// that change taken back (an undo redoes it), or another change.
+enum class ChangeStanding { Other, InPlace, TakenBack };
+ChangeStanding StandingOf(const BookBackup& b, const BookChangeMark& mark);

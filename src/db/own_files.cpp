@@ -74,6 +74,10 @@ std::vector<OwnRow> FolderFiles(const std::vector<std::string>& books) {
     // Either may be a second name of the book itself (a commit or an undo cut short).
     rows.push_back({OwnFile::Backup, BookBackupName(book), "a book's backup", book});
     rows.push_back({OwnFile::WorkFile, BookBackupName(book) + "$", "a backup's work file", book});
+    rows.push_back({OwnFile::Cards, CardsFileName(book), "a book's cards"});
+    rows.push_back({OwnFile::WorkFile, CardsFileName(book) + "$", "a cards file's work file"});
+    rows.push_back({OwnFile::RemovedCards, RemovedCardsFileName(book), "the cards a sync removed, kept for undo"});
+    rows.push_back({OwnFile::WorkFile, RemovedCardsFileName(book) + "$", "the removed cards' work file"});
   }
   return rows;
 }
@@ -123,6 +127,12 @@ std::string SyncStateFileName(const std::string& book) {
   return book + std::string(kSyncStateExtension);
 }
 
+std::string CardsFileName(const std::string& book) {
+  std::string name = SyncStateFileName(book);
+  name.replace(name.size() - 4, 4, ".crd");
+  return name == book ? book + ".crd" : name;  // a book named as its own cards keeps its name
+}
+
 std::string SyncStateToRead(const std::string& book) {
   const std::string name = SyncStateFileName(book), earlier = EarlierSyncStateFileName(book);
   if (earlier == name || FileNameTaken(name) || !FileNameTaken(earlier)) return name;
@@ -140,3 +150,4 @@ std::string BookSharingSyncState(const std::string& book) {
 }
 
 std::string BookBackupName(const std::string& book) { return book + "~"; }
+std::string RemovedCardsFileName(const std::string& book) { return BookBackupName(book) + "cards"; }

@@ -6,7 +6,8 @@
 // a file the program comes to keep is one more row there.
 #include <string>
 
-enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState, Backup };
+enum class OwnFile { None, BookRead, OtherBook, Settings, ZipDatabase, FolderLock, WorkFile, SyncState, Backup, Cards,
+                     RemovedCards };
 
 struct OwnFileMatch {
   OwnFile kind = OwnFile::None;
@@ -35,6 +36,14 @@ std::string BookSharingSyncState(const std::string& book);
 // with "~" added (qvl.db: qvl.db~), beside the file itself where the book is a link. Its work
 // file adds "$".
 std::string BookBackupName(const std::string& book);
+// The cards qvl sync removed from the card folder with the book's last change, which qvl undo
+// puts back: the backup's name with "cards" added (qvl.db: qvl.db~cards), beside it. Its work
+// file adds "$".
+std::string RemovedCardsFileName(const std::string& book);
+
+// The file that keeps the cards beside a book's records: the sync state's name with ".crd" for
+// ".syn" (qvl.db: qvl.crd), so that the two follow one rule. Its work file adds "$".
+std::string CardsFileName(const std::string& book);
 
 // The first setting of qvlfile, businessfile, miscfile and currentfile that names one of the
 // folder's files other than a book (any name ending in ".syn" among them), or (for the three

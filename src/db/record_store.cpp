@@ -4,6 +4,7 @@
 
 #include "config/ini_file.h"
 #include "db/book_change.h"
+#include "db/book_fingerprint.h"
 #include "platform/dos_file.h"
 #include "screen/bars.h"
 
@@ -63,7 +64,11 @@ struct Rewrite {
   size_t insert_count = 0;
   bool deletion_work_file = false;
   const std::function<bool(const ContactRecord&)>* drop = nullptr;  // every record it accepts
+  const BookChangeJoin* join = nullptr;  // the books' fingerprints are taken for it
+  bool followed = false;                 // an Edit or Delete, told to the follower
 };
+
+RecordChangeFollower follower = nullptr;
 
 // The records an import inserts lie scattered in memory, out of the caches: the one a few
 // places on is asked for while this one is copied, so that the waits overlap.
@@ -75,10 +80,10 @@ void PrefetchInsert(const Rewrite& change, size_t next) {
 }
 
 void RewriteBook(const std::string& book, const Rewrite& change) {
-  BookChange write;
-  BeginBookChange(write, book, change.deletion_work_file ? BookWorkFile::Deletion : BookWorkFile::Insertion);
+  BookChange write_change;
+  BeginBookChange(write_change, book, change.deletion_work_file ? BookWorkFile::Deletion : BookWorkFile::Insertion);
   DosFile in;
-  DosFile& out = write.out;
+  DosFile& out = write_change.out;
   // A book that is not there yet (a bulk insertion's new book) is made by the commit.
   const bool have_book = FileNameTaken(book);
   if (have_book) FileOpenRead(in, book, kContactRecordSize);
@@ -87,13 +92,23 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
   bool removed = change.remove == nullptr;
   // The keys are compared in place: the merge looks at every record of the book.
   const bool business = BusinessBookCurrent();
+  const bool follow = change.followed && follower != nullptr;
+  const bool prints = change.join != nullptr || follow;
+  BookFingerprint old_print, new_print;
+  const auto write = [&](const ContactRecord* record) {
+    FileWriteRecord(out, record);
+    if (prints) AddToFingerprint(new_print, record, kContactRecordSize);
+  };
+  ContactRecord before{};
   OrderKeyText key, next_key;
   size_t next = 0;  // the next record to insert
   if (next < change.insert_count) SetOrderKey(*change.insert[next], business, next_key);
   while (have_book && !FileEof(in)) {
     const ContactRecord& record = NextRecord(in);
+    if (prints) AddToFingerprint(old_print, &record, kContactRecordSize);
     if (!removed && ShortText(record.RecordNo) == remove_number) {
       removed = true;
+      before = record;
       continue;
     }
     if (change.drop != nullptr && (*change.drop)(record)) continue;
@@ -101,19 +116,24 @@ void RewriteBook(const std::string& book, const Rewrite& change) {
       SetOrderKey(record, business, key);
       while (next < change.insert_count && key.View() > next_key.View()) {
         PrefetchInsert(change, next);
-        FileWriteRecord(out, change.insert[next]);
+        write(change.insert[next]);
         if (++next < change.insert_count) SetOrderKey(*change.insert[next], business, next_key);
       }
     }
-    FileWriteRecord(out, &record);
+    write(&record);
   }
   for (; next < change.insert_count; ++next) {
     PrefetchInsert(change, next);
-    FileWriteRecord(out, change.insert[next]);
+    write(change.insert[next]);
   }
   if (have_book) FileClose(in);
+  const BookPrints books = {FingerprintValue(old_print), static_cast<int64_t>(old_print.total),
+                            FingerprintValue(new_print), static_cast<int64_t>(new_print.total)};
+  if (change.join != nullptr) (*change.join)(write_change, books);
+  if (follow && removed)
+    follower(book, before, change.insert_count == 1 ? change.insert[0] : nullptr, write_change, books);
   // The copy takes the book's place in one step: the book is never missing from its name.
-  CommitBookChange(write, change.insert_count == 1 ? "the record" : "the change");
+  CommitBookChange(write_change, change.insert_count == 1 ? "the record" : "the change");
 }
 
 }  // namespace
@@ -130,8 +150,11 @@ void DeleteRecord(const ContactRecord& record) {
   Rewrite change;
   change.remove = &record;
   change.deletion_work_file = true;
+  change.followed = true;
   RewriteBook(BookToChange(), change);
 }
+
+void FollowRecordChanges(RecordChangeFollower f) { follower = f; }
 
 void ReplaceRecord(const ContactRecord& record) {
   const ContactRecord copy = record;
@@ -140,6 +163,7 @@ void ReplaceRecord(const ContactRecord& record) {
   change.remove = &copy;
   change.insert = &insert;
   change.insert_count = 1;
+  change.followed = true;
   RewriteBook(BookToChange(), change);
 }
 
@@ -156,6 +180,16 @@ void InsertRecordsInto(const std::string& book, const ContactRecord* const* reco
   change.insert = records;
   change.insert_count = count;
   change.drop = &drop;
+  RewriteBook(book, change);
+}
+
+void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count,
+                       const std::function<bool(const ContactRecord&)>* drop, const BookChangeJoin* join) {
+  Rewrite change;
+  change.insert = records;
+  change.insert_count = count;
+  change.drop = drop;
+  change.join = join;
   RewriteBook(book, change);
 }
 

@@ -7,14 +7,31 @@
 #include <functional>
 #include <string>
 
+#include "db/book_change.h"
 #include "db/contact_record.h"
 #include "platform/dos_file.h"
+
+// The fingerprints (FingerprintOfBook) and sizes of a book before and after a change, taken as
+// its records are read and written.
+struct BookPrints {
+  uint64_t old_fingerprint = 0;
+  int64_t old_size = 0;
+  uint64_t new_fingerprint = 0;
+  int64_t new_size = 0;
+};
 
 // Puts a copy of record into the current book, after every record whose order key is not
 // greater than its own.
 void InsertRecord(const ContactRecord& record);
 // Removes the first record whose RecordNo equals record's.
 void DeleteRecord(const ContactRecord& record);
+// What follows the screen's Edit and Delete of a record beside the book (the record's card):
+// told of the stored record before and the record after (null for a Delete) once the new book
+// is written, it joins the book's change, so that both go in place together. Set once at the
+// program's start; the store itself knows nothing of it.
+using RecordChangeFollower = void (*)(const std::string& book, const ContactRecord& before, const ContactRecord* after,
+                                      BookChange& change, const BookPrints& prints);
+void FollowRecordChanges(RecordChangeFollower follower);
 // Stores an edited record under its own number, at the place its order key now gives: the
 // book comes out as DeleteRecord then InsertRecord would leave it, written in one pass.
 void ReplaceRecord(const ContactRecord& record);
@@ -28,6 +45,13 @@ void InsertRecordsInto(const std::string& book, const ContactRecord* const* reco
 // a re-import puts in place of the records it brings anew.
 void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count,
                        const std::function<bool(const ContactRecord&)>& drop);
+// Either, with a file that changes with the book (its cards): join, when given, is called once
+// the new book's records are written, before the commit, with the change and the books'
+// prints; the file joins the change (BookChangeAlso) and goes in place just before the book.
+// drop may be null.
+using BookChangeJoin = std::function<void(BookChange& change, const BookPrints& prints)>;
+void InsertRecordsInto(const std::string& book, const ContactRecord* const* records, size_t count,
+                       const std::function<bool(const ContactRecord&)>* drop, const BookChangeJoin* join);
 
 // Calls visit for every record of the book file book, in book order, with its index from 0
 // and the number of records; the record is valid during the call only. A missing book has no

@@ -48,15 +48,29 @@ ContactFormat FormatForFileName(const std::string& name) {
 void ImportTally::Ignore(std::string_view name) {
   if (const auto at = ignored_at.find(name); at != ignored_at.end()) {
     ++ignored[at->second].second;
+    ignored_contacts[at->second].Note(current);
     return;
   }
   ignored_at.emplace(std::string(name), ignored.size());
   ignored.emplace_back(std::string(name), 1);
+  ignored_contacts.emplace_back().Note(current);
+}
+
+void ImportTally::DropLosses(size_t record) {
+  while (!losses.empty() && losses.back().record == record) losses.pop_back();
+  auto unnote = [record](ContactCount& c) {
+    if (c.last != record) return;
+    --c.contacts;
+    c.last = ~size_t{0};
+  };
+  for (ContactCount& c : ignored_contacts) unnote(c);
+  for (ContactCount* c : {&cut_field_contacts, &letter_contacts, &long_region_contacts}) unnote(*c);
 }
 
 void SetCutFieldValue(ContactRecord& record, const ContactField& field, std::string_view cp437,
                       ImportTally& tally) {
   ++tally.cut_fields;
+  tally.cut_field_contacts.Note(tally.current);
   if (tally.keep_losses) tally.Lose(std::string(field.name) + " cut", cp437, true);
   SetFittingFieldValue(record, field, cp437.substr(0, field.capacity));
 }

@@ -39,15 +39,30 @@ ContactFormat FormatForFileName(const std::string& name);
 // message shows; see PrintableText.
 inline constexpr size_t kShownNameMost = 60;
 
+// How many contacts something was met in: each once, however often.
+struct ContactCount {
+  int64_t contacts = 0;
+  size_t last = ~size_t{0};  // the record it was last met in
+  void Note(size_t record) {
+    if (record == last) return;
+    last = record;
+    ++contacts;
+  }
+};
+
 // What an import changed or left out, for its summary.
 struct ImportTally {
   int64_t cut_fields = 0;         // values cut to their field's capacity
   int64_t replaced = 0;           // characters with no code page 437 byte, stored as "?"
+  int64_t near_letters = 0;       // characters stored as the nearest of code page 437 (Ł as L)
   int64_t skipped_empty = 0;      // contacts that gave no field at all
-  int64_t cut_regions = 0;        // regions that are no state's or province's name, cut to two
+  int64_t long_regions = 0;       // regions with no two-letter code, left out of State
+  // The contacts that had a field cut, a character outside code page 437, such a region.
+  ContactCount cut_field_contacts, letter_contacts, long_region_contacts;
   // Properties (vCard) or columns (CSV) that no field takes, with how often each was met, in
-  // the order first met.
+  // the order first met, and in how many contacts.
   std::vector<std::pair<std::string, int64_t>> ignored;
+  std::vector<ContactCount> ignored_contacts;
   void Ignore(std::string_view name);
   // Where each name stands in ignored, so that a file of many names counts each at once.
   struct NameHash {
@@ -66,6 +81,10 @@ struct ImportTally {
   // complete, while it is still in the cache: the import gathers what it needs of it there
   // rather than in a pass of its own over memory the records long since left.
   std::function<void(ContactRecord&, size_t)> on_record;
+  // When set (vCard only), called before on_record with the record as the card gave it and
+  // the card's text as the input has it, from its BEGIN to its END line, line ends and folds
+  // as they were.
+  std::function<void(std::string_view card, const ContactRecord&, size_t)> on_card;
 
   // With keep_losses, every loss of the record being read (the current'th) is noted: what
   // was lost and the value as the file had it (code page 437 where cp437 says so).
@@ -81,11 +100,14 @@ struct ImportTally {
   void Lose(std::string_view what, std::string_view value, bool cp437) {
     if (keep_losses) losses.push_back({current, std::string(what), std::string(value), cp437});
   }
-  // A record taken back out of the records (one without text) lost nothing.
-  void DropLosses(size_t record) {
-    while (!losses.empty() && losses.back().record == record) losses.pop_back();
-  }
+  // A record taken back out of the records (one without text) lost nothing, and counts among
+  // no contacts.
+  void DropLosses(size_t record);
 };
+
+// What a report says of a value whose characters the record holds as the nearest of code
+// page 437.
+inline constexpr const char* kNearLettersLoss = "characters as the nearest of code page 437";
 
 // Sets a field to a code page 437 text that fits it: asked for every value a file gives, so
 // it is inline.

@@ -290,8 +290,10 @@ void SettleBirthDate(const RowParts& parts, ContactRecord& record, ImportTally& 
   if (parts.birth_month.empty() || parts.birth_day.empty() || !AllDigits(parts.birth_month) ||
       !AllDigits(parts.birth_day))
     return;
-  std::string date = Padded(parts.birth_month, 2) + "/" + Padded(parts.birth_day, 2);
-  if (AllDigits(parts.birth_year)) date += "/" + Padded(parts.birth_year, 4);
+  // Appended piece by piece: "/" + a temporary draws GCC 12's false -Wrestrict.
+  std::string date = Padded(parts.birth_month, 2);
+  date.append("/").append(Padded(parts.birth_day, 2));
+  if (AllDigits(parts.birth_year)) date.append("/").append(Padded(parts.birth_year, 4));
   SetIfEmpty(record, "BirthDate", BookDate(date), tally);
 }
 
@@ -332,7 +334,7 @@ void SettleNote(const RowParts& parts, ContactRecord& record, ImportTally& tally
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
-  if (SetNoteFields(record, WrapNote(lines, kNoteWidth), tally)) ++tally.cut_fields;
+  SetNoteFields(record, WrapNote(lines, kNoteWidth), tally);
 }
 
 }  // namespace

@@ -213,14 +213,14 @@ bool ReadColumns(Reader& reader, int64_t line, const CsvOptions& options, CsvCol
 
 // value of charset in code page 437, into cp437; a note keeps its line breaks, which the
 // conversion would make blanks. False when the text is not of the charset.
-bool ValueAsCp437(std::string_view value, bool note, Charset charset, std::string& cp437, int64_t& replaced) {
+bool ValueAsCp437(std::string_view value, bool note, Charset charset, std::string& cp437, ImportTally& tally) {
   cp437.clear();
   std::string_view rest = value;
   while (true) {
     const size_t end = note ? rest.find('\n') : std::string_view::npos;
     std::string_view piece = rest.substr(0, end);
     if (note && !piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-    if (!AppendAsCp437(cp437, piece, charset, replaced)) return false;
+    if (!AppendAsCp437(cp437, piece, charset, tally.replaced, &tally.near_letters)) return false;
     if (end == std::string_view::npos) return true;
     cp437 += '\n';
     rest.remove_prefix(end + 1);
@@ -247,9 +247,11 @@ bool ReadRow(const Reader& reader, const CsvColumns& columns, const CsvOptions& 
       continue;
     }
     if (!PlainAscii(value) || options.charset == Charset::Cp437) {  // else its own code page 437
-      const int64_t replaced = tally.replaced;
-      if (!ValueAsCp437(value, role.kind == ColumnKind::Note, options.charset, cp437, tally.replaced)) return false;
+      const int64_t replaced = tally.replaced, near_letters = tally.near_letters;
+      if (!ValueAsCp437(value, role.kind == ColumnKind::Note, options.charset, cp437, tally)) return false;
       if (tally.replaced != replaced) tally.Lose("characters without a code page 437 byte", reader.Value(i), false);
+      if (tally.near_letters != near_letters) tally.Lose(kNearLettersLoss, reader.Value(i), false);
+      if (tally.replaced + tally.near_letters != replaced + near_letters) tally.letter_contacts.Note(tally.current);
       value = cp437;
     }
     if (role.field == state_field)

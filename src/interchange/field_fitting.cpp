@@ -142,6 +142,8 @@ bool SetNoteFields(ContactRecord& record, const std::vector<std::string>& wrappe
                                                     ContactFieldNamed("Note3"), ContactFieldNamed("Note4")};
   for (size_t i = 0; i < wrapped.size() && i < kNoteLines; ++i) SetFieldValue(record, *kNoteFields[i], wrapped[i], tally);
   if (wrapped.size() <= kNoteLines) return false;
+  ++tally.cut_fields;
+  tally.cut_field_contacts.Note(tally.current);
   if (tally.keep_losses) {
     std::string rest;
     for (size_t i = kNoteLines; i < wrapped.size(); ++i) rest += (rest.empty() ? "" : " ") + wrapped[i];
@@ -187,9 +189,12 @@ void SetRegion(ContactRecord& record, std::string_view region, ImportTally& tall
         SetFieldValue(record, kState, r.code, tally);
         return;
       }
-    ++tally.cut_regions;
-    tally.Lose("region cut", region, true);
-    region = region.substr(0, kState.capacity);
+    // Two letters of a name are no code (Nordrhein-Westfalen is no "No"): State is left
+    // empty, and the card, where it is kept, holds the region.
+    ++tally.long_regions;
+    tally.long_region_contacts.Note(tally.current);
+    tally.Lose("region with no two-letter code", region, true);
+    region = {};
   }
   SetFieldValue(record, kState, region, tally);
 }

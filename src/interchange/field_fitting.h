@@ -13,7 +13,8 @@
 // Blanks where a line breaks are dropped; a line that fits is kept as it is. Returns the lines.
 std::vector<std::string> WrapNote(const std::vector<std::string_view>& lines, size_t width);
 
-// Fills Note1-Note4 from the wrapped lines; true when some did not fit (the note is cut).
+// Fills Note1-Note4 from the wrapped lines; true when some did not fit (the note is cut, and
+// counted among the fields cut).
 bool SetNoteFields(ContactRecord& record, const std::vector<std::string>& wrapped, ImportTally& tally);
 
 // Whether a note's lines (code page 437) go into Note1-Note4 as they are, unwrapped: four
@@ -32,6 +33,6 @@ void SplitPersonName(std::string_view name, std::string_view& first, std::string
 bool IsPhoneNumberName(std::string_view name);
 
 // Sets State from a region (code page 437): a two-character one as it is, a US state's or a
-// Canadian province's name as its code (case ignored: "new york" is NY), anything else cut
-// to two characters and counted in tally.cut_regions.
+// Canadian province's name as its code (case ignored: "new york" is NY); anything else leaves
+// State empty and is counted in tally.long_regions.
 void SetRegion(ContactRecord& record, std::string_view region, ImportTally& tally);

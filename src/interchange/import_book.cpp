@@ -8,6 +8,7 @@
 #include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "interchange/csv_reader.h"
+#include "interchange/import_cards.h"
 #include "interchange/import_replace.h"
 #include "interchange/record_uid.h"
 #include "interchange/text_codec.h"
@@ -148,7 +149,7 @@ std::vector<const ContactRecord*> InBookOrder(const std::vector<ContactRecord>& 
 
 // The losses of the contacts, a line each, before the import moves the records. Tabs and line
 // breaks of a value are blanks, so each loss stays one line.
-std::string LossReport(const std::vector<ContactRecord>& records, const ImportTally& tally) {
+std::string LossReport(const std::vector<ContactRecord>& records, const ImportTally& tally, bool cards_kept) {
   std::string report, name;
   for (const ImportTally::Loss& loss : tally.losses) {
     const ContactRecord& r = records[loss.record];
@@ -163,6 +164,8 @@ std::string LossReport(const std::vector<ContactRecord>& records, const ImportTa
     AppendCp437AsUtf8(report, name);
     report += '\t';
     report += loss.what;
+    // Where the cards are kept, nothing is lost: the record does not show it, its card keeps it.
+    if (cards_kept) report += " (on the card only)";
     report += '\t';
     const size_t start = report.size();
     if (loss.cp437)
@@ -226,36 +229,52 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
       DateAndGatherOne(record, index, today, business, gathered);
     };
   }
+  const bool keep_cards = options.keep_cards && format == ContactFormat::VCard;
+  summary.keeps_cards = keep_cards;
+  ImportCards cards;
+  if (keep_cards) BeginImportCards(book, summary.tally, cards);
   const bool read = format == ContactFormat::Csv ? ReadCsvWith(in, records, summary.tally, error, options.csv)
                                                  : ReadVCards(in, records, summary.tally, error);
   summary.tally.on_record = nullptr;  // it points into this call
+  summary.tally.on_card = nullptr;
   // A line cut to the cap is a fault at that line, before anything it caused further on.
-  if (in.overlong_line != 0) {
-    error = {in.overlong_line, kOverlongLineReason};
+  if (in.overlong_line != 0) error = {in.overlong_line, kOverlongLineReason};
+  if (!read || in.overlong_line != 0) {
+    if (keep_cards) AbandonImportCards(cards);
     return false;
   }
   // A file cut short (a download stopped) must not pass for a whole one.
   if (in.utf16_cut) {
     error = {in.line_number, kUtf16CutReason};
+    if (keep_cards) AbandonImportCards(cards);
     return false;
   }
-  if (!read) return false;
-  if (options.report) summary.report = LossReport(records, summary.tally);
+  if (options.report) summary.report = LossReport(records, summary.tally, keep_cards);
+  if (keep_cards) NoteOwnNumbers(records, summary.tally, cards);
   Replacements replacing;
   SetAsideReplacements(records, summary.tally.own_uid_records, book, replacing);
+  std::vector<std::pair<size_t, uint64_t>> present_held;  // the contacts left out, and where they are
   if (look_for_present) {
     // Records not noted as they were read are noted now, still undated.
     if (present.hashes.size() != records.size()) {
       present = PresentContacts();
       for (const ContactRecord& r : records) present.Note(r);
     }
-    summary.present = DropPresent(records, present, book);
+    summary.present = DropPresent(records, present, book, keep_cards ? &present_held : nullptr);
     present = PresentContacts();
   }
   summary.imported = static_cast<int64_t>(records.size());
   summary.replaced = replacing.replaced;
   summary.unchanged = replacing.unchanged;
-  if (records.empty() && replacing.records.empty()) return true;
+  if (records.empty() && replacing.records.empty()) {
+    // The records are the book's already; their cards may not be.
+    if (keep_cards) {
+      NumberImportCards(records, replacing, present_held, cards);
+      FinishImportCards(cards, nullptr);
+      summary.cards_kept = cards.contacts_kept;
+    }
+    return true;
+  }
 
   std::vector<const ContactRecord*> in_order;
   int32_t counter = 0;
@@ -268,13 +287,24 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     }
     if (!NumberRecords(records, gathered.carried, book, counter)) {
       error = {0, kNoFreeNumberMessage};
+      if (keep_cards) AbandonImportCards(cards);
       return false;
     }
     in_order = InBookOrder(records, gathered);
     gathered = Gathered();
   }
+  // The cards join the book's change and go in place just before it: every state a stop leaves
+  // has the book's own.
+  if (keep_cards) {
+    NumberImportCards(records, replacing, present_held, cards);
+    summary.cards_kept = cards.contacts_kept;
+  }
+  const BookChangeJoin join = [&](BookChange& change, const BookPrints& prints) {
+    FinishImportCards(cards, &change, prints.new_fingerprint, prints.new_size);
+  };
+  const BookChangeJoin* with_cards = keep_cards ? &join : nullptr;
   if (replacing.records.empty()) {
-    InsertRecordsInto(book, in_order.data(), in_order.size());
+    InsertRecordsInto(book, in_order.data(), in_order.size(), nullptr, with_cards);
   } else {
     for (ContactRecord& r : replacing.records)
       if (ShortLength(r.ContactDate) == 0) SetShortText(r.ContactDate, today);
@@ -283,12 +313,13 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     // stays.
     const std::vector<std::string>& numbers = replacing.numbers;
     std::vector<bool> dropped(numbers.size(), false);
-    InsertRecordsInto(book, in_order.data(), in_order.size(), [&](const ContactRecord& stored) {
+    const std::function<bool(const ContactRecord&)> drop = [&](const ContactRecord& stored) {
       const auto at = std::lower_bound(numbers.begin(), numbers.end(), ShortText(stored.RecordNo));
       if (at == numbers.end() || *at != ShortText(stored.RecordNo) || dropped[at - numbers.begin()]) return false;
       dropped[at - numbers.begin()] = true;
       return true;
-    });
+    };
+    InsertRecordsInto(book, in_order.data(), in_order.size(), &drop, with_cards);
   }
   // The counter moves only with the book: a failed rewrite stops before this.
   // Its failure leaves the counter behind, which costs nothing: numbers are checked against

@@ -103,6 +103,7 @@ void SetAsideReplacements(std::vector<ContactRecord>& records, const std::vector
 
   size_t kept = 0;
   for (size_t i = 0; i < records.size(); ++i) {
+    if (fate[i] != kAdd) out.set_aside.push_back(i);
     if (fate[i] == kReplace) {
       out.records.push_back(records[i]);
       ++out.replaced;
@@ -140,7 +141,8 @@ void PresentContacts::Note(const ContactRecord& record) {
   undated.push_back(ShortLength(record.ContactDate) == 0);
 }
 
-int64_t DropPresent(std::vector<ContactRecord>& records, const PresentContacts& present, const std::string& book) {
+int64_t DropPresent(std::vector<ContactRecord>& records, const PresentContacts& present, const std::string& book,
+                    std::vector<std::pair<size_t, uint64_t>>* taken) {
   if (records.empty() || !FileExists(book)) return 0;
   std::vector<std::pair<uint64_t, size_t>> by_hash;
   by_hash.reserve(records.size());
@@ -163,10 +165,12 @@ int64_t DropPresent(std::vector<ContactRecord>& records, const PresentContacts& 
       if (!there[i] && SameFields(records[i], stored, false, !present.undated[i])) {
         there[i] = true;
         ++found;
+        if (taken != nullptr) taken->emplace_back(i, PackedRecordNumber(stored.RecordNo));
       }
     }
   });
   if (found == 0) return 0;
+  if (taken != nullptr) std::sort(taken->begin(), taken->end());
   size_t kept = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     if (there[i]) continue;

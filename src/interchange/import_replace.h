@@ -14,6 +14,7 @@ struct Replacements {
   std::vector<std::string> numbers;    // the stored records they replace, sorted
   int64_t replaced = 0;
   int64_t unchanged = 0;  // equal to the stored record in every field: left as it is
+  std::vector<size_t> set_aside;  // where those taken out stood in the records given, in order
 };
 
 // Takes out of records each one listed in own_uid_records (by index) whose number a record of
@@ -40,5 +41,8 @@ struct PresentContacts {
 };
 
 // Takes out of records (each noted in present, in order) every one that a record of the book
-// holds already; the records left keep their order. Returns how many were taken out.
-int64_t DropPresent(std::vector<ContactRecord>& records, const PresentContacts& present, const std::string& book);
+// holds already; the records left keep their order. Returns how many were taken out. taken,
+// when given, gets for each in order where it stood in records and the packed number of the
+// record that holds it, which its card goes to.
+int64_t DropPresent(std::vector<ContactRecord>& records, const PresentContacts& present, const std::string& book,
+                    std::vector<std::pair<size_t, uint64_t>>* taken = nullptr);

@@ -17,9 +17,10 @@ const char* Data(const LineInput& in) {
   return in.file != nullptr ? in.block.data() + in.half * kBlockSize : in.text.data();
 }
 
-// The first CR or LF of data[from, end), or end. Lines are short and mostly end in CR LF, so
-// both are looked for in one pass, 16 bytes at a time where the processor has SSE2, instead
-// of by a library search for each.
+}  // namespace
+
+// Lines are short and mostly end in CR LF, so both are looked for in one pass, 16 bytes at a
+// time where the processor has SSE2, instead of by a library search for each.
 size_t FindLineEnd(const char* data, size_t from, size_t end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
@@ -33,6 +34,8 @@ size_t FindLineEnd(const char* data, size_t from, size_t end) {
     if (data[from] == '\r' || data[from] == '\n') return from;
   return end;
 }
+
+namespace {
 
 // The line end of a new block or text.
 void FirstLineEnd(LineInput& in) { in.next_end = FindLineEnd(Data(in), in.pos, in.end); }
@@ -167,7 +170,9 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
     if (stop + 1 < in.end && stop - in.pos <= kMaxInputLine) {
       const char* data = Data(in);
       line = std::string_view(data + in.pos, stop - in.pos);
-      const size_t next = stop + (data[stop] == '\r' && data[stop + 1] == '\n' ? 2 : 1);
+      const bool cr_lf = data[stop] == '\r' && data[stop + 1] == '\n';
+      const size_t next = stop + (cr_lf ? 2 : 1);
+      in.line_end = cr_lf ? "\r\n" : data[stop] == '\r' ? "\r" : "\n";
       in.done += static_cast<int64_t>(next - in.pos);
       in.pos = next;
       ++in.line_number;
@@ -182,6 +187,7 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
     if (!Buffered(in)) return false;
   }
   ++in.line_number;
+  in.line_end = {};
   bool carried = false;  // the line runs over the end of a block and is put together in carry
   while (true) {
     // Take the run of ordinary bytes at once: lines are read for every byte of a big file.
@@ -202,6 +208,7 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
     }
     if (stop < in.end) {
       const bool cr = data[stop] == '\r';
+      in.line_end = cr ? "\r" : "\n";
       ++in.pos;
       ++in.done;
       // The LF of a CR LF may lie in the next block, which goes into the other half. When that
@@ -215,6 +222,7 @@ bool ReadInputLine(LineInput& in, std::string_view& line) {
       if (cr && Buffered(in) && Data(in)[in.pos] == '\n') {
         ++in.pos;
         ++in.done;
+        in.line_end = "\r\n";
       }
       break;
     }

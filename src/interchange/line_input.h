@@ -38,6 +38,7 @@ struct LineInput {
   bool at_end = false;
   bool started = false;
   int64_t line_number = 0;  // of the line read last
+  std::string_view line_end;  // what ended it: "\r\n", "\n", "\r", or "" at the input's end
   int64_t overlong_line = 0;  // the first line cut to kMaxInputLine, 0 while none was
   bool utf16_cut = false;     // UTF-16 that ends in half a character, which is dropped
   int64_t done = 0;
@@ -64,6 +65,9 @@ bool PeekFirstLine(LineInput& in, std::string_view& line);
 // The first byte of the next line, or -1 when the input has ended. The line read last stays
 // valid.
 int PeekInputByte(LineInput& in);
+
+// The first CR or LF of data[from, end), or end.
+size_t FindLineEnd(const char* data, size_t from, size_t end);
 
 // Whether a first line starts with a UTF-16 byte order mark: such a file must be converted.
 bool StartsAsUtf16(std::string_view first_line);

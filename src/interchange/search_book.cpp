@@ -1,10 +1,16 @@
 #include "interchange/search_book.h"
 
+#include <vector>
+
 #include "db/contact_record.h"
+#include "db/record_numbers.h"
 #include "db/record_store.h"
 #include "db/search_rule.h"
+#include "interchange/card_properties.h"
+#include "interchange/cards_file.h"
 #include "interchange/contact_fields.h"
 #include "interchange/text_codec.h"
+#include "platform/run_time_error.h"
 
 namespace {
 constexpr size_t kFlushAt = 64 * 1024;
@@ -23,14 +29,27 @@ bool AnyFieldHolds(const ContactRecord& r, const std::string& upper) {
   }
   return false;
 }
-}  // namespace
 
-int64_t SearchBook(const std::string& book, const std::string& text, bool all, DosFile& out) {
-  const std::string upper = UpperSearchText(text);
+// Whether a property of the card that the search looks in holds upper.
+bool CardHolds(std::string_view card, const std::string& upper, bool all, std::vector<CardProperty>& properties) {
+  properties.clear();
+  ReadCardProperties(card, properties);
+  for (const CardProperty& p : properties) {
+    const bool searched = all || p.name == "FN" || p.name == "N" || p.name == "NICKNAME" || p.name == "ORG";
+    if (!searched && p.name != "ADR") continue;
+    for (size_t i = searched ? 0 : 6; i < p.parts.size(); ++i)  // of an address, its country
+      if (UpperSearchText(p.parts[i]).find(upper) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Writes the line of each record matches accepts; their number.
+template <class Matches>
+int64_t WriteMatches(const std::string& book, DosFile& out, Matches matches_record) {
   std::string lines;
   int64_t matches = 0;
   ScanBook(book, [&](const ContactRecord& r, int64_t, int64_t) {
-    if (!(all ? AnyFieldHolds(r, upper) : MatchesSearchText(r, upper))) return;
+    if (!matches_record(r)) return;
     ++matches;
     // Field bytes never give a tab or a line break here: those bytes go out as their glyphs.
     Put(lines, r.First);
@@ -51,5 +70,29 @@ int64_t SearchBook(const std::string& book, const std::string& text, bool all, D
     }
   });
   TextWrite(out, lines);
+  return matches;
+}
+
+}  // namespace
+
+int64_t SearchBook(const std::string& book, const std::string& text, bool all, DosFile& out) {
+  const std::string upper = UpperSearchText(text);
+  return WriteMatches(book, out, [&](const ContactRecord& r) {
+    return all ? AnyFieldHolds(r, upper) : MatchesSearchText(r, upper);
+  });
+}
+
+int64_t SearchKeptCards(const std::string& book, std::string_view utf8, bool all, DosFile& out) {
+  BookCards cards;
+  std::string reason;
+  if (!OpenBookCards(book, cards, reason)) RunTimeError(kDosReadError, "read " + reason);
+  const std::string upper = UpperSearchText(std::string(utf8));
+  std::vector<CardProperty> properties;
+  const int64_t matches = WriteMatches(book, out, [&](const ContactRecord& r) {
+    const CardEntry* entry =
+        ShortLength(r.RecordNo) > 0 ? FindCardEntry(cards, PackedRecordNumber(r.RecordNo)) : nullptr;
+    return entry != nullptr && CardHolds(CardText(cards, *entry), upper, all, properties);
+  });
+  CloseBookCards(cards);
   return matches;
 }

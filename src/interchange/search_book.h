@@ -10,3 +10,8 @@
 // by a line feed. With all, text is looked for in every field instead of the screen's four.
 // A missing book has no records. Returns the number of matches.
 int64_t SearchBook(const std::string& book, const std::string& text, bool all, DosFile& out);
+
+// The same for a text (UTF-8) with letters the book cannot hold, which only the cards kept
+// beside its records may: the records whose card's name, nickname, company or country (any
+// property with all) holds text, a to z in either case.
+int64_t SearchKeptCards(const std::string& book, std::string_view utf8, bool all, DosFile& out);

@@ -23,3 +23,36 @@ void SetRecordField(ContactRecord& record, const ContactField& field, std::strin
   bytes[0] = static_cast<uint8_t>(length);
   if (length > 0) std::memcpy(bytes + 1, cp437.data(), length);
 }
+
+SyncedFieldSet DifferingFields(const ContactRecord& a, const ContactRecord& b) {
+  SyncedFieldSet set = 0;
+  for (size_t i = 0; i < kSyncedFieldCount; ++i)
+    if (FieldValue(a, *kSyncedFields[i]) != FieldValue(b, *kSyncedFields[i])) set |= SyncedFieldSet{1} << i;
+  return set;
+}
+
+uint64_t SyncedFieldsHash(const ContactRecord& record) {
+  // Eight bytes at a time, each field's length before its bytes, one multiply a word: asked
+  // of every record of the book in every sync, and it only has to tell changes apart.
+  auto mix = [](uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0x9e3779b97f4a7c15;
+    return h ^ (h >> 29);
+  };
+  uint64_t hash = 0x51ed270b2d1c3a8f;
+  for (const ContactField* field : kSyncedFields) {
+    const std::string_view value = FieldValue(record, *field);
+    hash = mix(hash, value.size());
+    size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, value.data() + i, 8);
+      hash = mix(hash, word);
+    }
+    if (i < value.size()) {
+      uint64_t word = 0;
+      std::memcpy(&word, value.data() + i, value.size() - i);
+      hash = mix(hash, word);
+    }
+  }
+  return hash;
+}

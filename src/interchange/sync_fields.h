@@ -19,6 +19,13 @@ extern const std::array<const ContactField*, kSyncedFieldCount> kSyncedFields;
 
 // Bit i of a field set stands for kSyncedFields[i].
 using SyncedFieldSet = uint32_t;
+// The fields in which a and b differ.
+SyncedFieldSet DifferingFields(const ContactRecord& a, const ContactRecord& b);
+
+// A hash of a record's synced fields: equal fields give equal hashes, and different ones
+// (but for one chance in 2^64) different hashes.
+uint64_t SyncedFieldsHash(const ContactRecord& record);
+
 inline bool InFieldSet(SyncedFieldSet set, size_t at) { return (set >> at & 1) != 0; }
 
 // The record's text of the synced field at (a SyncedField).

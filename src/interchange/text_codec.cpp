@@ -1,6 +1,8 @@
 #include "interchange/text_codec.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "text/text_helpers.h"
@@ -33,12 +35,29 @@ constexpr char16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-void PutCharacter(std::string& out, char32_t ch, int64_t& replaced) {
+// The character of a byte of Latin-1 or Windows-1252.
+char32_t SingleByteCharacter(char c, Charset charset) {
+  const uint8_t b = static_cast<uint8_t>(c);
+  if (charset != Charset::Windows1252 || b < 0x80 || b >= 0xA0) return b;
+  return kWindows1252High[b - 0x80] != 0 ? kWindows1252High[b - 0x80] : U'\uFFFD';
+}
+
+// Characters outside code page 437 and the nearest character inside it, in the order of the
+// first.
+struct NearLetter {
+  char16_t from, to;
+};
+constexpr NearLetter kNearLetters[] = {
+#include "interchange/nearest_letters.inc"
+};
+
+void PutCharacter(std::string& out, char32_t ch, int64_t& replaced, int64_t* near_letters) {
   if (ch == '\t' || ch == '\n' || ch == '\r') {
     out += ' ';
     return;
   }
-  const int b = Cp437ByteFor(ch);
+  int b = Cp437ByteFor(ch);
+  if (b < 0 && (b = NearestCp437Byte(ch)) >= 0 && near_letters != nullptr) ++*near_letters;
   if (b < 0) {
     out += '?';
     ++replaced;
@@ -81,6 +100,13 @@ bool NextUtf8(std::string_view text, size_t& i, char32_t& ch) {
 
 int Cp437ByteFor(char32_t ch) { return ch < kGlyphLimit ? ByteTable()[ch] : -1; }
 
+int NearestCp437Byte(char32_t ch) {
+  const auto* const end = std::end(kNearLetters);
+  const auto* const at = std::lower_bound(std::begin(kNearLetters), end, ch,
+                                          [](const NearLetter& n, char32_t c) { return n.from < c; });
+  return at != end && at->from == ch ? Cp437ByteFor(at->to) : -1;
+}
+
 void AppendCp437AsUtf8(std::string& out, const uint8_t* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     const uint8_t b = text[i];
@@ -117,36 +143,15 @@ bool CharsetNamed(std::string_view name, Charset& charset) {
   return false;
 }
 
-// The character of a byte of Latin-1 or Windows-1252.
-char32_t SingleByteCharacter(uint8_t b, Charset charset) {
-  if (charset == Charset::Windows1252 && b >= 0x80 && b < 0xA0)
-    return kWindows1252High[b - 0x80] != 0 ? kWindows1252High[b - 0x80] : U'\uFFFD';
-  return b;
-}
-
-void AppendAsUtf8(std::string& out, std::string_view text, Charset charset) {
-  switch (charset) {
-    case Charset::Utf8:
-      out.append(text);
-      return;
-    case Charset::Cp437:
-      AppendCp437AsUtf8(out, text);
-      return;
-    case Charset::Latin1:
-    case Charset::Windows1252:
-      for (const char c : text) AppendUtf8(out, SingleByteCharacter(static_cast<uint8_t>(c), charset));
-      return;
-  }
-}
-
-bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced) {
+bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced,
+                   int64_t* near_letters) {
   switch (charset) {
     case Charset::Cp437:
       out.append(text);
       return true;
     case Charset::Latin1:
     case Charset::Windows1252:
-      for (const char c : text) PutCharacter(out, SingleByteCharacter(static_cast<uint8_t>(c), charset), replaced);
+      for (const char c : text) PutCharacter(out, SingleByteCharacter(c, charset), replaced, near_letters);
       return true;
     case Charset::Utf8:
       if (PlainAscii(text)) {  // as most texts are: their own code page 437
@@ -168,7 +173,27 @@ bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int
     }
     char32_t ch;
     if (!NextUtf8(text, i, ch)) return false;
-    PutCharacter(out, ch, replaced);
+    PutCharacter(out, ch, replaced, near_letters);
   }
+  return true;
+}
+
+bool AppendAsUtf8(std::string& out, std::string_view text, Charset charset) {
+  switch (charset) {
+    case Charset::Cp437:
+      AppendCp437AsUtf8(out, text);
+      return true;
+    case Charset::Latin1:
+    case Charset::Windows1252:
+      for (const char c : text) AppendUtf8(out, SingleByteCharacter(c, charset));
+      return true;
+    case Charset::Utf8:
+      break;
+  }
+  for (size_t i = 0; i < text.size();) {
+    char32_t ch;
+    if (!NextUtf8(text, i, ch)) return false;
+  }
+  out.append(text);
   return true;
 }

@@ -21,13 +21,15 @@ enum class Charset { Utf8, Latin1, Windows1252, Cp437 };
 bool CharsetNamed(std::string_view name, Charset& charset);
 
 // Appends text, in charset, as code page 437. A character with no code page 437 byte becomes
-// "?" and is added to replaced; tabs and line breaks become blanks, other control characters
-// "?". False when the text is not valid in its character set (UTF-8 only); out then holds
-// what came before the fault.
-bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced);
-// Appends text, in charset, as UTF-8, every character kept (a byte Windows-1252 leaves
-// undefined becomes U+FFFD); UTF-8 goes as it stands.
-void AppendAsUtf8(std::string& out, std::string_view text, Charset charset);
+// the nearest that has one (NearestCp437Byte), counted in near_letters when given, else "?",
+// counted in replaced; tabs and line breaks become blanks, other control characters "?".
+// False when the text is not valid in its character set (UTF-8 only); out then holds what
+// came before the fault.
+bool AppendAsCp437(std::string& out, std::string_view text, Charset charset, int64_t& replaced,
+                   int64_t* near_letters = nullptr);
+
+// Appends text, in charset, as UTF-8; false when text said to be UTF-8 is not.
+bool AppendAsUtf8(std::string& out, std::string_view text, Charset charset);
 
 // Whether text is printable ASCII only (bytes 32 to 126): UTF-8 text that is its own code
 // page 437, as most values read are, and needs no conversion. Asked of every value, so eight
@@ -53,3 +55,7 @@ inline bool PlainAscii(std::string_view text) {
 
 // The code page 437 byte of a Unicode character, or -1 when there is none.
 int Cp437ByteFor(char32_t ch);
+// For a character outside code page 437, the byte of the nearest inside it: a letter's with
+// the marks code page 437 can keep (Ł L, ő ö, ế ê), a typographic quote's or dash's plain
+// one, a full-width form's ASCII; -1 for a character with none (中, Ж).
+int NearestCp437Byte(char32_t ch);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "interchange/card_properties.h"
 #include "interchange/field_fitting.h"
 #include "interchange/record_uid.h"
 #include "interchange/vcard_dates.h"
@@ -111,6 +112,11 @@ class Reader {
     SetFieldValue(*card_.record, field, cp437, tally_);
   }
   void Finish();
+  // Adds a line as the input had it to the text of the card being read.
+  void Capture(std::string_view physical_line) {
+    card_text_.append(physical_line);
+    card_text_.append(in_.line_end);
+  }
 
   LineInput& in_;
   std::vector<ContactRecord>& records_;
@@ -124,6 +130,9 @@ class Reader {
   std::string joined_;   // parts put together for one field
   std::string cp437_;
   std::vector<std::string_view> lines_;
+  int depth_ = 0;  // 1 inside a card, more inside a card nested in it (2.1's AGENT)
+  bool capture_ = tally_.on_card != nullptr;
+  std::string card_text_;  // the card being read, as the input has it, when it is wanted
 };
 
 // The fields by name, found once.
@@ -144,6 +153,10 @@ const ContactField& kOtherDateField = FieldOf("OtherDate");
 bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
   if (!ReadInputLine(in_, line)) return false;
   number = in_.line_number;
+  if (capture_) {
+    if (depth_ == 0) card_text_.clear();  // a card's text starts at its BEGIN
+    Capture(line);
+  }
   // The first byte of the next line says whether this one goes on, so a line that goes on
   // nowhere is used where it lies.
   ContentLineUnfolding unfolding(line.size());
@@ -155,6 +168,7 @@ bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
     }
     std::string_view more;
     ReadInputLine(in_, more);
+    if (capture_) Capture(more);
     ContentLineUnfolding::Join(joined_line_, more, step);
     if (joined_line_.size() > kMaxInputLine) {
       joined_line_.resize(kMaxInputLine);
@@ -170,9 +184,11 @@ bool Reader::Convert(const Property& p, std::string_view raw, std::string& out) 
   Charset charset = Charset::Utf8;
   const std::string_view named = p.Param("CHARSET");
   const bool known = named.empty() || CharsetNamed(named, charset);
-  const int64_t replaced = tally_.replaced;
-  if (AppendAsCp437(out, raw, charset, tally_.replaced)) {
+  const int64_t replaced = tally_.replaced, near_letters = tally_.near_letters;
+  if (AppendAsCp437(out, raw, charset, tally_.replaced, &tally_.near_letters)) {
     if (tally_.replaced != replaced) tally_.Lose("characters without a code page 437 byte", raw, false);
+    if (tally_.near_letters != near_letters) tally_.Lose(kNearLettersLoss, raw, false);
+    if (tally_.replaced + tally_.near_letters != replaced + near_letters) tally_.letter_contacts.Note(tally_.current);
     return true;
   }
   return Fail(p.line, known ? "text is not UTF-8 (a CHARSET parameter may say what it is)"
@@ -272,6 +288,13 @@ Kind KindOf(std::string_view name) {
   }
 }
 
+// A value as a report shows it: data by its size ("(4,128 bytes)"), not its base64, and a
+// quoted-printable value decoded.
+std::string ReportedValue(const Property& p, std::string_view decoded) {
+  const int64_t data = InlineDataBytes(p);
+  return data >= 0 ? DataSizeText(data) : std::string(p.QuotedPrintable() ? decoded : p.value);
+}
+
 bool Reader::Take(const Property& p) {
   const std::string_view name = p.name;
   const Kind kind = KindOf(name);
@@ -337,7 +360,7 @@ bool Reader::Take(const Property& p) {
   if (kind == Kind::OtherDate) return SetConverted(p, kOtherDateField, text);
   if (kind == Kind::Uid) return TakeUid(p, text);
   tally_.Ignore(name);
-  tally_.Lose(name, p.value, false);
+  if (tally_.keep_losses) tally_.Lose(name, ReportedValue(p, raw), false);
   return true;
 }
 
@@ -443,8 +466,8 @@ void Reader::Finish() {
     // Most notes are a few short lines, which go in as they are.
     if (NoteFitsAsItIs(lines_)) {
       for (size_t i = 0; i < lines_.size(); ++i) Set(*kNoteFields[i], lines_[i]);
-    } else if (SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_)) {
-      ++tally_.cut_fields;
+    } else {
+      SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_);
     }
   }
   card_.record = nullptr;
@@ -454,6 +477,8 @@ void Reader::Finish() {
     ++tally_.skipped_empty;
   } else {
     if (card_.own_uid) tally_.own_uid_records.push_back(records_.size() - 1);
+    // The card sees the record as it was read, before on_record dates it.
+    if (capture_) tally_.on_card(card_text_, r, records_.size() - 1);
     if (tally_.on_record) tally_.on_record(r, records_.size() - 1);
   }
 }
@@ -461,7 +486,7 @@ void Reader::Finish() {
 bool Reader::Run() {
   std::string_view line;
   int64_t number = 0;
-  int depth = 0;  // 1 inside a card, more inside a card nested in it (2.1's AGENT)
+  int& depth = depth_;
   bool base64_data = false;
   Property p;
   while (NextLogicalLine(line, number)) {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "interchange/field_fitting.h"
+#include "interchange/line_input.h"
+#include "interchange/record_uid.h"
 #include "interchange/sync_fields.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_dates.h"
@@ -13,23 +15,41 @@
 
 namespace {
 
-// One content line of the card: where its physical lines lie, and the line unfolded.
-struct CardLine {
-  size_t begin = 0, end = 0;  // in the card, line ends included
-  std::string text;           // unfolded, without its line end
-  int depth = 0;              // 1 for the card's own lines
-};
-
 // The physical line at pos, without its line end (CR LF, LF or CR); pos moves past the end.
 std::string_view PhysicalLine(std::string_view card, size_t& pos) {
-  size_t stop = pos;
-  while (stop < card.size() && card[stop] != '\r' && card[stop] != '\n') ++stop;
+  const size_t stop = FindLineEnd(card.data(), pos, card.size());
   const std::string_view line = card.substr(pos, stop - pos);
-  if (stop < card.size() && card[stop] == '\r') ++stop;
-  if (stop < card.size() && card[stop] == '\n') ++stop;
   pos = stop;
+  if (pos < card.size() && card[pos] == '\r') ++pos;
+  if (pos < card.size() && card[pos] == '\n') ++pos;
   return line;
 }
+
+// The file's byte order mark is no part of its first line, as the reader takes it.
+std::string_view WithoutByteOrderMark(std::string_view first_line) {
+  return first_line.starts_with("\xEF\xBB\xBF") ? first_line.substr(3) : first_line;
+}
+
+bool QuotedPrintableLine(std::string_view first_physical_line) {
+  const size_t colon = first_physical_line.find(':');
+  return colon != std::string_view::npos && HoldsWord(first_physical_line.substr(0, colon), "QUOTED-PRINTABLE");
+}
+
+// Where the content line whose first physical line is first, the next beginning at next, ends,
+// its line end included, as ContentLineUnfolding goes on, without putting the line together.
+size_t ContentLineEnd(std::string_view card, std::string_view first, size_t next) {
+  int qp = -1;  // whether the line is quoted-printable, asked only of a line ending in "="
+  std::string_view physical = first;
+  while (true) {
+    bool soft = !physical.empty() && physical.back() == '=';
+    if (soft && qp < 0) qp = QuotedPrintableLine(first);
+    soft = soft && qp == 1;
+    if (next >= card.size() || (!soft && card[next] != ' ' && card[next] != '\t')) return next;
+    physical = PhysicalLine(card, next);
+  }
+}
+
+}  // namespace
 
 // The card's content lines, unfolded as the reader unfolds them.
 void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
@@ -44,15 +64,14 @@ void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
     for (UnfoldStep step; (step = unfolding.Next(line.text, next_byte())) != UnfoldStep::End;)
       ContentLineUnfolding::Join(line.text, PhysicalLine(card, pos), step);
     line.end = pos;
-    // The file's byte order mark is no part of its first line, as the reader takes it.
-    const std::string_view text =
-        line.begin == 0 && line.text.starts_with("\xEF\xBB\xBF") ? std::string_view(line.text).substr(3) : line.text;
-    if (SameText(text, "BEGIN:VCARD")) ++depth;
+    if (SameText(line.begin == 0 ? WithoutByteOrderMark(line.text) : line.text, "BEGIN:VCARD")) ++depth;
     line.depth = depth;
     if (SameText(line.text, "END:VCARD")) --depth;
     lines.push_back(std::move(line));
   }
 }
+
+namespace {
 
 std::string Utf8(std::string_view cp437) {
   std::string out;
@@ -130,9 +149,16 @@ LineHead HeadOf(const CardLine& line, bool drop_all_params) {
 
 class Rewriter {
  public:
-  Rewriter(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year)
-      : card_(card), record_(record), changed_(changed), this_year_(this_year) {}
+  // With book_fields, the record's number, contact date and UID of folder_id go on the card too.
+  Rewriter(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+           bool book_fields = false, std::string_view folder_id = {})
+      : card_(card), record_(record), changed_(changed), this_year_(this_year), book_fields_(book_fields),
+        folder_id_(folder_id) {}
   void Run(std::string& out);
+  // Run for a card whose fields are all in step, where only the book's own go on: one pass
+  // over the card's lines, none of them taken apart. False, nothing written, for a card whose
+  // lines it cannot tell apart so (a name folded before its ":"), which Run then does.
+  bool RunBookFieldsOnly(std::string& out);
 
  private:
   struct Target {
@@ -145,6 +171,7 @@ class Rewriter {
   void Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
             std::string_view value_utf8_escaped);
   std::string Value(const std::vector<std::string>& parts);
+  std::string OneValue(std::string_view one);  // an unstructured value
   void Find();
   bool GivesText(const Property& p, bool structured, bool name);
   std::string NoteBeyondTheBook(bool& hard_cut);
@@ -157,19 +184,26 @@ class Rewriter {
   void Phones();
   void Note();
   void Dates();
+  void BookFields();
   void Assemble(std::string& out) const;
 
   std::string_view card_;
   const ContactRecord& record_;
   SyncedFieldSet changed_;
   int this_year_;
+  bool book_fields_;
+  std::string_view folder_id_;
   std::vector<CardLine> lines_;
   bool old_escapes_ = false;
+  bool uri_phones_ = false;  // a 4.0 card, whose TEL values are URIs unless VALUE=text
+  bool organisation_card_ = false;  // KIND:org, X-ABShowAs:COMPANY
   std::string eol_ = "\r\n";
   Target n_, fn_, org_, adr_, voice_[2], fax_, bday_, other_;
   std::vector<int> notes_;
   std::vector<int> voices_, faxes_;  // every voice number's line and every fax's, in order
   std::vector<int> anniversaries_;
+  std::vector<int> uids_, book_lines_;  // UID lines; the lines of the record's number and date
+  int version_line_ = -1;
   int end_line_ = -1;
   std::vector<bool> replaced_;  // lines written anew or dropped
   // 2.1's base64 data on lines of its own: the line of the property they belong to, or -1.
@@ -202,7 +236,9 @@ bool Rewriter::GivesText(const Property& p, bool structured, bool name) {
 // property are noted, as the reader would turn to them once that line went.
 void Rewriter::Find() {
   Property p;
-  std::vector<bool> voice_pref;
+  // The voice numbers in card order, and whether each is the preferred one: the reader puts
+  // the first preferred in Phone1 and the first other in Phone2, so their lines are those.
+  std::vector<std::pair<Target, bool>> voices;
   data_of_.assign(lines_.size(), -1);
   int base64 = -1;
   for (size_t i = 0; i < lines_.size(); ++i) {
@@ -227,41 +263,41 @@ void Rewriter::Find() {
         t.others.push_back(at);
       }
     };
-    if (p.name == "VERSION") old_escapes_ = p.value == "2.1";
-    else if (p.name == "N") take(n_, GivesText(p, true, true));
+    if (p.name == "VERSION") {
+      old_escapes_ = p.value == "2.1";
+      uri_phones_ = p.value == "4.0";
+      if (version_line_ < 0) version_line_ = at;
+    } else if (p.name == "UID") uids_.push_back(at);
+    else if (p.name == kRecordNoProperty || p.name == kContactDateProperty) book_lines_.push_back(at);
+    if (p.name == "N") take(n_, GivesText(p, true, true));
     else if (p.name == "FN") take(fn_, GivesText(p, false, false));
     else if (p.name == "ORG") take(org_, GivesText(p, true, false));
     else if (p.name == "ADR") take(adr_, GivesText(p, true, false));
     else if (p.name == "BDAY") take(bday_, GivesText(p, false, false));
     else if (p.name == kOtherDateProperty) take(other_, GivesText(p, false, false));
     else if (p.name == "ANNIVERSARY" || p.name == "X-ANNIVERSARY") anniversaries_.push_back(at);
+    else if (p.name == "KIND" || p.name == "X-ABSHOWAS")
+      organisation_card_ = organisation_card_ || SameText(p.value, p.name == "KIND" ? "org" : "COMPANY");
     else if (p.name == "NOTE") notes_.push_back(at);
     else if (p.name == "TEL") {
-      // As the reader places them: the first fax; the preferred voice number first, then the
-      // first other one. An empty one keeps its place.
+      // The first fax is the fax, an empty one too; the later ones are no field's.
       if (p.HasType("FAX")) {
-        if (faxes_.empty()) {
-          fax_.line = at;
-          fax_.p = p;
-        }
+        if (faxes_.empty()) fax_ = Target{at, p, {}};
         faxes_.push_back(at);
       } else if (!p.HasType("PAGER") && !p.HasType("MODEM") && !p.HasType("BBS")) {
+        voices.push_back({Target{at, p, {}}, p.HasType("PREF") || p.Param("PREF") == "1"});
         voices_.push_back(at);
-        voice_pref.push_back(p.HasType("PREF") || p.Param("PREF") == "1");
       }
     }
   }
+  if (voices.empty()) return;
   size_t first = 0;
-  while (first < voices_.size() && !voice_pref[first]) ++first;
-  if (first == voices_.size()) first = 0;
-  auto place = [&](Target& t, size_t v) {
-    t.line = voices_[v];
-    ParseProperty(lines_[voices_[v]].text, t.p);
-  };
-  if (!voices_.empty()) place(voice_[0], first);
-  for (size_t v = 0; v < voices_.size(); ++v)
-    if (v != first) {
-      place(voice_[1], v);
+  while (first < voices.size() && !voices[first].second) ++first;
+  if (first == voices.size()) first = 0;
+  voice_[0] = voices[first].first;
+  for (size_t i = 0; i < voices.size(); ++i)
+    if (i != first) {
+      voice_[1] = voices[i].first;
       break;
     }
 }
@@ -280,7 +316,15 @@ void Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::strin
   }
   ValueParts split;
   SplitValue(raw, structured, old_escapes_, split);
-  for (const std::string_view part : split.parts) AppendAsUtf8(parts.emplace_back(), part, charset);
+  // A part the reader took is valid in its character set; one it did not take goes as it came.
+  for (const std::string_view part : split.parts)
+    if (!AppendAsUtf8(parts.emplace_back(), part, charset)) parts.back().assign(part);
+}
+
+std::string Rewriter::OneValue(std::string_view one) {
+  std::string value;
+  AppendEscaped(value, one, old_escapes_);
+  return value;
 }
 
 std::string Rewriter::Value(const std::vector<std::string>& parts) {
@@ -362,41 +406,41 @@ void Rewriter::Names() {
   if (InFieldSet(changed_, kSyncedCompany)) {
     std::string text;
     if (!SyncedValue(record_, kSyncedCompany).empty())
-      Emit(text, TargetHead(org_, false), "ORG", "", Value({Utf8(SyncedValue(record_, kSyncedCompany))}));
+      Emit(text, TargetHead(org_, false), "ORG", "", OneValue(Utf8(SyncedValue(record_, kSyncedCompany))));
     Replace(org_, text);
   }
-  // A card named only by its number (no N, FN a number) gives that number as the first phone:
-  // emptied, it goes from the name too.
-  bool number_name = false;
-  if (InFieldSet(changed_, kSyncedPhone1) && SyncedValue(record_, kSyncedPhone1).empty() && n_.line < 0) {
-    std::vector<std::string> parts;
-    OwnParts(fn_, false, parts);
-    number_name = !parts.empty() && IsPhoneNumberName(parts[0]);
+  // The card's own formatted name and company, as the reader joins the company's parts.
+  std::vector<std::string> parts;
+  OwnParts(fn_, false, parts);
+  const std::string own_fn = parts.empty() ? std::string() : parts[0];
+  OwnParts(org_, true, parts);
+  std::string own_company;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!own_company.empty()) own_company += ", ";
+    own_company += part;
   }
-  if (names || (InFieldSet(changed_, kSyncedCompany) && fn_.line < 0) || number_name) {
+  // Without N the formatted name stands in: the company's on a company's card, the first
+  // phone where it is a number. Either changed, the name changes with it.
+  const bool company = InFieldSet(changed_, kSyncedCompany);
+  const bool phone1_emptied = InFieldSet(changed_, kSyncedPhone1) && SyncedValue(record_, kSyncedPhone1).empty();
+  const bool fn_stands_in = n_.line < 0 && ((company && (organisation_card_ || own_fn == own_company)) ||
+                                            (phone1_emptied && IsPhoneNumberName(own_fn)));
+  if (names || (company && fn_.line < 0) || fn_stands_in) {
     // The formatted name as the writer forms it, from the card's own texts of the names; or
     // the company as the card says it, the whole of it, by which the reader knows a company's
     // card.
-    std::string company = Utf8(SyncedValue(record_, kSyncedCompany));
-    if (!InFieldSet(changed_, kSyncedCompany) && org_.line >= 0) {
-      std::vector<std::string> parts;
-      OwnParts(org_, true, parts);
-      company.clear();
-      for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!company.empty()) company += ", ";
-        company += part;
-      }
-    }
+    const std::string company_text =
+        company || org_.line < 0 ? Utf8(SyncedValue(record_, kSyncedCompany)) : own_company;
     std::string first = name_parts[1];
     if (!name_parts[2].empty()) first += (first.empty() ? "" : " ") + name_parts[2];
     const std::string& last = name_parts[0];
     std::string fn = !first.empty() && !last.empty() ? first + " " + last
                      : !first.empty()                 ? first
                      : !last.empty()                  ? last
-                                                      : company;
+                                                      : company_text;
     std::string text;
-    Emit(text, TargetHead(fn_, false), "FN", "", Value({fn}));
+    Emit(text, TargetHead(fn_, false), "FN", "", OneValue(fn));
     Replace(fn_, text);
   }
 }
@@ -437,14 +481,16 @@ void Rewriter::Phones() {
     const std::string_view number = SyncedValue(record_, at);
     std::string text;
     const bool keep_place = k == 0 ? phone2_stays : k == 1 ? more_voices : faxes_.size() > 1;
+    // A 4.0 card's phone is a URI unless it says it is text, as the book's number is.
+    const std::string value_text = uri_phones_ ? ";VALUE=text" : "";
     if (!number.empty() || keep_place) {
-      const char* type = k == 2 ? ";TYPE=fax" : ";TYPE=voice";
-      Emit(text, TargetHead(t, false), "TEL", t.line >= 0 ? "" : type, Value({Utf8(number)}));
+      const std::string type = value_text + (k == 2 ? ";TYPE=fax" : ";TYPE=voice");
+      Emit(text, TargetHead(t, false), "TEL", t.line >= 0 ? value_text : type, OneValue(Utf8(number)));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
     if (k == 1 && voice_[0].line < 0 && !InFieldSet(changed_, kSyncedPhone1) && !number.empty()) {
       std::string first;
-      Emit(first, LineHead(), "TEL", ";TYPE=voice", "");
+      Emit(first, LineHead(), "TEL", value_text + ";TYPE=voice", "");
       text = first + text;
     }
     Replace(t, text);
@@ -494,7 +540,7 @@ void Rewriter::Dates() {
     if (!SyncedValue(record_, kSyncedBirthDate).empty()) {
       const VCardBirthDay bday = BirthDateToVCard(SyncedValue(record_, kSyncedBirthDate), this_year_);
       Emit(text, TargetHead(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
-           bday.is_text ? Value({Utf8(bday.value)}) : bday.value);
+           bday.is_text ? OneValue(Utf8(bday.value)) : bday.value);
     }
     Replace(bday_, text);
   }
@@ -502,7 +548,7 @@ void Rewriter::Dates() {
     std::string text;
     if (!SyncedValue(record_, kSyncedOtherDate).empty())
       Emit(text, TargetHead(other_, false), kOtherDateProperty, "",
-           Value({Utf8(SyncedValue(record_, kSyncedOtherDate))}));
+           OneValue(Utf8(SyncedValue(record_, kSyncedOtherDate))));
     // An anniversary is the other date where the card has no date of ours.
     else
       for (const int line : anniversaries_) replaced_[line] = true;
@@ -541,7 +587,104 @@ void Rewriter::Run(std::string& out) {
   Phones();
   Note();
   Dates();
+  if (book_fields_) BookFields();
   Assemble(out);
+}
+
+// The record's number and contact date before the card's end, as the writer puts them, in
+// place of the card's own; the record's UID in place of the card's, or after VERSION.
+void Rewriter::BookFields() {
+  for (const int line : book_lines_) {
+    changes_.push_back({line, ""});
+    replaced_[line] = true;
+  }
+  for (const auto& [name, value] : {std::pair{kRecordNoProperty, ShortText(record_.RecordNo)},
+                                    std::pair{kContactDateProperty, ShortText(record_.ContactDate)}}) {
+    if (value.empty()) continue;
+    std::string text;
+    Emit(text, LineHead(), name, "", OneValue(Utf8(value)));
+    changes_.push_back({-1, text});
+  }
+  const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
+  if (uid.empty()) return;
+  std::string text;
+  Emit(text, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+  for (size_t i = 0; i < uids_.size(); ++i) {
+    changes_.push_back({uids_[i], i == 0 ? text : ""});
+    replaced_[uids_[i]] = true;
+  }
+  if (!uids_.empty()) return;
+  const int after = version_line_ >= 0 ? version_line_ : 0;
+  const CardLine& line = lines_[static_cast<size_t>(after)];
+  std::string kept(card_.substr(line.begin, line.end - line.begin));
+  if (kept.empty() || kept.back() != '\n') kept += eol_;
+  changes_.push_back({after, kept + text});
+  replaced_[after] = true;
+}
+
+// The name of the property a content line's first physical line gives, without its group;
+// empty where the line has no ":" on it.
+std::string_view NameOnLine(std::string_view first) {
+  size_t start = 0, i = 0;
+  for (; i < first.size() && first[i] != ';' && first[i] != ':'; ++i)
+    if (first[i] == '.') start = i + 1;
+  return i < first.size() && first.find(':') != std::string_view::npos ? first.substr(start, i - start)
+                                                                      : std::string_view();
+}
+
+bool Rewriter::RunBookFieldsOnly(std::string& out) {
+  if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
+  const size_t start = out.size();
+  const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
+  // Where the record's UID goes if the card has none: after VERSION, else after BEGIN.
+  size_t uid_at = std::string::npos;
+  bool has_uid = false, has_version = false;
+  std::string uid_line;
+  int depth = 0;
+  for (size_t pos = 0, next = 0; pos < card_.size(); pos = next) {
+    next = pos;
+    const std::string_view first = PhysicalLine(card_, next);
+    const size_t end = ContentLineEnd(card_, first, next);
+    const bool begin = SameText(pos == 0 ? WithoutByteOrderMark(first) : first, "BEGIN:VCARD"),
+               end_line = SameText(first, "END:VCARD");
+    if (begin) ++depth;
+    const bool own = depth == 1;
+    if (end_line) --depth;
+    const std::string_view name = own && !begin && !end_line ? NameOnLine(first) : std::string_view();
+    // A line of the card's own folded before its ":" is left to the whole rewrite.
+    if (own && !begin && !end_line && name.empty() && end > next) {
+      out.resize(start);
+      return false;
+    }
+    next = end;
+    if (SameText(name, kRecordNoProperty) || SameText(name, kContactDateProperty)) continue;
+    if (SameText(name, "UID") && !uid.empty()) {
+      if (!has_uid) {
+        Emit(uid_line, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+        out += uid_line;
+      }
+      has_uid = true;
+      continue;
+    }
+    has_uid = has_uid || SameText(name, "UID");
+    if (own && end_line)
+      for (const auto& [property, value] : {std::pair{kRecordNoProperty, ShortText(record_.RecordNo)},
+                                            std::pair{kContactDateProperty, ShortText(record_.ContactDate)}})
+        if (!value.empty()) Emit(out, LineHead(), property, "", OneValue(Utf8(value)));
+    out.append(card_.substr(pos, end - pos));
+    const bool version = SameText(name, "VERSION");
+    if (version) old_escapes_ = first.substr(first.find(':') + 1) == "2.1";
+    if ((version && !has_version) || (own && begin && depth == 1 && uid_at == std::string::npos)) {
+      if (out.back() != '\n') out += eol_;
+      uid_at = out.size();
+    }
+    has_version = has_version || version;
+  }
+  if (!has_uid && !uid.empty() && uid_at != std::string::npos) {
+    Emit(uid_line, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+    out.insert(uid_at, uid_line);
+  }
+  return true;
 }
 
 }  // namespace
@@ -562,4 +705,13 @@ std::string CardUid(std::string_view card) {
 void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
                   std::string& out) {
   Rewriter(card, record, changed, this_year).Run(out);
+}
+
+void RewriteVCardOfBook(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+                        std::string_view folder_id, std::string& out) {
+  // Most cards an export writes are in step with their records: those are not taken apart.
+  const size_t start = out.size();
+  if (changed == 0 && Rewriter(card, record, 0, this_year, true, folder_id).RunBookFieldsOnly(out)) return;
+  out.resize(start);
+  Rewriter(card, record, changed, this_year, true, folder_id).Run(out);
 }

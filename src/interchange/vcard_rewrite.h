@@ -6,9 +6,20 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/contact_record.h"
 #include "interchange/sync_fields.h"
+
+// One content line of a card: where its physical lines lie, and the line unfolded (folds and
+// quoted-printable soft breaks undone).
+struct CardLine {
+  size_t begin = 0, end = 0;  // in the card, line ends included
+  std::string text;           // unfolded, without its line end
+  int depth = 0;              // 1 for the card's own lines, more for a card nested in it
+};
+// Appends the content lines of card to lines.
+void SplitCard(std::string_view card, std::vector<CardLine>& lines);
 
 // The UID the card gives, its escapes undone; empty when it has none.
 std::string CardUid(std::string_view card);
@@ -17,3 +28,9 @@ std::string CardUid(std::string_view card);
 // record in those fields and as before in all others. this_year places two-digit birth years.
 void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
                   std::string& out);
+// The same for the card as the book gives it out (an export): the fields that are the book's
+// own go with it as the writer writes them, the record's number and contact date in place of
+// any the card had, and the record's UID of folder_id in place of the card's (the card keeps
+// its own where folder_id is empty).
+void RewriteVCardOfBook(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+                        std::string_view folder_id, std::string& out);

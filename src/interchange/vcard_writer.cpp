@@ -116,7 +116,7 @@ void Structured(std::string& out, const char* name, std::initializer_list<std::s
 }  // namespace
 
 void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_id, std::string& out) {
-  out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+  out += kVCardStart;
   if (ShortLength(r.RecordNo) > 0 && !folder_id.empty()) Property(out, "UID;VALUE=text", RecordUid(r, folder_id));
   // FN is the one property every card must have: the name as it is read, else the company.
   if (ShortLength(r.First) > 0 && ShortLength(r.Last) > 0)

@@ -14,6 +14,9 @@ void AppendVCard(const ContactRecord& record, int this_year, std::string_view fo
 // never inside a UTF-8 character, each continuation starting with a blank.
 void AppendFoldedLine(std::string& out, std::string_view line, std::string_view eol);
 
+// How every card the writer writes begins.
+inline constexpr std::string_view kVCardStart = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+
 // The property names of the fields no standard property holds.
 inline constexpr const char* kRecordNoProperty = "X-QUORVEL-RECORDNO";
 inline constexpr const char* kContactDateProperty = "X-QUORVEL-CONTACTDATE";

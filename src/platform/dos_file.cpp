@@ -236,7 +236,7 @@ std::string TextReadLine(DosFile& f, size_t max_length) {
   return line;
 }
 
-void TextWrite(DosFile& f, const std::string& text) { Put(f, text.data(), text.size()); }
+void TextWrite(DosFile& f, std::string_view text) { Put(f, text.data(), text.size()); }
 
 void TextWriteLine(DosFile& f, const std::string& line) {
   Put(f, line.data(), line.size());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,7 +108,7 @@ bool TextEof(DosFile& f);
 // Reads one line, keeping at most max_length characters and skipping the rest of it.
 std::string TextReadLine(DosFile& f, size_t max_length = 255);
 void TextWriteLine(DosFile& f, const std::string& line);
-void TextWrite(DosFile& f, const std::string& text);
+void TextWrite(DosFile& f, std::string_view text);
 
 // Flushes our buffer and the kernel's to the disk.
 void FileFlush(DosFile& f);
@@ -178,6 +179,10 @@ void FileAttachStandardInput(DosFile& f, const std::string& name);
 void FileAttachStandardOutput(DosFile& f, const std::string& name);
 // Up to max bytes of what follows; 0 only at the end of the file.
 size_t FileReadBlock(DosFile& f, void* out, size_t max);
+// Exactly size bytes at offset of a file open for reading, in one call where the system can,
+// past the buffer and leaving the file's position as it was: for reads that hop about a file.
+// A file that ends first stops with error 100.
+void FileReadAt(DosFile& f, int64_t offset, void* out, size_t size);
 
 // Fault injection for tests: the nth file operation from now (1 = the next one) fails with
 // err, and with persistent every one after it too. Operations are the system calls the

@@ -143,6 +143,11 @@ void FileAttachStandardOutput(DosFile& f, const std::string& name) {
   StartStream(f, STDOUT_FILENO, name, true);
 }
 
+void FileReadAt(DosFile& f, int64_t offset, void* out, size_t size) {
+  CheckReading(f);
+  if (size > 0 && !ReadAllAt(f.fd, out, size, static_cast<off_t>(offset))) FileStop(FileOp::Read, f.name, errno);
+}
+
 size_t FileReadBlock(DosFile& f, void* out, size_t max) {
   CheckReading(f);
   if (max == 0) return 0;

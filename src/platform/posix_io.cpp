@@ -143,6 +143,17 @@ bool ReadAll(int fd, void* data, size_t n) {
                  [fd](char* p, size_t left) { return SysRead(fd, p, left); });
 }
 
+bool ReadAllAt(int fd, void* data, size_t n, off_t offset) {
+  return MoveAll(static_cast<char*>(data), n, EIO, [fd, &offset](char* p, size_t left) {
+    if (FileFaultInjected()) return ssize_t{-1};
+    ssize_t r;
+    do r = ::pread(fd, p, left, offset);
+    while (r < 0 && errno == EINTR);
+    if (r > 0) offset += r;
+    return r;
+  });
+}
+
 int OpenRegularFile(const std::string& path, size_t max_bytes, struct stat& st) {
   const int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return -1;

@@ -25,6 +25,9 @@ int SysFsync(int fd);
 int SysClose(int fd);
 int SysFstat(int fd, struct stat* st);
 off_t SysLseek(int fd, off_t offset);  // from the start
+// Exactly n bytes at offset, the file's position left as it was. False with errno when a read
+// fails; the file ending first fails with EIO.
+bool ReadAllAt(int fd, void* data, size_t n, off_t offset);
 
 // All n bytes, in as many writes as it takes. False with errno when a write fails; a write
 // that takes nothing fails with ENOSPC.

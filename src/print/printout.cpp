@@ -37,7 +37,9 @@ void RefuseFileInUse(const std::string& destination) {
     case OwnFile::FolderLock: what = "the lock file"; break;
     case OwnFile::WorkFile: what = "a work file"; break;
     case OwnFile::SyncState: what = "a sync state"; break;
+    case OwnFile::Cards: what = "a book's cards"; break;
     case OwnFile::Backup: what = "a book's backup"; break;
+    case OwnFile::RemovedCards: what = "the cards a sync removed"; break;
   }
   RunTimeError(kDosAccessDenied, "create " + destination + " (" + what + ")");
 }

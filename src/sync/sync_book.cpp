@@ -21,6 +21,7 @@
 #include "platform/dos_file.h"
 #include "platform/plain_files.h"
 #include "platform/run_time_error.h"
+#include "sync/removed_cards.h"
 #include "sync/sync_state.h"
 #include "text/today.h"
 
@@ -97,13 +98,6 @@ std::string FieldNames(SyncedFieldSet set) {
   for (size_t i = 0; i < kSyncedFieldCount; ++i)
     if (InFieldSet(set, i)) names += (names.empty() ? "" : ", ") + std::string(kSyncedFields[i]->name);
   return names;
-}
-
-SyncedFieldSet Differing(const ContactRecord& a, const ContactRecord& b) {
-  SyncedFieldSet set = 0;
-  for (size_t i = 0; i < kSyncedFieldCount; ++i)
-    if (SyncedValue(a, i) != SyncedValue(b, i)) set |= SyncedFieldSet{1} << i;
-  return set;
 }
 
 // First, Last and Phone1; empty for a contact without a name, which pairs by nothing weaker
@@ -187,6 +181,8 @@ class Sync {
   std::vector<CardRemove> removes_;
   std::vector<bool> added_dropped_;  // pairs of added_ left for the next sync
   void LeaveForNextSync(const CardWrite& w);
+  std::vector<RemovedCard> CardsToKeep();
+  void RemoveCards();
   std::vector<size_t> new_records_;  // in records_, waiting for their numbers
   std::vector<PairRef> new_record_pair_;
   int this_year_ = 0;
@@ -305,8 +301,8 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
   // A conflict left alone leaves the contact as it is on both sides and the pair as it was,
   // so the next sync sees the same conflict until one side gives way.
   if (!Merge(old >= 0 ? &base : nullptr, records_[record], card_fields, c.file, merged)) return;
-  const SyncedFieldSet to_card = Differing(merged, card_fields);
-  const SyncedFieldSet to_book = Differing(merged, records_[record]);
+  const SyncedFieldSet to_card = DifferingFields(merged, card_fields);
+  const SyncedFieldSet to_book = DifferingFields(merged, records_[record]);
   PairRef ref{old < 0, old < 0 ? added_.size() : static_cast<size_t>(old)};
   CardWrite write{std::string(c.file), true, record, to_card, ref, c.stamp, std::nullopt, std::nullopt};
   if (to_card != 0 && to_book != 0) write.record_before = records_[record];
@@ -651,6 +647,41 @@ void Sync::LeaveForNextSync(const CardWrite& w) {
   ++out_.changed_meanwhile;
 }
 
+// The cards this sync removes, read whole for qvl undo to put back; one changed or gone since
+// it was listed is not removed, so not kept either.
+std::vector<RemovedCard> Sync::CardsToKeep() {
+  std::vector<RemovedCard> kept;
+  std::string text, reason;
+  for (const CardRemove& r : removes_) {
+    const std::string path = Path(rq_.folder, r.file);
+    CardFileStamp now;
+    if (!ReadCardFile(path, kMostCardBytes, text, now, reason)) {
+      if (ChangedSince(path, r.read_stamp)) continue;
+      RunTimeError(kDosReadError, "read " + PrintableText(path) + " (" + reason + ")");
+    }
+    if (now == r.read_stamp) kept.push_back({r.file, text});
+  }
+  return kept;
+}
+
+// The cards go once the book's change and the cards kept for its undo are in place: a sync
+// killed before that removes them the next time.
+void Sync::RemoveCards() {
+  std::string reason;
+  for (const CardRemove& r : removes_) {
+    const std::string path = Path(rq_.folder, r.file);
+    bool changed = false;
+    if (!RemoveCardFile(path, reason, &r.read_stamp, &changed))
+      RunTimeError(kDosWriteError, "erase " + PrintableText(path) + " (" + reason + ")");
+    if (changed) {
+      // Changed since it was read: the pair stays, and the next sync brings the card back.
+      dropped_[r.pair] = false;
+      --out_.deleted_from_folder;
+      ++out_.changed_meanwhile;
+    }
+  }
+}
+
 void Sync::Apply() {
   // The cards, each whole beside its name and renamed into place. Work files a killed sync
   // left are cleared first.
@@ -679,19 +710,6 @@ void Sync::Apply() {
     if (changed) LeaveForNextSync(w);
     else PairAt(w.pair).stamp = stamp;
   }
-  for (const CardRemove& r : removes_) {
-    const std::string path = Path(rq_.folder, r.file);
-    bool changed = false;
-    if (!RemoveCardFile(path, reason, &r.read_stamp, &changed))
-      RunTimeError(kDosWriteError, "erase " + PrintableText(path) + " (" + reason + ")");
-    if (changed) {
-      // Changed since it was read: the pair stays, and the next sync brings the card back.
-      dropped_[r.pair] = false;
-      --out_.deleted_from_folder;
-      ++out_.changed_meanwhile;
-    }
-  }
-
   // The book in one rewrite, in book order: a changed record moves to its key's place, a new
   // one goes after the records of an equal key, as an insertion puts it.
   bool book_changes = false;
@@ -704,8 +722,12 @@ void Sync::Apply() {
     BookChange change;
     BeginBookChange(change, rq_.book);
     for (const auto& [key, i] : order) FileWriteRecord(change.out, &records_[i]);
+    if (!removes_.empty()) KeepCardsWithChange(change, old_.folder, CardsToKeep());
     CommitBookChange(change);
+  } else if (!removes_.empty()) {
+    KeepCardsWithLastChange(rq_.book, old_.folder, CardsToKeep());
   }
+  RemoveCards();
   if (counter_ >= 0) IniWriteInteger("nextnumber", counter_, kIniFileName);
   if (!state_changed_) return;
   SyncState state;

@@ -6,10 +6,11 @@
 // fields replaced, so nothing it holds that the book cannot is lost.
 //
 // The order of the writes lets a sync killed at any point be finished by the next: the cards
-// first (each written beside its name and renamed), then the book in one rewrite, then the
-// state. Until the state is written the next sync finds the sides agreeing where the work was
-// done (an agreement is no conflict), and pairs a card and a record made by the killed run by
-// their UID or their equal fields, so nothing is lost or doubled.
+// first (each written beside its name and renamed), then the book in one rewrite with the
+// cards it removes kept beside it for qvl undo (sync/removed_cards.h), then their removal, then
+// the state. Until the state is written the next sync finds the sides agreeing where the work
+// was done (an agreement is no conflict), and pairs a card and a record made by the killed run
+// by their UID or their equal fields, so nothing is lost or doubled.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -27,11 +27,15 @@ std::string StateFolderName(const std::string& folder_path, const std::string& b
   return folder_path;
 }
 
-bool StateNamesFolder(const std::string& named, const std::string& book, const std::string& folder_path) {
-  if (named.empty() || folder_path.empty()) return false;
-  if (named[0] == '/') return named == folder_path;
+std::string StateFolderPath(const std::string& named, const std::string& book) {
+  if (named.empty() || named[0] == '/') return named;
   const std::string prefix = BookFolderPrefix(book);
-  return !prefix.empty() && prefix + named == folder_path;
+  return prefix.empty() ? std::string() : prefix + named;
+}
+
+bool StateNamesFolder(const std::string& named, const std::string& book, const std::string& folder_path) {
+  const std::string path = StateFolderPath(named, book);
+  return !path.empty() && !folder_path.empty() && path == folder_path;
 }
 
 std::string BookSyncedWithFolder(const std::string& book, const std::string& folder_path) {

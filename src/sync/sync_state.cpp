@@ -244,32 +244,6 @@ std::string PairUid(const SyncPair& pair) {
   return pair.uid_is_file_stem ? std::string(FileStem(pair.file)) : pair.uid;
 }
 
-uint64_t SyncedFieldsHash(const ContactRecord& record) {
-  // Eight bytes at a time, each field's length before its bytes, one multiply a word: asked
-  // of every record of the book in every sync, and it only has to tell changes apart.
-  auto mix = [](uint64_t h, uint64_t word) {
-    h = (h ^ word) * 0x9e3779b97f4a7c15;
-    return h ^ (h >> 29);
-  };
-  uint64_t hash = 0x51ed270b2d1c3a8f;
-  for (const ContactField* field : kSyncedFields) {
-    const std::string_view value = FieldValue(record, *field);
-    hash = mix(hash, value.size());
-    size_t i = 0;
-    for (; i + 8 <= value.size(); i += 8) {
-      uint64_t word;
-      std::memcpy(&word, value.data() + i, 8);
-      hash = mix(hash, word);
-    }
-    if (i < value.size()) {
-      uint64_t word = 0;
-      std::memcpy(&word, value.data() + i, value.size() - i);
-      hash = mix(hash, word);
-    }
-  }
-  return hash;
-}
-
 void SetSyncedFields(ContactRecord& record, std::string_view text) {
   std::string field;
   size_t start = 0;

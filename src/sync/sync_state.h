@@ -31,10 +31,6 @@ struct SyncPair {
 // The card's UID of a pair.
 std::string PairUid(const SyncPair& pair);
 
-// A hash of a record's synced fields: equal fields give equal hashes, and different ones
-// (but for one chance in 2^64) different hashes.
-uint64_t SyncedFieldsHash(const ContactRecord& record);
-
 // The synced fields of a record as one text, as the state file holds them; two records give
 // the same text exactly when their synced fields are the same.
 std::string SyncedFieldsText(const ContactRecord& record);
@@ -55,6 +51,8 @@ struct SyncState {
 // path from the book's folder when it lies inside it, so that the state holds when the whole
 // folder moves, else by that absolute path.
 std::string StateFolderName(const std::string& folder_path, const std::string& book);
+// The path of the card folder book's state names so (StateFolderName's inverse).
+std::string StateFolderPath(const std::string& named, const std::string& book);
 // Whether book's state, naming its card folder so, names the folder at folder_path. An older
 // state's absolute path still names the folder it names.
 bool StateNamesFolder(const std::string& named, const std::string& book, const std::string& folder_path);

@@ -92,11 +92,15 @@ TEST(CommandLineTest, EveryCommandsHelpComesFromItsRow) {
     }
   }
   EXPECT_EQ(CommandHelp(Command("search")),
-            "usage: qvl [-C FOLDER] search [--book B] [--all] TEXT\n"
+            "usage: qvl [-C FOLDER] search [--book B] [--all] [--mutt] TEXT\n"
             "list the contacts whose first or last name, company or country holds TEXT.\n"
             "  --book personal|business|misc  the book to work on (personal)\n"
             "  --all              look in every field (phones, city, notes, ...)\n"
-            "Exits 1 when no contact matches.\n");
+            "  --mutt             answer a mail program's address query (mutt, neomutt, aerc): a\n"
+            "                     line, then address<TAB>name<TAB>company for each e-mail address\n"
+            "                     of a contact whose name, company or address holds TEXT\n"
+            "Exits 1 when no contact matches. In a mail program's configuration:\n"
+            "  set query_command = \"qvl -C FOLDER search --mutt %s\"\n");
 }
 
 }  // namespace

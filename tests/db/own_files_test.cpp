@@ -27,8 +27,11 @@ TEST_F(QvlTest, BookSettingsNamingTheFoldersOwnFilesAreBad) {
       {"BUSINESSFILE=~CTRTMP.$$$\r\n", "qvl.ini: businessfile names ~CTRTMP.$$$, the record list's work file"},
       {"MISCFILE=~CTRCUS.$T$\r\n", "qvl.ini: miscfile names ~CTRCUS.$T$, the deletion's work file"},
       {"MISCFILE=qvlbus.$$$\r\n", "qvl.ini: miscfile names qvlbus.$$$, an insertion's work file"},
+      {"BUSINESSFILE=qvl.db~cards\r\n", "qvl.ini: businessfile names qvl.db~cards, the cards a sync removed, kept for undo"},
       {"BUSINESSFILE=qvl.db\r\n", "qvl.ini: businessfile names qvl.db, the book qvlfile names"},
       {"CURRENTFILE=zips.db\r\n", "qvl.ini: currentfile names zips.db, the ZIP code database"},
+      {"MISCFILE=qvlbus.crd\r\n", "qvl.ini: miscfile names qvlbus.crd, a book's cards"},
+      {"MISCFILE=qvl.crd$\r\n", "qvl.ini: miscfile names qvl.crd$, a cards file's work file"},
       // A sync state left by a book no longer named is no book either.
       {"QVLFILE=qvl.syn\r\n", "qvl.ini: qvlfile names qvl.syn, a sync state's name"},
       {"MISCFILE=qvlbus.syn\r\n", "qvl.ini: miscfile names qvlbus.syn, a sync state's name"},
@@ -43,6 +46,14 @@ TEST_F(QvlTest, BookSettingsNamingTheFoldersOwnFilesAreBad) {
   WriteFile("zips.db", "");
   ASSERT_EQ(symlink("zips.db", "zip-link"), 0);
   EXPECT_EQ(BadBookSetting(), "qvl.ini: miscfile names zip-link, the ZIP code database");
+}
+
+// The cards beside a book follow the sync state's name, and are never the book itself.
+TEST(OwnFilesTest, CardsLieBesideTheirBookUnderItsStem) {
+  EXPECT_EQ(CardsFileName("qvl.db"), "qvl.crd");
+  EXPECT_EQ(CardsFileName("books/my.book.db"), "books/my.book.crd");
+  EXPECT_EQ(CardsFileName("plain"), "plain.crd");
+  EXPECT_EQ(CardsFileName("odd.crd"), "odd.crd.crd");
 }
 
 // A COM path naming one of the folder's files stops the dial before a byte is written.

@@ -26,14 +26,17 @@ The persistence model (what may be on the disk after a cut after event k):
 
 The check, for each state: every book and qvl.ini are byte for byte the old one (before the
 command) or the new one (after it), a missing file counting as a version, and so is each
-book's backup (qvl.db~); a state with a book that is new holds the book as it was before as
-that backup (an empty one for a book made new), so an undo there takes the change back. Then
+book's backup (qvl.db~); the cards kept beside a book are new wherever the book is; a state
+with a book that is new holds the book as it was before as that backup (an empty one for a
+book made new), so an undo there takes the change back; and one without a card the sync
+removes holds the new qvl.db~cards, the cards the sync keeps for that undo (as does one with
+the new book). Then
 for each kind of state (which version each checked file is, and which other names are there)
 one state is materialised, names that were one file made one file again, and the command run
 on it again: the start and the command must succeed, and where the command says how the
 folder must then look (the sync: a second sync plans nothing, and the book and the cards hold
 every contact with every field the uncut run left; the undo: the two books are there, one
-under each name), it does.
+under each name, and the card folder as it goes with the book in place), it does.
 
 Usage: crash_states.py QVL [COMMAND...]  (default: every command in COMMANDS). With
 CRASH_PRELOAD=lib.so the traced run has that library preloaded (the self-check of the test).
@@ -51,17 +54,22 @@ MAX_RECOVERIES = 12
 # ("write", name, bytes), ("edit", pattern, old bytes, new bytes: every one of them) or
 # ("remove", pattern), run in order before the traced run; a pattern (* for any name in one
 # folder) names one file.
+# together: pairs of checked files of which the second must be new wherever the first is (the
+# cards kept beside a book: the old book finds its own in the new cards file too).
 # A command may also say how the folder must look once the run after a cut has ended: settled
-# is called with the program, the folder and the files the uncut run left, and tells what is
-# wrong, or None.
+# is called with the program, the folder and the files there before and after the uncut run,
+# and tells what is wrong, or None.
 # inject: an strace fault for the traced run only ("renameat2:error=EINVAL": a file system that
 # cannot exchange two names).
-Command = namedtuple("Command", "checked steps argv setup settled inject", defaults=(None, None, (), None, None))
+Command = namedtuple("Command", "checked steps argv setup settled inject together",
+                     defaults=(None, None, (), None, None, ()))
 # The books and their backups, the pairs a new book must never be without the old one in.
 PAIRS = tuple((book, book + "~") for book in ("qvl.db", "qvlbus.db", "qvlmisc.db"))
 BOOKS = ("qvl.ini",) + tuple(name for pair in PAIRS for name in pair)
+# The cards a sync removes, kept for undo: a new book, and a card gone from the folder, never
+# without them.
+REMOVED = "qvl.db~cards"
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
-UNDO_SETUP = [["sync", "cards"], ("write", "cards/new.vcf", CARD % b"Added"), ["sync", "cards"]]
 
 
 def record(number, last, birth=b""):
@@ -99,7 +107,11 @@ def card_contacts(files):
                   for name, data in files.items() if fnmatch.fnmatch(name, "cards/*.vcf"))
 
 
-def sync_settled(qvl, folder, new):
+def cards_of(files):
+    return {name: data for name, data in files.items() if fnmatch.fnmatch(name, "cards/*.vcf")}
+
+
+def sync_settled(qvl, folder, old, new):
     """A sync finished after a cut leaves what the uncut one did: a second sync plans nothing, and
     every contact is on both sides with every field the uncut run gave it."""
     p = subprocess.run([qvl, "sync", "--dry-run", "cards"], cwd=folder, capture_output=True, timeout=60,
@@ -114,12 +126,15 @@ def sync_settled(qvl, folder, new):
     return None
 
 
-def undo_settled(qvl, folder, new):
+def undo_settled(qvl, folder, old, new):
     """An undo run again after a cut, finishing the cut one or taking its place (or redoing it,
-    when it had ended), leaves the two books, one under each name: neither is lost."""
+    when it had ended), leaves the two books, one under each name: neither is lost; and the
+    card folder as it goes with the book in place (the cards put back, or taken out again)."""
     now = read_folder(folder)
     if sorted([now.get("qvl.db"), now.get("qvl.db~")]) != sorted([new.get("qvl.db"), new.get("qvl.db~")]):
         return "the book and its backup are not the two books the undo trades"
+    if cards_of(now) != cards_of(new if now.get("qvl.db") == new.get("qvl.db") else old):
+        return "the cards are not those that go with the book in place"
     return None
 
 
@@ -129,7 +144,7 @@ def events_of(files):
             for name, data in files.items() if fnmatch.fnmatch(name, "cal/*.ics")}
 
 
-def calendar_settled(qvl, folder, new):
+def calendar_settled(qvl, folder, old, new):
     """A calendar run finished after a cut leaves the events of the uncut one, and a second run
     plans nothing."""
     p = subprocess.run([qvl, "birthdays", "--all-books", "--calendar", "cal", "--dry-run"], cwd=folder,
@@ -142,22 +157,41 @@ def calendar_settled(qvl, folder, new):
     return None
 
 
+UNDO_SETUP = [["sync", "cards"], ("write", "cards/new.vcf", CARD % b"Added"),
+              ("edit", "qvl.db", record(5, "Name0005"), b""), ["sync", "cards"]]
+UNDO_CHECKED = BOOKS + ("qvl.syn", "cards/*.vcf")
+
 COMMANDS = {
     "new": Command(BOOKS, steps=[("N", "Record Entry/Update Screen"), (["Ann", "Tab", "Name0100a", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "edit": Command(BOOKS, steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"), (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
     "delete": Command(BOOKS, steps=[("l", " Select "), (["Down", "Enter"], "Are You Sure?"), ("y", "Esc to quit.")]),
+    # The same on a contact whose card is kept (the import's, first in the list): the card
+    # changes with the book.
+    "edit-card": Command(BOOKS + ("qvl.crd",), setup=[["import", "in.vcf"]], together=[("qvl.db", "qvl.crd")],
+                         steps=[("e", " Select "), ("Enter", "Record Entry/Update Screen"),
+                                (["Tab", "End", "BSpace", "Z", "C-j"], ">   OK   <"), ("Enter", "Esc to quit.")]),
+    "delete-card": Command(BOOKS + ("qvl.crd",), setup=[["import", "in.vcf"]], together=[("qvl.db", "qvl.crd")],
+                           steps=[("l", " Select "), ("Enter", "Are You Sure?"), ("y", "Esc to quit.")]),
     "settings": Command(BOOKS, steps=[("D", " Business Records")]),
     "print-to-file": Command(BOOKS, steps=[("P", "Print to Printer #1, #2, or to a file?"), ("F", "Filename to print to:"), (["out.prn", "Enter"], "Hit the highlighted key")]),
-    "import": Command(BOOKS, argv=["import", "--book", "personal", "in.vcf"]),
+    # The imported card holds more than its record: it is kept beside the book.
+    "import": Command(BOOKS + ("qvl.crd",), argv=["import", "--book", "personal", "in.vcf"],
+                      together=[("qvl.db", "qvl.crd")]),
     # A sync after a first one, in which each side changed a contact, added one and deleted
     # one: it writes, adds and removes cards, rewrites the book, moves the counter and
-    # writes its state.
-    "sync": Command(BOOKS + ("qvl.syn", "cards/*.vcf"), argv=["sync", "cards"],
+    # writes its state. The card it removes is kept with the book's change.
+    "sync": Command(BOOKS + ("qvl.syn", REMOVED, "cards/*.vcf"), argv=["sync", "cards"], together=[("qvl.db", REMOVED)],
                     setup=[["sync", "cards"], ("edit", "cards/*-00002.vcf", b"Name0002", b"Changed"),
                            ("write", "cards/new.vcf", CARD % b"Added"), ("remove", "cards/*-00004.vcf"),
                            ["import", "in.vcf"], ("edit", "qvl.db", b"Name0003", b"Edited03"),
                            ("edit", "qvl.db", record(5, "Name0005"), b"")],
                     settled=sync_settled),
+    # A sync that changes no record: it adds a card and removes one, which it keeps with the
+    # book's last change (the import).
+    "sync-cards-only": Command(BOOKS + ("qvl.syn", REMOVED, "cards/*.vcf"), argv=["sync", "cards"],
+                               setup=[["sync", "cards"], ["import", "in.vcf"],
+                                      ("edit", "qvl.db", record(5, "Name0005"), b"")],
+                               settled=sync_settled),
     # The birthdays' calendar file and folder after a first run, in which one date moved, one
     # went and one came.
     "birthdays-ics": Command(BOOKS + ("dates.ics",), argv=["birthdays", "--all-books", "--ics", "dates.ics"],
@@ -168,11 +202,14 @@ COMMANDS = {
                                   setup=[("write", "qvlbus.db", DATED_BEFORE), ["birthdays", "--all-books", "--calendar", "cal"],
                                          ("write", "qvlbus.db", DATED_AFTER)],
                                   settled=calendar_settled),
-    # The undo of a sync that brought a card in: the state is fitted (the card's pair left
-    # out), then the book and its backup trade names; once in one step, once by links.
-    "undo": Command(BOOKS + ("qvl.syn",), argv=["undo"], setup=UNDO_SETUP, settled=undo_settled),
-    "undo-by-links": Command(BOOKS + ("qvl.syn",), argv=["undo"], setup=UNDO_SETUP, settled=undo_settled,
+    # The undo of a sync that brought a card in and removed one: the state is fitted (the new
+    # card's pair left out), the removed card put back, then the book and its backup trade
+    # names; once in one step, once by links. The redo: the names traded back, then the card
+    # taken out again.
+    "undo": Command(UNDO_CHECKED, argv=["undo"], setup=UNDO_SETUP, settled=undo_settled),
+    "undo-by-links": Command(UNDO_CHECKED, argv=["undo"], setup=UNDO_SETUP, settled=undo_settled,
                              inject="renameat2:error=EINVAL"),
+    "redo": Command(UNDO_CHECKED, argv=["undo"], setup=UNDO_SETUP + [["undo"]], settled=undo_settled),
 }
 
 TRACED = ("open,openat,creat,write,pwrite64,writev,pwritev,ftruncate,truncate,fsync,fdatasync,"
@@ -190,7 +227,7 @@ def make_fixture(folder):
         "qvlbus.db": record(201, "Business1") + record(202, "Business2"),
         "zips.db": b"",
         "in.vcf": b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Imported;Ida;;;\r\nFN:Ida Imported\r\n"
-                  b"TEL:555-0100\r\nEND:VCARD\r\n",
+                  b"TEL:555-0100\r\nEMAIL:ida@example.org\r\nEND:VCARD\r\n",
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
@@ -560,6 +597,15 @@ def states_at(model, initial_names, k, rng):
         yield state
 
 
+def removed_unkept(cmd, old, new, state):
+    """A card the run removes, gone in a state that lacks the new cards the run keeps for undo;
+    None when there is none."""
+    if REMOVED not in cmd.checked or old.get(REMOVED) == new.get(REMOVED) or state.get(REMOVED) == new.get(REMOVED):
+        return None
+    gone = sorted(n for n in cards_of(old) if n not in new and n not in state)
+    return gone[0] if gone else None
+
+
 def checked_names(patterns, *versions):
     """The files that patterns name (a pattern may hold * for any name in one folder)."""
     names = set().union(*versions)
@@ -644,6 +690,12 @@ def explore(qvl, name, cmd, preload=None):
                         break
                     kind.append(which[0])
                 else:
+                    for first, second in cmd.together:
+                        if state.get(first) == new.get(first) != old.get(first) and \
+                                state.get(second) == old.get(second) != new.get(second):
+                            at = describe(model.events[k - 1]) if k else "the start"
+                            bad.setdefault("cut after event %d (%s): %s is new but %s old" % (k, at, first, second),
+                                           set()).add("%s" % second)
                     for book, backup in PAIRS:
                         before, after = old.get(book), new.get(book)
                         if book in cmd.checked and after != before and state.get(book) == after \
@@ -652,6 +704,12 @@ def explore(qvl, name, cmd, preload=None):
                             bad.setdefault("cut after event %d (%s): %s is new beside a %s that is not the"
                                            " book before it" % (k, at, book, backup), set()).add(
                                 "missing" if state.get(backup) is None else "%d bytes" % len(state[backup]))
+                    gone = removed_unkept(cmd, old, new, state)
+                    if gone:
+                        at = describe(model.events[k - 1]) if k else "the start"
+                        bad.setdefault("cut after event %d (%s): %s is gone beside a %s that is not the new one"
+                                       % (k, at, gone, REMOVED), set()).add(
+                            "missing" if state.get(REMOVED) is None else "%d bytes" % len(state[REMOVED]))
                     names = checked_names(cmd.checked, old, new, state)
                     kind = (tuple(kind), tuple(sorted(set(state) - set(names))))
                     kinds.setdefault(kind, (state, shown_state(names, *kind)))
@@ -668,7 +726,7 @@ def explore(qvl, name, cmd, preload=None):
             if err:
                 failures.append("%s: after a cut leaving %s the next run failed: %s" % (name, shown, err))
             elif cmd.settled:
-                err = cmd.settled(qvl, folder, new)
+                err = cmd.settled(qvl, folder, old, new)
                 if err:
                     failures.append("%s: after a cut leaving %s and the next run, %s" % (name, shown, err))
             recovered += 1

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Power cuts at every point of New, View/Edit, Delete, the settings write, import, the sync, the
-# printout to a file, the birthdays' calendar file and folder and the undo (the names exchanged
-# in one step, and by links): every state the disk may hold is old-or-new for the books, their
-# backups and qvl.ini (the sync's state and cards, the calendar's file, events and state too), a
-# new book always beside the book before it as its backup, and the next start runs the command;
+# Power cuts at every point of New, View/Edit and Delete (of a contact whose card is kept too),
+# the settings write, import, the sync (one that changes the book, one that changes cards only),
+# the printout to a file, the birthdays' calendar file and folder, the undo (the names exchanged
+# in one step, and by links) and its redo: every state the disk may hold is old-or-new for the
+# books, their backups and qvl.ini (the sync's state, cards and the cards it keeps for undo, the
+# calendar's file, events and state too), a new book always beside the book before it as its
+# backup (and a new book or a removed card beside the removed cards kept for undo), and the next
+# start runs the command;
 # after the sync's, a second sync plans nothing and no field is lost (the model is told in
 # crash_states.py). Then the same explorer on a program whose flushes do nothing must find lost
 # files and a new book without its backup, or it proves nothing.

@@ -52,7 +52,7 @@ printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;;;\r\nFN:John Smith\r\nORG:Bl
 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zo\xc3\xab \xe6\x9d\x8e\r\nEND:VCARD\r\n' > phone.vcf
 run 0 import phone.vcf
 [ ! -s out ] || { echo "FAIL: import wrote to stdout"; exit 1; }
-expect_err 'imported 2 contacts into qvl.db, 1 character without a code page 437 form as "?", 1 property with no field ignored (EMAIL 1)'
+expect_err 'imported 2 contacts into qvl.db, 1 contact keeps letters outside code page 437, 1 contact keeps an e-mail address on the card only'
 [ "$(stat -c %s qvl.db)" = 1340 ] || { echo "FAIL: qvl.db is not two records"; exit 1; }
 grep -q "^NEXTNUMBER=3" qvl.ini || { echo "FAIL: counter not advanced"; exit 1; }
 
@@ -94,7 +94,7 @@ run 0 export --book=misc
 # The UIDs carry the folder's id; the same file again replaces nothing and adds nothing.
 grep -q "^UID;VALUE=text:quorvel-[0-9a-f]\{16\}-00001"$'\r'"$" personal.vcf || { echo "FAIL: UID"; grep UID personal.vcf; exit 1; }
 run 0 import personal.vcf
-expect_err "imported 2 contacts into qvl.db (0 added, 0 replaced, 2 unchanged)"
+expect_err "imported 2 contacts into qvl.db (0 added, 0 replaced, 2 unchanged), 1 contact keeps letters outside code page 437, 1 contact keeps an e-mail address on the card only"
 [ "$(stat -c %s qvl.db)" = 1340 ] || { echo "FAIL: the second import added records"; exit 1; }
 run 0 export --format csv -- -
 head -n 1 out | grep -q "^RecordNo,First,Last,Company,Address1" || { echo "FAIL: csv header"; exit 1; }
@@ -187,7 +187,7 @@ cmp -s qvlbus.db bus.before && cmp -s zips.db "$SRC/data/zips.db" || { echo "FAI
 # Names read from a file reach the terminal without their control characters.
 printf 'BEGIN:VCARD\r\nN:Esc;Al\r\nX-\033[31m:1\r\nEND:VCARD\r\n' > esc.vcf
 run 0 import --book misc esc.vcf
-expect_err 'imported 1 contact into qvlmisc.db, 1 property with no field ignored (X-?[31M 1)'
+expect_err 'imported 1 contact into qvlmisc.db, 1 contact keeps X-?[31M on the card only'
 printf 'Last,\033]0;x\007\r\nEsc\r\n' > esc.csv
 run 0 import --book misc esc.csv
 expect_err 'imported 1 contact into qvlmisc.db, columns with no field ignored: ?]0;x?'

@@ -88,6 +88,24 @@ wait_gone() {
 # The main menu is up and waiting for its key.
 menu() { wait_for "Hit the highlighted key of your choice, or Esc to quit."; }
 
+# The screen program started afresh (a server of its own), run through keys past the welcome,
+# then ended with Esc.
+screen_run() {  # keys and texts to wait for, in turns: "keys..." "text" ...
+  new_server
+  start_qvl
+  menu
+  keys x
+  wait_gone "Welcome"
+  while [ $# -gt 0 ]; do
+    # shellcheck disable=SC2086
+    keys $1
+    wait_for "$2"
+    shift 2
+  done
+  keys Escape
+  wait_for "EXIT=0"
+}
+
 expect_row() {  # row, column, text
   local line
   line=$(row "$1")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Links planted in the folder are never followed out of it: at every work file's name, the
-# lock's and the backup's, an import, a sync, an edit, a deletion and an undo leave the file
-# outside byte for byte with its mode, and the folder's files old or new. A book, qvl.ini or sync state that is a link is
+# lock's and the backup's, an import, a sync (one that keeps the cards it removes too), an
+# edit, a deletion and an undo (one that puts cards back too) leave the file outside byte for
+# byte with its mode, and the folder's files old or new. A book, qvl.ini or sync state that is a link is
 # changed where the link leads and stays a link; a link leading nowhere stops the change naming
 # it.
 source "$(dirname "$0")/lib.sh"
@@ -33,6 +34,23 @@ for name in 'qvl.$$$' 'qvl.tmp' 'qvl.lck' '~CTRTMP.$$$' '~CTRCUS.$T$' 'qvl.db~' 
     fail "the backup is not the book before the import ($name)"
   [ "$(book_numbers "$F/qvl.db" | wc -l)" = 2 ] || fail "import beside $name did not store the contact"
 done
+
+# The cards kept beside the records: a link at the cards' work file is not followed, and a
+# cards file kept elsewhere behind a link changes where it leads and stays a link.
+import_card() {
+  (cd "$F" && printf 'BEGIN:VCARD\r\nN:%s;Al\r\nEMAIL:al@card.example\r\nEND:VCARD\r\n' "$1" |
+    "$QVL" import --format vcard - >"$WORK/out" 2>"$WORK/err")
+}
+fresh
+ln -sfn "$OUT/victim" "$F/qvl.crd\$"
+import_card Card || fail "import beside a link at qvl.crd\$: $(cat "$WORK/err")"
+victim_ok "import, link at qvl.crd\$"
+[ -f "$F/qvl.crd" ] && [ ! -L "$F/qvl.crd" ] && [ ! -e "$F/qvl.crd\$" ] || fail "the cards were not kept beside the book"
+mv "$F/qvl.crd" "$OUT/real.crd" && ln -s ../outside/real.crd "$F/qvl.crd"
+import_card Second || fail "import beside linked cards: $(cat "$WORK/err")"
+[ -L "$F/qvl.crd" ] || fail "the cards' link was replaced by a file"
+[ "$(grep -ac 'EMAIL:al@card' "$OUT/real.crd")" = 2 ] || fail "the linked cards' target was not changed"
+rm -f "$OUT/real.crd"
 
 # A book and a qvl.ini kept elsewhere behind links: the targets change, the links stay.
 fresh
@@ -95,6 +113,27 @@ for f in qvl.db qvl.syn cards/lee.vcf "$new_card"; do
 done
 grep -qa Springfield "$F/qvl.db" && grep -q '^ORG:Acme' "$F/cards/lee.vcf" || fail "the sync did not carry the changes"
 ! ls -A "$F" "$F/cards" | grep -q '\$$\|qvl-new$' || fail "work file left: $(ls -A "$F" "$F/cards")"
+
+# The cards a sync removes, kept for undo beside the book (as part of a change of the book, when
+# a card from the phone comes in, or on their own), and the undo that puts them back: links at
+# the removed cards' work file and at the work file of the card put back lead nowhere they write.
+for phone in moss none; do
+  sync_ready
+  sync_cards || fail "first sync: $(cat "$WORK/err")"
+  tail -c 670 "$F/qvl.db" > "$WORK/lee.db" && cat "$WORK/lee.db" > "$F/qvl.db"  # Adams deleted
+  [ $phone = none ] || printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;;;;\r\nFN:Moss\r\nEND:VCARD\r\n' > "$F/cards/moss.vcf"
+  ln -s "$OUT/victim" "$F/qvl.db~cards\$"
+  sync_cards || fail "sync removing a card beside a planted link ($phone): $(cat "$WORK/err")"
+  victim_ok "sync removing a card ($phone)"
+  [ -f "$F/qvl.db~cards" ] && [ ! -L "$F/qvl.db~cards" ] && [ ! -e "$F/$new_card" ] ||
+    fail "the sync did not keep the card it removed ($phone): $(ls -A "$F" "$F/cards")"
+  ln -s "$OUT/victim" "$F/$new_card.qvl-new"
+  (cd "$F" && "$QVL" undo >"$WORK/out" 2>"$WORK/err") || fail "undo beside a planted link ($phone): $(cat "$WORK/err")"
+  victim_ok "undo putting a card back ($phone)"
+  [ -f "$F/$new_card" ] && [ ! -L "$F/$new_card" ] && grep -q '^N:Adams;' "$F/$new_card" ||
+    fail "the undo did not put the card back ($phone): $(ls -A "$F/cards")"
+  ! ls -A "$F" "$F/cards" | grep -q '\$$\|qvl-new$' || fail "work file left: $(ls -A "$F" "$F/cards")"
+done
 
 # A book and a state kept elsewhere behind links stay links; the sync changes where they lead.
 sync_ready

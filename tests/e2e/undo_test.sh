@@ -13,22 +13,6 @@ fresh() {  # a folder whose book holds Adams and Brown, made by an import
   rm -rf qvl.* cards
   printf 'Last,First\r\nAdams,Ann\r\nBrown,Bo\r\n' | "$QVL" import --format csv - 2>/dev/null || fail "fresh import"
 }
-# The screen program run through keys, then ended with Esc.
-screen_run() {  # keys and texts to wait for, in turns: "keys..." "text" ...
-  new_server
-  start_qvl
-  menu
-  keys x
-  wait_gone "Welcome"
-  while [ $# -gt 0 ]; do
-    # shellcheck disable=SC2086
-    keys $1
-    wait_for "$2"
-    shift 2
-  done
-  keys Escape
-  wait_for "EXIT=0"
-}
 change_new() { screen_run N "Record Entry/Update Screen" "Tab Clark" "Last: Clark" C-j ">   OK   <" Enter "Esc to quit."; }
 change_edit() {
   screen_run e " Select " Enter "Record Entry/Update Screen" "Tab End Z" "Last: AdamsZ" C-j ">   OK   <" Enter "Esc to quit."
@@ -68,6 +52,20 @@ EOF
 "$QVL" sync cards 2> err || fail "sync after the undo: $(cat err)"
 [ -f cards/phone-1.vcf ] || fail "the sync after the undo deleted the phone's card"
 grep -qa Clark qvl.db || fail "the phone's contact did not come back to the book: $(cat err)"
+
+# The cards kept beside the book go back with it: after the undo of an import that kept a new
+# card for a contact that had one, export gives the card from before; the redo gives the new.
+card() { printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Adams;Ann;;;\r\nFN:Ann Adams\r\nEMAIL:%s\r\nEND:VCARD\r\n' "$1"; }
+rm -rf qvl.* cards
+card ann@old.example | "$QVL" import - 2>/dev/null || fail "cards: first import"
+{ card ann@new.example; printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Brown;Bo;;;\r\nEMAIL:bo@example.org\r\nEND:VCARD\r\n'; } |
+  "$QVL" import --add - 2>/dev/null || fail "cards: second import"
+"$QVL" undo 2>/dev/null || fail "cards: undo"
+[ "$("$QVL" export 2>/dev/null | grep '^EMAIL')" = "$(printf 'EMAIL:ann@old.example\r')" ] ||
+  fail "cards: after the undo export gave: $("$QVL" export 2>/dev/null | grep '^EMAIL')"
+"$QVL" undo 2>/dev/null || fail "cards: redo"
+[ "$("$QVL" export 2>/dev/null | grep -c '^EMAIL:\(ann@old\|ann@new\|bo@\)')" = 3 ] ||
+  fail "cards: after the redo export gave: $("$QVL" export 2>/dev/null | grep '^EMAIL')"
 
 # A number taken back is not given again: New after the undo of New takes the next one.
 fresh

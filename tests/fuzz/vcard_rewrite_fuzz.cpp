@@ -2,8 +2,6 @@
 // in the fields that changed and as before in all others, still one card with its UID. The
 // input is the card, then after a NUL byte a card whose fields the record takes, as a first
 // sync brings them into the book (none: every field emptied).
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,9 +9,11 @@
 
 #include "fuzz/fuzz_check.h"
 #include "interchange/sync_fields.h"
+#include "interchange/vcard_property.h"
 #include "interchange/vcard_reader.h"
 #include "interchange/vcard_rewrite.h"
 #include "interchange/vcard_writer.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -43,20 +43,16 @@ bool ReadCard(std::string_view text, ContactRecord& record) {
 // writes, is read in one version up to that line and in the other after it: what a rewrite of
 // it reads as is not promised.
 bool VersionFirst(std::string_view card) {
+  std::vector<CardLine> lines;
+  SplitCard(card, lines);
+  Property p;
   int versions = 0;
-  bool after_begin = false;
-  for (size_t at = 0; at < card.size();) {
-    size_t end = at;
-    while (end < card.size() && card[end] != '\r' && card[end] != '\n') ++end;
-    std::string line(card.substr(at, end - at));
-    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    // The property's name, after its group.
-    const size_t name_end = std::min(line.find(':'), line.find(';'));
-    std::string_view name = std::string_view(line).substr(0, name_end);
-    if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
-    if (name_end != std::string::npos && name == "VERSION" && (!after_begin || ++versions > 1)) return false;
-    if (!line.empty()) after_begin = line == "BEGIN:VCARD" || line == "\xEF\xBB\xBF" "BEGIN:VCARD";
-    at = end + 1;
+  bool first = false;  // the line is the first of its card
+  for (const CardLine& line : lines) {
+    if (line.depth != 1) continue;
+    const bool property = ParseProperty(line.text, p) && !SameText(line.text, "END:VCARD");
+    if (property && p.name == "VERSION" && (!first || ++versions > 1)) return false;
+    first = SameText(line.text.starts_with("\xEF\xBB\xBF") ? line.text.substr(3) : line.text, "BEGIN:VCARD");
   }
   return true;
 }

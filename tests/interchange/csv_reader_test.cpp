@@ -24,7 +24,7 @@ TEST_F(QvlTest, CsvReaderTakesQuotedValuesAndColumnsByName) {
        "\xEF\xBB\xBFLast,First\r\n\r\nM\xC3\xBCller,\xE2\x82\xAC\r\n\r\n",
        {{"Last", "M\x81ller"}, {"First", "?"}}},
       {"every field by its own name",
-       "RecordNo,ContactDate,BirthDate,OtherDate,State,Last\r\n00007,01/02/93,4/1/70,x,ZZZ,Lee\r\n",
+       "RecordNo,ContactDate,BirthDate,OtherDate,State,Last\r\n00007,01/02/93,4/1/70,x,ZZ,Lee\r\n",
        {{"RecordNo", "00007"}, {"ContactDate", "01/02/93"}, {"BirthDate", "4/1/70"},
         {"OtherDate", "x"}, {"State", "ZZ"}, {"Last", "Lee"}}},
   };
@@ -43,7 +43,7 @@ TEST_F(QvlTest, CsvReaderNamesTheColumnsItIgnoredAndCountsWhatItChanged) {
   ASSERT_EQ(r.records.size(), 2u);
   EXPECT_EQ(r.tally.ignored_columns, (std::vector<std::string>{"E-mail", "Mobile"}));
   EXPECT_EQ(ShortText(r.records[0].State), "TX");  // a state's name is its code
-  EXPECT_EQ(r.tally.cut_fields + r.tally.cut_regions, 0);
+  EXPECT_EQ(r.tally.cut_fields + r.tally.long_regions, 0);
   EXPECT_EQ(r.tally.replaced, 1);
   EXPECT_EQ(r.tally.skipped_empty, 1);
 }

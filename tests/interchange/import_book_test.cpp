@@ -510,7 +510,8 @@ namespace {
 TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
   WriteFile("in.txt",
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nEMAIL:ann@example.com\r\nADR:;;;;Bavaria;;\r\n"
-            "ORG:\xE6\x9D\x8E Trading\r\nTEL;TYPE=HOME:1\r\nTEL;TYPE=WORK:2\r\nTEL;TYPE=CELL:3\r\nEND:VCARD\r\n"
+            "ORG:\xE6\x9D\x8E Trading\r\nTEL;TYPE=HOME:1\r\nTEL;TYPE=WORK:2\r\nTEL;TYPE=CELL:3\r\n"
+            "PHOTO;ENCODING=b;TYPE=JPEG:AAAABBBB\r\n CCCC\r\nX-MEMO;ENCODING=QUOTED-PRINTABLE:caf=C3=A9\r\nEND:VCARD\r\n"
             "BEGIN:VCARD\r\nN:Moss;Al\r\nEND:VCARD\r\n"
             "BEGIN:VCARD\r\nEMAIL:only@example.com\r\nEND:VCARD\r\n"
             "BEGIN:VCARD\r\nORG:" + std::string(65, 'c') + "\r\nEND:VCARD\r\n");
@@ -520,17 +521,34 @@ TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
   LineInput lines = LinesOfFile(in);
   ImportOptions options;
   options.report = true;
+  options.keep_cards = false;
   ImportSummary summary;
   ReadError error;
   ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", summary, error, options)) << error.reason;
   FileTryClose(in);
-  // The empty card lost its mail address with itself: no line.
-  EXPECT_EQ(summary.report,
-            "Ann Lee\tEMAIL\tann@example.com\n"
-            "Ann Lee\tregion cut\tBavaria\n"
-            "Ann Lee\tcharacters without a code page 437 byte\t\xE6\x9D\x8E Trading\n"
-            "Ann Lee\tTEL\t3\n" +
-                std::string(60, 'c') + "\tCompany cut\t" + std::string(65, 'c') + "\n");
+  // The empty card lost its mail address with itself: no line. A photo is its size, a
+  // quoted-printable value its text.
+  const std::string lost = "Ann Lee\tEMAIL\tann@example.com\n"
+                           "Ann Lee\tregion with no two-letter code\tBavaria\n"
+                           "Ann Lee\tcharacters without a code page 437 byte\t\xE6\x9D\x8E Trading\n"
+                           "Ann Lee\tPHOTO\t(9 bytes)\n"
+                           "Ann Lee\tX-MEMO\tcaf\xC3\xA9\n"
+                           "Ann Lee\tTEL\t3\n" +
+                           std::string(60, 'c') + "\tCompany cut\t" + std::string(65, 'c') + "\n";
+  EXPECT_EQ(summary.report, lost);
+  // Where the cards are kept, each is what the record does not show.
+  ASSERT_TRUE(FileTryOpenInput(in, "in.txt", reason));
+  lines = LinesOfFile(in);
+  options.keep_cards = true;
+  summary = ImportSummary();
+  ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "other.db", summary, error, options)) << error.reason;
+  FileTryClose(in);
+  std::string kept;
+  for (size_t line = 0, end; (end = lost.find('\n', line)) != std::string::npos; line = end + 1) {
+    const size_t second_tab = lost.find('\t', lost.find('\t', line) + 1);
+    kept += lost.substr(line, second_tab - line) + " (on the card only)" + lost.substr(second_tab, end + 1 - second_tab);
+  }
+  EXPECT_EQ(summary.report, kept);
 }
 
 }  // namespace

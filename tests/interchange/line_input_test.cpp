@@ -14,21 +14,22 @@ namespace {
 
 constexpr size_t kBlock = 64 * 1024;  // what a file is read in
 
-std::vector<std::string> LinesOf(LineInput& in) {
+// The lines, each with the line end it had when with_ends says so.
+std::vector<std::string> LinesOf(LineInput& in, bool with_ends = false) {
   std::vector<std::string> lines;
   std::string_view line;
-  while (ReadInputLine(in, line)) lines.emplace_back(line);
+  while (ReadInputLine(in, line)) lines.push_back(std::string(line) + std::string(with_ends ? in.line_end : ""));
   return lines;
 }
 
 // A file is read a block at a time; the text in one piece is what its lines must come to.
-std::vector<std::string> FileLines(const std::string& text) {
+std::vector<std::string> FileLines(const std::string& text, bool with_ends = false) {
   WriteFile("in.txt", text);
   DosFile f;
   std::string reason;
   EXPECT_TRUE(FileTryOpenInput(f, "in.txt", reason)) << reason;
   LineInput in = LinesOfFile(f);
-  std::vector<std::string> lines = LinesOf(in);
+  std::vector<std::string> lines = LinesOf(in, with_ends);
   FileTryClose(f);
   return lines;
 }
@@ -49,7 +50,12 @@ TEST_F(QvlTest, LinesAcrossTheEndsOfBlocksComeOutAsInOnePiece) {
                    "\xEF\xBB\xBF" "one\r\n" + std::string(kBlock, '\n') + "two"});
   for (const Case& c : cases) {
     LineInput whole = LinesOfText(c.text);
-    EXPECT_EQ(FileLines(c.text), LinesOf(whole)) << c.what << ", " << c.text.size() << " bytes";
+    const std::vector<std::string> lines = LinesOf(whole, true);
+    EXPECT_EQ(FileLines(c.text, true), lines) << c.what << ", " << c.text.size() << " bytes";
+    // Each line with the end it had gives the text back, byte for byte (but the byte order mark).
+    std::string again;
+    for (const std::string& line : lines) again += line;
+    EXPECT_EQ(again, c.text.substr(c.text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0)) << c.what;
   }
 }
 

@@ -31,7 +31,7 @@ TEST_P(VCardReaderTest, MapsTheCardToTheFields) {
   EXPECT_EQ(IgnoredText(r.tally), c.ignored);
   EXPECT_EQ(r.tally.cut_fields, c.cut);
   EXPECT_EQ(r.tally.replaced, c.replaced);
-  EXPECT_EQ(r.tally.cut_regions, c.regions);
+  EXPECT_EQ(r.tally.long_regions, c.regions);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"KindOrg", "KIND:org says the same",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:City Library\r\nEND:VCARD\r\n",
                  {{"Company", "City Library"}}},
-        CardCase{"LastCommaFirst", "no N, a formatted name written Last, First; a region cut",
+        CardCase{"LastCommaFirst", "no N, a formatted name written Last, First; a region with no code left out",
                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:van der Berg\\, Anna Maria\r\nADR:;;;;Bavaria;;\r\nEND:VCARD\r\n",
-                 {{"Last", "van der Berg"}, {"First", "Anna Maria"}, {"State", "Ba"}}, "", 0, 0, 1},
+                 {{"Last", "van der Berg"}, {"First", "Anna Maria"}}, "", 0, 0, 1},
         CardCase{"NumberAsName", "no N, the number as the formatted name (a phone's unnamed contact): no name",
                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:+1 904 555 0177\r\nTEL;TYPE=CELL:+19045550177\r\nEND:VCARD\r\n",
                  {{"Phone1", "+19045550177"}}},
@@ -195,6 +195,25 @@ TEST_F(QvlTest, VCardReaderNamesTheLineOfAFault) {
     EXPECT_EQ(r.error.line, c.line) << c.text;
     EXPECT_NE(r.error.reason.find(c.reason), std::string::npos) << c.text << " gave " << r.error.reason;
   }
+}
+
+// Each card kept comes with its text as the file has it: line ends, folds, blank lines, a card
+// nested in it, all byte for byte; a card left out comes with none.
+TEST_F(QvlTest, VCardReaderGivesEachCardsTextAsTheFileHasIt) {
+  const std::string one = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:One;Al\r\nNOTE:a long\r\n  note\r\n\r\nEND:VCARD\r\n";
+  const std::string two = "BEGIN:VCARD\nVERSION:2.1\nN:Two;Bo\nNOTE;ENCODING=QUOTED-PRINTABLE:x=\ny\n"
+                          "AGENT:\nBEGIN:VCARD\nN:Agent;Cy\nEND:VCARD\nEND:VCARD\n";
+  const std::string three = "BEGIN:VCARD\rN:Three\rEND:VCARD";
+  const std::string text = "\r\n" + one + "\n\n" + two + "BEGIN:VCARD\r\nEMAIL:x@y\r\nEND:VCARD\r\n" + three;
+  std::vector<std::string> cards;
+  ReadResult r;
+  r.tally.on_card = [&](std::string_view card, const ContactRecord&, size_t index) {
+    EXPECT_EQ(index, cards.size());
+    cards.emplace_back(card);
+  };
+  LineInput in = LinesOfText(text);
+  ASSERT_TRUE(ReadVCards(in, r.records, r.tally, r.error)) << r.error.reason;
+  EXPECT_EQ(cards, (std::vector<std::string>{one, two, three}));
 }
 
 }  // namespace

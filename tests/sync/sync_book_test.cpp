@@ -94,7 +94,7 @@ TEST_F(SyncTest, CardKeepsWhatTheBookCannotHold) {
   WriteFile("dir/6f1c.vcf", head + tail);
   EXPECT_EQ(Synced().added_to_book, 1);
   const auto book = BookContacts();
-  EXPECT_EQ(book.at("Nowak").at("First"), "?ukasz");
+  EXPECT_EQ(book.at("Nowak").at("First"), "Lukasz");  // the nearest letter; the card keeps Ł
   EXPECT_EQ(book.at("Nowak").at("Phone2"), "+48 22 111 22 33");
 
   EditRecord("Nowak", [](ContactRecord& r) {
