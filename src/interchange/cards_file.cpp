@@ -217,6 +217,9 @@ bool CardsFitBook(BookCards& cards) {
 }
 
 void CloseBookCards(BookCards& cards) {
+  FileUnmap(cards.mapped, static_cast<size_t>(cards.mapped_size));
+  cards.mapped = nullptr;
+  cards.mapped_size = 0;
   if (cards.file.fd >= 0) FileClose(cards.file);
   cards.window.clear();
 }
@@ -234,6 +237,7 @@ const CardEntry* FindCardEntry(const BookCards& cards, uint64_t record_no) {
 }
 
 std::string_view CardText(BookCards& cards, const CardEntry& entry) {
+  if (cards.mapped != nullptr) return std::string_view(cards.mapped + entry.offset, static_cast<size_t>(entry.length));
   const uint64_t window_end = cards.window_at + cards.window.size();
   if (entry.offset >= cards.window_at && entry.offset + entry.length <= window_end)
     return View(cards.window, entry.offset - cards.window_at, entry.length);
@@ -250,6 +254,12 @@ std::string_view CardText(BookCards& cards, const CardEntry& entry) {
 
 void ReadCardTextsAhead(BookCards& cards, size_t most) {
   if (cards.file.fd < 0 || cards.texts_end > most || cards.entries.empty()) return;
+  // Mapped, the texts cost neither a copy nor memory filled page by page.
+  cards.mapped = FileMapForReading(cards.file, static_cast<size_t>(cards.texts_end));
+  if (cards.mapped != nullptr) {
+    cards.mapped_size = cards.texts_end;
+    return;
+  }
   ReadAt(cards.file, 0, static_cast<size_t>(cards.texts_end), cards.window);
   cards.window_at = 0;
 }

@@ -58,6 +58,10 @@ struct BookCards {
   // read for many.
   std::vector<char, UnclearedAllocator<char>> window;  // filled by each read, never cleared first
   uint64_t window_at = 0;
+  // The texts mapped whole where they are read ahead (ReadCardTextsAhead): the window is not
+  // used then.
+  const char* mapped = nullptr;
+  uint64_t mapped_size = 0;
   uint64_t texts_end = 0;  // where the texts end and the entries begin
 };
 
@@ -76,8 +80,9 @@ inline void ReadCardText(BookCards& cards, const CardEntry& entry, std::string& 
   text.assign(CardText(cards, entry));
 }
 // For a pass that reads every card in another order than the file's (an export, in book
-// order): the cards' texts are read in one go where they take at most most bytes, so that no
-// card costs a read of its own. Beyond that each is read where it lies, memory staying flat.
+// order): the cards' texts are mapped (or, where that is refused, read) in one go where they
+// take at most most bytes, so that no card costs a read of its own. Beyond that each is read
+// where it lies, memory staying flat.
 void ReadCardTextsAhead(BookCards& cards, size_t most);
 inline constexpr size_t kCardTextsAheadMost = 64 * 1024 * 1024;
 

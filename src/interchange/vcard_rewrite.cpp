@@ -622,66 +622,93 @@ void Rewriter::BookFields() {
   replaced_[after] = true;
 }
 
-// The name of the property a content line's first physical line gives, without its group;
-// empty where the line has no ":" on it.
-std::string_view NameOnLine(std::string_view first) {
+// The name of the property a content line's first physical line gives, without its group,
+// and where it ends (at the ";" or ":" after it); empty where the line has neither. Whether
+// the line holds a ":" at all is HasColon's to tell, asked only of the few names that matter.
+std::string_view NameOnLine(std::string_view first, size_t& name_end) {
   size_t start = 0, i = 0;
   for (; i < first.size() && first[i] != ';' && first[i] != ':'; ++i)
     if (first[i] == '.') start = i + 1;
-  return i < first.size() && first.find(':') != std::string_view::npos ? first.substr(start, i - start)
-                                                                      : std::string_view();
+  name_end = i;
+  return i < first.size() ? first.substr(start, i - start) : std::string_view();
+}
+bool HasColon(std::string_view first, size_t name_end) {
+  return first[name_end] == ':' || first.find(':', name_end) != std::string_view::npos;
+}
+
+// SameText where most texts differ from want in length, told without a call.
+inline bool IsText(std::string_view text, std::string_view want) {
+  return text.size() == want.size() && SameText(text, want);
 }
 
 bool Rewriter::RunBookFieldsOnly(std::string& out) {
   if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
   const size_t start = out.size();
   const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
+  constexpr std::string_view kRecordNo = kRecordNoProperty, kContactDate = kContactDateProperty;
   // Where the record's UID goes if the card has none: after VERSION, else after BEGIN.
   size_t uid_at = std::string::npos;
   bool has_uid = false, has_version = false;
-  std::string uid_line;
   int depth = 0;
+  // The lines kept as they are go out as one run of the card's bytes, from kept on.
+  size_t kept = 0;
+  const auto keep_to = [&](size_t to) {
+    out.append(card_.data() + kept, to - kept);
+    kept = to;
+  };
+  const auto book_uid = [&](std::string& to) { Emit(to, LineHead(), "UID", ";VALUE=text", OneValue(uid)); };
   for (size_t pos = 0, next = 0; pos < card_.size(); pos = next) {
     next = pos;
     const std::string_view first = PhysicalLine(card_, next);
     const size_t end = ContentLineEnd(card_, first, next);
-    const bool begin = SameText(pos == 0 ? WithoutByteOrderMark(first) : first, "BEGIN:VCARD"),
-               end_line = SameText(first, "END:VCARD");
+    const bool begin = IsText(pos == 0 ? WithoutByteOrderMark(first) : first, "BEGIN:VCARD"),
+               end_line = IsText(first, "END:VCARD");
     if (begin) ++depth;
     const bool own = depth == 1;
     if (end_line) --depth;
-    const std::string_view name = own && !begin && !end_line ? NameOnLine(first) : std::string_view();
+    size_t name_end = 0;
+    std::string_view name = own && !begin && !end_line ? NameOnLine(first, name_end) : std::string_view();
+    const bool uid_name = IsText(name, "UID"), version = IsText(name, "VERSION"),
+               book_field = IsText(name, kRecordNo) || IsText(name, kContactDate);
     // A line of the card's own folded before its ":" is left to the whole rewrite.
-    if (own && !begin && !end_line && name.empty() && end > next) {
+    if (own && !begin && !end_line && end > next && (name.empty() || !HasColon(first, name_end))) {
       out.resize(start);
       return false;
     }
     next = end;
-    if (SameText(name, kRecordNoProperty) || SameText(name, kContactDateProperty)) continue;
-    if (SameText(name, "UID") && !uid.empty()) {
-      if (!has_uid) {
-        Emit(uid_line, LineHead(), "UID", ";VALUE=text", OneValue(uid));
-        out += uid_line;
-      }
+    // A name with no ":" on its line names no property.
+    if ((uid_name || version || book_field) && !HasColon(first, name_end)) continue;
+    if (book_field) {
+      keep_to(pos);
+      kept = end;
+      continue;
+    }
+    if (uid_name && !uid.empty()) {
+      keep_to(pos);
+      kept = end;
+      if (!has_uid) book_uid(out);
       has_uid = true;
       continue;
     }
-    has_uid = has_uid || SameText(name, "UID");
-    if (own && end_line)
-      for (const auto& [property, value] : {std::pair{kRecordNoProperty, ShortText(record_.RecordNo)},
-                                            std::pair{kContactDateProperty, ShortText(record_.ContactDate)}})
+    has_uid = has_uid || uid_name;
+    if (own && end_line) {
+      keep_to(pos);
+      for (const auto& [property, value] : {std::pair{kRecordNo, ShortText(record_.RecordNo)},
+                                            std::pair{kContactDate, ShortText(record_.ContactDate)}})
         if (!value.empty()) Emit(out, LineHead(), property, "", OneValue(Utf8(value)));
-    out.append(card_.substr(pos, end - pos));
-    const bool version = SameText(name, "VERSION");
+    }
     if (version) old_escapes_ = first.substr(first.find(':') + 1) == "2.1";
     if ((version && !has_version) || (own && begin && depth == 1 && uid_at == std::string::npos)) {
+      keep_to(end);
       if (out.back() != '\n') out += eol_;
       uid_at = out.size();
     }
     has_version = has_version || version;
   }
+  keep_to(card_.size());
   if (!has_uid && !uid.empty() && uid_at != std::string::npos) {
-    Emit(uid_line, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+    std::string uid_line;
+    book_uid(uid_line);
     out.insert(uid_at, uid_line);
   }
   return true;
