@@ -147,18 +147,38 @@ LineHead HeadOf(const CardLine& line, bool drop_all_params) {
   return head;
 }
 
-class Rewriter {
+// The card and how it writes its lines, which is all a card in step with its record needs
+// to be given out with the book's own properties: made for every card an export writes, so
+// it holds nothing that a whole rewrite alone uses.
+class CardLineWriter {
  public:
-  // With book_fields, the record's number, contact date and UID of folder_id go on the card too.
-  Rewriter(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
-           bool book_fields = false, std::string_view folder_id = {})
-      : card_(card), record_(record), changed_(changed), this_year_(this_year), book_fields_(book_fields),
-        folder_id_(folder_id) {}
-  void Run(std::string& out);
+  CardLineWriter(std::string_view card, const ContactRecord& record, std::string_view folder_id)
+      : card_(card), record_(record), folder_id_(folder_id) {}
   // Run for a card whose fields are all in step, where only the book's own go on: one pass
   // over the card's lines, none of them taken apart. False, nothing written, for a card whose
   // lines it cannot tell apart so (a name folded before its ":"), which Run then does.
   bool RunBookFieldsOnly(std::string& out);
+
+ protected:
+  void Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
+            std::string_view value_utf8_escaped);
+  std::string OneValue(std::string_view one);  // an unstructured value
+
+  std::string_view card_;
+  const ContactRecord& record_;
+  std::string_view folder_id_;
+  bool old_escapes_ = false;
+  std::string eol_ = "\r\n";
+};
+
+class Rewriter : public CardLineWriter {
+ public:
+  // With book_fields, the record's number, contact date and UID of folder_id go on the card too.
+  Rewriter(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
+           bool book_fields = false, std::string_view folder_id = {})
+      : CardLineWriter(card, record, folder_id), changed_(changed), this_year_(this_year),
+        book_fields_(book_fields) {}
+  void Run(std::string& out);
 
  private:
   struct Target {
@@ -168,10 +188,7 @@ class Rewriter {
   };
   // The card's own parts of a value, as UTF-8; none when the card lacks the property.
   void OwnParts(const Target& t, bool structured, std::vector<std::string>& parts);
-  void Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
-            std::string_view value_utf8_escaped);
   std::string Value(const std::vector<std::string>& parts);
-  std::string OneValue(std::string_view one);  // an unstructured value
   void Find();
   bool GivesText(const Property& p, bool structured, bool name);
   std::string NoteBeyondTheBook(bool& hard_cut);
@@ -187,17 +204,12 @@ class Rewriter {
   void BookFields();
   void Assemble(std::string& out) const;
 
-  std::string_view card_;
-  const ContactRecord& record_;
   SyncedFieldSet changed_;
   int this_year_;
   bool book_fields_;
-  std::string_view folder_id_;
   std::vector<CardLine> lines_;
-  bool old_escapes_ = false;
   bool uri_phones_ = false;  // a 4.0 card, whose TEL values are URIs unless VALUE=text
   bool organisation_card_ = false;  // KIND:org, X-ABShowAs:COMPANY
-  std::string eol_ = "\r\n";
   Target n_, fn_, org_, adr_, voice_[2], fax_, bday_, other_;
   std::vector<int> notes_;
   std::vector<int> voices_, faxes_;  // every voice number's line and every fax's, in order
@@ -321,7 +333,7 @@ void Rewriter::OwnParts(const Target& t, bool structured, std::vector<std::strin
     if (!AppendAsUtf8(parts.emplace_back(), part, charset)) parts.back().assign(part);
 }
 
-std::string Rewriter::OneValue(std::string_view one) {
+std::string CardLineWriter::OneValue(std::string_view one) {
   std::string value;
   AppendEscaped(value, one, old_escapes_);
   return value;
@@ -336,7 +348,7 @@ std::string Rewriter::Value(const std::vector<std::string>& parts) {
   return value;
 }
 
-void Rewriter::Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
+void CardLineWriter::Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
                     std::string_view value) {
   std::string line = head.group;
   line += name;
@@ -636,12 +648,13 @@ bool HasColon(std::string_view first, size_t name_end) {
   return first[name_end] == ':' || first.find(':', name_end) != std::string_view::npos;
 }
 
-// SameText where most texts differ from want in length, told without a call.
+// SameText where most texts differ from want (an upper-case name) in length or first letter,
+// told without a call.
 inline bool IsText(std::string_view text, std::string_view want) {
-  return text.size() == want.size() && SameText(text, want);
+  return text.size() == want.size() && !text.empty() && (text[0] & ~0x20) == want[0] && SameText(text, want);
 }
 
-bool Rewriter::RunBookFieldsOnly(std::string& out) {
+bool CardLineWriter::RunBookFieldsOnly(std::string& out) {
   if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
   const size_t start = out.size();
   const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
@@ -738,7 +751,7 @@ void RewriteVCardOfBook(std::string_view card, const ContactRecord& record, Sync
                         std::string_view folder_id, std::string& out) {
   // Most cards an export writes are in step with their records: those are not taken apart.
   const size_t start = out.size();
-  if (changed == 0 && Rewriter(card, record, 0, this_year, true, folder_id).RunBookFieldsOnly(out)) return;
+  if (changed == 0 && CardLineWriter(card, record, folder_id).RunBookFieldsOnly(out)) return;
   out.resize(start);
   Rewriter(card, record, changed, this_year, true, folder_id).Run(out);
 }

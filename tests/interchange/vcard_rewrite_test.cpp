@@ -93,6 +93,37 @@ TEST(VCardRewriteTest, TheBooksOwnPropertiesGoOnTheCardAndNothingElseChanges) {
   }
 }
 
+// The book's own properties go on a card in step however its lines name them: a UID with no
+// ":" on its line is no UID, a grouped one or one in small letters is, and so is one folded
+// before its ":" (which the whole rewrite takes); a 2.1 card's last line keeps its lack of a
+// line end.
+TEST(VCardRewriteTest, TheBooksOwnPropertiesFindTheLinesThatNameThemSo) {
+  const std::string uid = "UID;VALUE=text:quorvel-0123456789abcdef-00001\r\n";
+  const std::string own = "X-QUORVEL-RECORDNO:00001\r\nX-QUORVEL-CONTACTDATE:05/06/24\r\n";
+  const struct {
+    std::string card, want;
+  } cases[] = {
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nUID;X=1\r\nN:Lee;Ann\r\nEND:VCARD\r\n",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + uid + "UID;X=1\r\nN:Lee;Ann\r\n" + own + "END:VCARD\r\n"},
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nitem1.UID:x\r\nN:Lee;Ann\r\nuid:y\r\nEND:VCARD\r\n",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + uid + "N:Lee;Ann\r\n" + own + "END:VCARD\r\n"},
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nUID;X=1\r\n :x\r\nN:Lee;Ann\r\nEND:VCARD\r\n",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + uid + "N:Lee;Ann\r\n" + own + "END:VCARD\r\n"},
+      {"BEGIN:VCARD\r\nversion:2.1\r\nN:Lee;Ann\r\nx-quorvel-recordno:7\r\nEND:VCARD",
+       "BEGIN:VCARD\r\nversion:2.1\r\n" + uid + "N:Lee;Ann\r\n" + own + "END:VCARD"},
+  };
+  ContactRecord r = ClearedRecord();
+  SetShortText(r.First, "Ann");
+  SetShortText(r.Last, "Lee");
+  SetShortText(r.RecordNo, "00001");
+  SetShortText(r.ContactDate, "05/06/24");
+  for (const auto& c : cases) {
+    std::string out;
+    RewriteVCardOfBook(c.card, r, 0, 2024, "0123456789abcdef", out);
+    EXPECT_EQ(out, c.want) << c.card;
+  }
+}
+
 const std::string kBegin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
 const std::string kEnd = "END:VCARD\r\n";
 const std::string kLongCompany = "International Business Machines Corporation of North America Inc";
