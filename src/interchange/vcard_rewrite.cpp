@@ -147,6 +147,19 @@ LineHead HeadOf(const CardLine& line, bool drop_all_params) {
   return head;
 }
 
+// One step of giving out a card in step with its record: a run of the card's bytes, the
+// record's UID, its number and contact date, or a line end where the card's line had none;
+// the UID and the book's fields written as the card writes values there (2.1's escapes).
+struct BookFieldsStep {
+  enum Kind : uint8_t { kCopy, kUid, kBookFields, kLineEnd } kind;
+  bool old_escapes = false;
+  size_t begin = 0, end = 0;  // of a run
+};
+
+constexpr uint32_t kPlanVersion = 1;  // a plan made by other rules than these is not followed
+constexpr uint32_t kPlanVersionMask = 0xFF;
+constexpr uint32_t kPlanLfLines = 1u << 8, kPlanOldEscapesAtUid = 1u << 9, kPlanOldEscapesAtEnd = 1u << 10;
+
 // The card and how it writes its lines, which is all a card in step with its record needs
 // to be given out with the book's own properties: made for every card an export writes, so
 // it holds nothing that a whole rewrite alone uses.
@@ -158,11 +171,19 @@ class CardLineWriter {
   // over the card's lines, none of them taken apart. False, nothing written, for a card whose
   // lines it cannot tell apart so (a name folded before its ":"), which Run then does.
   bool RunBookFieldsOnly(std::string& out);
+  // The same by the card's plan, its lines not looked at; false, nothing written, where the
+  // plan cannot serve (none, or the record has no UID to give).
+  bool RunPlan(const BookFieldsPlan& plan, std::string& out);
+  // The steps RunBookFieldsOnly takes, for a record with a UID to give (with_uid) or without;
+  // false where it would.
+  bool BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>& steps);
+  bool LfLines() const { return eol_.size() == 1; }
 
  protected:
   void Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
             std::string_view value_utf8_escaped);
   std::string OneValue(std::string_view one);  // an unstructured value
+  void GiveOut(const BookFieldsStep* steps, size_t count, std::string& out);
 
   std::string_view card_;
   const ContactRecord& record_;
@@ -654,10 +675,8 @@ inline bool IsText(std::string_view text, std::string_view want) {
   return text.size() == want.size() && !text.empty() && (text[0] & ~0x20) == want[0] && SameText(text, want);
 }
 
-bool CardLineWriter::RunBookFieldsOnly(std::string& out) {
+bool CardLineWriter::BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>& steps) {
   if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
-  const size_t start = out.size();
-  const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
   constexpr std::string_view kRecordNo = kRecordNoProperty, kContactDate = kContactDateProperty;
   // Where the record's UID goes if the card has none: after VERSION, else after BEGIN.
   size_t uid_at = std::string::npos;
@@ -666,10 +685,9 @@ bool CardLineWriter::RunBookFieldsOnly(std::string& out) {
   // The lines kept as they are go out as one run of the card's bytes, from kept on.
   size_t kept = 0;
   const auto keep_to = [&](size_t to) {
-    out.append(card_.data() + kept, to - kept);
+    if (to > kept) steps.push_back({BookFieldsStep::kCopy, false, kept, to});
     kept = to;
   };
-  const auto book_uid = [&](std::string& to) { Emit(to, LineHead(), "UID", ";VALUE=text", OneValue(uid)); };
   for (size_t pos = 0, next = 0; pos < card_.size(); pos = next) {
     next = pos;
     const std::string_view first = PhysicalLine(card_, next);
@@ -684,10 +702,7 @@ bool CardLineWriter::RunBookFieldsOnly(std::string& out) {
     const bool uid_name = IsText(name, "UID"), version = IsText(name, "VERSION"),
                book_field = IsText(name, kRecordNo) || IsText(name, kContactDate);
     // A line of the card's own folded before its ":" is left to the whole rewrite.
-    if (own && !begin && !end_line && end > next && (name.empty() || !HasColon(first, name_end))) {
-      out.resize(start);
-      return false;
-    }
+    if (own && !begin && !end_line && end > next && (name.empty() || !HasColon(first, name_end))) return false;
     next = end;
     // A name with no ":" on its line names no property.
     if ((uid_name || version || book_field) && !HasColon(first, name_end)) continue;
@@ -696,35 +711,123 @@ bool CardLineWriter::RunBookFieldsOnly(std::string& out) {
       kept = end;
       continue;
     }
-    if (uid_name && !uid.empty()) {
+    if (uid_name && with_uid) {
       keep_to(pos);
       kept = end;
-      if (!has_uid) book_uid(out);
+      if (!has_uid) steps.push_back({BookFieldsStep::kUid, old_escapes_});
       has_uid = true;
       continue;
     }
     has_uid = has_uid || uid_name;
     if (own && end_line) {
       keep_to(pos);
-      for (const auto& [property, value] : {std::pair{kRecordNo, ShortText(record_.RecordNo)},
-                                            std::pair{kContactDate, ShortText(record_.ContactDate)}})
-        if (!value.empty()) Emit(out, LineHead(), property, "", OneValue(Utf8(value)));
+      steps.push_back({BookFieldsStep::kBookFields, old_escapes_});
     }
     if (version) old_escapes_ = first.substr(first.find(':') + 1) == "2.1";
     if ((version && !has_version) || (own && begin && depth == 1 && uid_at == std::string::npos)) {
       keep_to(end);
-      if (out.back() != '\n') out += eol_;
-      uid_at = out.size();
+      if (card_[end - 1] != '\n') steps.push_back({BookFieldsStep::kLineEnd});
+      uid_at = steps.size();
     }
     has_version = has_version || version;
   }
   keep_to(card_.size());
-  if (!has_uid && !uid.empty() && uid_at != std::string::npos) {
-    std::string uid_line;
-    book_uid(uid_line);
-    out.insert(uid_at, uid_line);
+  if (!has_uid && with_uid && uid_at != std::string::npos)
+    steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(uid_at), {BookFieldsStep::kUid, old_escapes_});
+  // Runs that meet are one.
+  size_t last = 0;
+  for (size_t i = 1; i < steps.size(); ++i) {
+    BookFieldsStep& to = steps[last];
+    if (to.kind == BookFieldsStep::kCopy && steps[i].kind == BookFieldsStep::kCopy && to.end == steps[i].begin)
+      to.end = steps[i].end;
+    else
+      steps[++last] = steps[i];
   }
+  if (!steps.empty()) steps.resize(last + 1);
   return true;
+}
+
+void CardLineWriter::GiveOut(const BookFieldsStep* steps, size_t count, std::string& out) {
+  const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
+  constexpr std::string_view kRecordNo = kRecordNoProperty, kContactDate = kContactDateProperty;
+  for (const BookFieldsStep* step = steps; step != steps + count; ++step) {
+    old_escapes_ = step->old_escapes;
+    switch (step->kind) {
+      case BookFieldsStep::kCopy:
+        out.append(card_.data() + step->begin, step->end - step->begin);
+        break;
+      case BookFieldsStep::kUid:
+        Emit(out, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+        break;
+      case BookFieldsStep::kBookFields:
+        for (const auto& [property, value] : {std::pair{kRecordNo, ShortText(record_.RecordNo)},
+                                              std::pair{kContactDate, ShortText(record_.ContactDate)}})
+          if (!value.empty()) Emit(out, LineHead(), property, "", OneValue(Utf8(value)));
+        break;
+      case BookFieldsStep::kLineEnd:
+        out += eol_;
+        break;
+    }
+  }
+}
+
+bool CardLineWriter::RunBookFieldsOnly(std::string& out) {
+  std::vector<BookFieldsStep> steps;
+  steps.reserve(8);
+  const bool with_uid = !folder_id_.empty() && ShortLength(record_.RecordNo) > 0;
+  if (!BookFieldsSteps(with_uid, steps)) return false;
+  GiveOut(steps.data(), steps.size(), out);
+  return true;
+}
+
+// The steps of a card most cards take: its bytes up to its UID line (or where the UID goes),
+// the record's UID, its bytes on to its end, the record's number and contact date, its end.
+constexpr size_t kPlannedSteps = 5;
+
+bool CardLineWriter::RunPlan(const BookFieldsPlan& plan, std::string& out) {
+  if (plan.flags == 0 || (plan.flags & kPlanVersionMask) != kPlanVersion || folder_id_.empty() ||
+      ShortLength(record_.RecordNo) == 0 || plan.uid_begin > plan.uid_end || plan.uid_end > plan.book_at ||
+      plan.book_at > card_.size())
+    return false;
+  eol_.assign((plan.flags & kPlanLfLines) != 0 ? "\n" : "\r\n");
+  const BookFieldsStep steps[kPlannedSteps] = {
+      {BookFieldsStep::kCopy, false, 0, plan.uid_begin},
+      {BookFieldsStep::kUid, (plan.flags & kPlanOldEscapesAtUid) != 0},
+      {BookFieldsStep::kCopy, false, plan.uid_end, plan.book_at},
+      {BookFieldsStep::kBookFields, (plan.flags & kPlanOldEscapesAtEnd) != 0},
+      {BookFieldsStep::kCopy, false, plan.book_at, card_.size()}};
+  GiveOut(steps, kPlannedSteps, out);
+  return true;
+}
+
+// The plan of steps that take that form, read from them.
+BookFieldsPlan PlanOfSteps(const std::vector<BookFieldsStep>& steps, size_t card_size, bool lf_lines) {
+  size_t i = 0;
+  const auto copy = [&](size_t& begin, size_t& end) {
+    if (i < steps.size() && steps[i].kind == BookFieldsStep::kCopy) {
+      begin = steps[i].begin;
+      end = steps[i++].end;
+    }
+  };
+  const auto step = [&](BookFieldsStep::Kind kind, bool& old_escapes) {
+    if (i >= steps.size() || steps[i].kind != kind) return false;
+    old_escapes = steps[i++].old_escapes;
+    return true;
+  };
+  size_t head_begin = 0, head_end = 0, middle_begin = std::string::npos, middle_end = 0;
+  size_t tail_begin = std::string::npos, tail_end = card_size;
+  bool uid_escapes = false, end_escapes = false;
+  copy(head_begin, head_end);
+  if (head_begin != 0 || !step(BookFieldsStep::kUid, uid_escapes)) return {};
+  copy(middle_begin, middle_end);
+  if (!step(BookFieldsStep::kBookFields, end_escapes)) return {};
+  copy(tail_begin, tail_end);
+  if (i != steps.size() || tail_end != card_size || tail_begin == std::string::npos) return {};
+  if (middle_begin == std::string::npos) middle_begin = middle_end = tail_begin;
+  if (middle_end != tail_begin || middle_begin < head_end || tail_begin > UINT32_MAX) return {};
+  return {static_cast<uint32_t>(head_end), static_cast<uint32_t>(middle_begin), static_cast<uint32_t>(tail_begin),
+          kPlanVersion | (lf_lines ? kPlanLfLines : 0) | (uid_escapes ? kPlanOldEscapesAtUid : 0) |
+              (end_escapes ? kPlanOldEscapesAtEnd : 0)};
 }
 
 }  // namespace
@@ -747,10 +850,20 @@ void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFiel
   Rewriter(card, record, changed, this_year).Run(out);
 }
 
+BookFieldsPlan PlanOfBookFields(std::string_view card) {
+  static const ContactRecord no_record = ClearedRecord();
+  CardLineWriter writer(card, no_record, {});
+  std::vector<BookFieldsStep> steps;
+  if (!writer.BookFieldsSteps(true, steps)) return {};
+  return PlanOfSteps(steps, card.size(), writer.LfLines());
+}
+
 void RewriteVCardOfBook(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
-                        std::string_view folder_id, std::string& out) {
-  // Most cards an export writes are in step with their records: those are not taken apart.
+                        std::string_view folder_id, std::string& out, const BookFieldsPlan& plan) {
+  // Most cards an export writes are in step with their records: those are not taken apart, and
+  // those with a plan not even looked at.
   const size_t start = out.size();
+  if (changed == 0 && CardLineWriter(card, record, folder_id).RunPlan(plan, out)) return;
   if (changed == 0 && CardLineWriter(card, record, folder_id).RunBookFieldsOnly(out)) return;
   out.resize(start);
   Rewriter(card, record, changed, this_year, true, folder_id).Run(out);
