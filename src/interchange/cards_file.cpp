@@ -15,6 +15,9 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'V', 'L', 'C', 'A', 'R', 'D', '1'};
 constexpr size_t kEntrySize = 32;
 constexpr size_t kTrailerSize = 64;
+constexpr char kPlanMagic[8] = {'Q', 'V', 'L', 'P', 'L', 'A', 'N', '1'};
+constexpr size_t kPlanSize = 20;
+constexpr size_t kPlanFooterSize = 16;
 // Cards read one after another in the file's order are read this much at a time.
 constexpr size_t kWindow = 64 * 1024;
 
@@ -45,6 +48,20 @@ void PutEntry(std::string& out, const CardEntry& e) {
   Put64(out, e.fields_hash);
 }
 
+void PutPlan(std::string& out, const BookFieldsPlan& plan) {
+  for (const uint32_t v : {plan.uid_begin, plan.uid_end, plan.book_at, plan.tail_at, plan.flags}) {
+    char bytes[4];
+    std::memcpy(bytes, &v, 4);
+    out.append(bytes, 4);
+  }
+}
+
+BookFieldsPlan GetPlan(const char* p) {
+  uint32_t v[5];
+  std::memcpy(v, p, sizeof v);
+  return {v[0], v[1], v[2], v[3], v[4]};
+}
+
 bool ByNumber(const CardEntry& a, const CardEntry& b) { return a.record_no < b.record_no; }
 
 // Exactly size bytes at offset.
@@ -66,7 +83,7 @@ bool ReadEntries(DosFile& f, uint64_t at, uint64_t count, uint64_t texts_end, bo
   for (size_t i = 0; i < out.size(); ++i) {
     const char* p = bytes.data() + i * kEntrySize;
     CardEntry& e = out[i];
-    e = {Get64(p), Get64(p + 8), Get64(p + 16), Get64(p + 24)};
+    e = {Get64(p), Get64(p + 8), Get64(p + 16), Get64(p + 24), {}};
     const bool none = previous && e.length == kNoCard;
     if (!none && (e.offset > texts_end || e.length > texts_end - e.offset)) {
       reason = "a card lies outside the file";
@@ -99,6 +116,24 @@ std::vector<CardEntry> PreviousSlot(const std::vector<CardEntry>& current, const
   for (; p < previous.size(); ++p)
     if (previous[p].length != kNoCard) out.push_back(previous[p]);
   return out;
+}
+
+// The plans of the entries of both slots, where the file gives them just before its entries.
+bool ReadPlans(DosFile& f, const Trailer& t, std::vector<CardEntry>& current, std::vector<CardEntry>& previous) {
+  const uint64_t count = t.new_count + t.old_count;
+  if (t.entries_at < kPlanFooterSize || (t.entries_at - kPlanFooterSize) / kPlanSize < count) return false;
+  std::string bytes;
+  ReadAt(f, t.entries_at - kPlanFooterSize, kPlanFooterSize, bytes);
+  if (std::memcmp(bytes.data(), kPlanMagic, 8) != 0 || Get64(bytes.data() + 8) != count)
+    return false;
+  ReadAt(f, t.entries_at - kPlanFooterSize - count * kPlanSize, static_cast<size_t>(count * kPlanSize), bytes);
+  const char* p = bytes.data();
+  for (std::vector<CardEntry>* entries : {&current, &previous})
+    for (CardEntry& e : *entries) {
+      e.plan = GetPlan(p);
+      p += kPlanSize;
+    }
+  return true;
 }
 
 bool ReadTrailer(DosFile& f, Trailer& t, std::string& reason) {
@@ -158,6 +193,7 @@ bool OpenCards(const std::string& name, const std::string& book, const uint64_t*
     return false;
   }
   cards.texts_end = t.entries_at;
+  cards.planned = ReadPlans(cards.file, t, cards.entries, previous);
   const bool may_be_new = size == t.new_size, may_be_old = size == t.old_size;
   const bool slots_differ = t.old_whole || t.old_count > 0;
   uint64_t known = 0;
@@ -232,7 +268,7 @@ const CardEntry* FindCardEntry(const BookCards& cards, uint64_t record_no) {
       return at < 0 ? nullptr : &cards.entries[static_cast<size_t>(at)];
     }
   }
-  const auto at = std::lower_bound(cards.entries.begin(), cards.entries.end(), CardEntry{record_no}, ByNumber);
+  const auto at = std::lower_bound(cards.entries.begin(), cards.entries.end(), CardEntry{record_no, 0, 0, 0, {}}, ByNumber);
   return at != cards.entries.end() && at->record_no == record_no ? &*at : nullptr;
 }
 
@@ -281,12 +317,13 @@ void BeginCardsChange(const std::string& book, CardsChange& change) {
 }
 
 size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no) {
-  change.changes.push_back({record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash});
+  change.changes.push_back(
+      {record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash, PlanOfBookFields(text)});
   TextWrite(change.out, text);
   return change.changes.size() - 1;
 }
 
-void DropCard(CardsChange& change, uint64_t record_no) { change.changes.push_back({record_no, 0, kNoCard, 0}); }
+void DropCard(CardsChange& change, uint64_t record_no) { change.changes.push_back({record_no, 0, kNoCard, 0, {}}); }
 
 void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t old_size, uint64_t new_fingerprint,
                        int64_t new_size, BookChange* book_change) {
@@ -309,7 +346,8 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
     return;
   }
 
-  // Every card of the old book carries over, copied in the order it lies in the old file.
+  // Every card of the old book carries over, copied in the order it lies in the old file; a
+  // file that gave no plans has them made as the cards go by.
   std::vector<size_t> by_offset(old.entries.size());
   for (size_t i = 0; i < by_offset.size(); ++i) by_offset[i] = i;
   std::sort(by_offset.begin(), by_offset.end(),
@@ -317,6 +355,7 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
   std::string text;
   for (const size_t i : by_offset) {
     ReadCardText(old, old.entries[i], text);
+    if (!old.planned) old.entries[i].plan = PlanOfBookFields(text);
     old.entries[i].offset = static_cast<uint64_t>(change.out.size_bytes);
     TextWrite(change.out, text);
   }
@@ -332,7 +371,7 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
     for (; o < old.entries.size() && old.entries[o].record_no < c.record_no; ++o) slot.push_back(old.entries[o]);
     const bool had = o < old.entries.size() && old.entries[o].record_no == c.record_no;
     if (had) previous.push_back(old.entries[o++]);
-    else if (c.length != kNoCard) previous.push_back({c.record_no, 0, kNoCard, 0});
+    else if (c.length != kNoCard) previous.push_back({c.record_no, 0, kNoCard, 0, {}});
     if (c.length != kNoCard) slot.push_back(c);
   }
   slot.insert(slot.end(), old.entries.begin() + static_cast<std::ptrdiff_t>(o), old.entries.end());
@@ -341,8 +380,20 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
   if (whole) previous.swap(old.entries);
   old.entries = {};
 
-  const uint64_t entries_at = static_cast<uint64_t>(change.out.size_bytes);
   std::string tail;
+  for (const std::vector<CardEntry>* entries : {&slot, &previous})
+    for (const CardEntry& e : *entries) {
+      PutPlan(tail, e.plan);
+      if (tail.size() >= kWindow) {
+        TextWrite(change.out, tail);
+        tail.clear();
+      }
+    }
+  tail.append(kPlanMagic, 8);
+  Put64(tail, slot.size() + previous.size());
+  TextWrite(change.out, tail);
+  tail.clear();
+  const uint64_t entries_at = static_cast<uint64_t>(change.out.size_bytes);
   for (const std::vector<CardEntry>* entries : {&slot, &previous})
     for (const CardEntry& e : *entries) {
       PutEntry(tail, e);

@@ -68,7 +68,7 @@ void AppendCardOfRecord(BookCards& cards, const ContactRecord& record, int this_
     }
     changed = DifferingFields(fields, record);
   }
-  RewriteVCardOfBook(text, record, changed, this_year, folder_id, out);
+  RewriteVCardOfBook(text, record, changed, this_year, folder_id, out, entry->plan);
 }
 
 bool EditKeptCard(BookCards& cards, const ContactRecord& before, const ContactRecord& after, int this_year,

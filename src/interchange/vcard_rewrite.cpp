@@ -781,13 +781,14 @@ bool CardLineWriter::RunBookFieldsOnly(std::string& out) {
 }
 
 // The steps of a card most cards take: its bytes up to its UID line (or where the UID goes),
-// the record's UID, its bytes on to its end, the record's number and contact date, its end.
+// the record's UID, its bytes on to its own number and date if it has them, the record's
+// number and contact date, its end.
 constexpr size_t kPlannedSteps = 5;
 
 bool CardLineWriter::RunPlan(const BookFieldsPlan& plan, std::string& out) {
   if (plan.flags == 0 || (plan.flags & kPlanVersionMask) != kPlanVersion || folder_id_.empty() ||
       ShortLength(record_.RecordNo) == 0 || plan.uid_begin > plan.uid_end || plan.uid_end > plan.book_at ||
-      plan.book_at > card_.size())
+      plan.book_at > plan.tail_at || plan.tail_at > card_.size())
     return false;
   eol_.assign((plan.flags & kPlanLfLines) != 0 ? "\n" : "\r\n");
   const BookFieldsStep steps[kPlannedSteps] = {
@@ -795,7 +796,7 @@ bool CardLineWriter::RunPlan(const BookFieldsPlan& plan, std::string& out) {
       {BookFieldsStep::kUid, (plan.flags & kPlanOldEscapesAtUid) != 0},
       {BookFieldsStep::kCopy, false, plan.uid_end, plan.book_at},
       {BookFieldsStep::kBookFields, (plan.flags & kPlanOldEscapesAtEnd) != 0},
-      {BookFieldsStep::kCopy, false, plan.book_at, card_.size()}};
+      {BookFieldsStep::kCopy, false, plan.tail_at, card_.size()}};
   GiveOut(steps, kPlannedSteps, out);
   return true;
 }
@@ -814,18 +815,19 @@ BookFieldsPlan PlanOfSteps(const std::vector<BookFieldsStep>& steps, size_t card
     old_escapes = steps[i++].old_escapes;
     return true;
   };
-  size_t head_begin = 0, head_end = 0, middle_begin = std::string::npos, middle_end = 0;
-  size_t tail_begin = std::string::npos, tail_end = card_size;
+  constexpr size_t kNone = std::string::npos;
+  size_t head_begin = 0, head_end = 0, middle_begin = kNone, middle_end = kNone, tail_begin = kNone, tail_end = 0;
   bool uid_escapes = false, end_escapes = false;
   copy(head_begin, head_end);
   if (head_begin != 0 || !step(BookFieldsStep::kUid, uid_escapes)) return {};
   copy(middle_begin, middle_end);
   if (!step(BookFieldsStep::kBookFields, end_escapes)) return {};
   copy(tail_begin, tail_end);
-  if (i != steps.size() || tail_end != card_size || tail_begin == std::string::npos) return {};
-  if (middle_begin == std::string::npos) middle_begin = middle_end = tail_begin;
-  if (middle_end != tail_begin || middle_begin < head_end || tail_begin > UINT32_MAX) return {};
-  return {static_cast<uint32_t>(head_end), static_cast<uint32_t>(middle_begin), static_cast<uint32_t>(tail_begin),
+  if (i != steps.size() || tail_begin == kNone || tail_end != card_size || card_size > UINT32_MAX) return {};
+  if (middle_begin == kNone) middle_begin = middle_end = tail_begin;
+  if (middle_begin < head_end || middle_end > tail_begin) return {};
+  return {static_cast<uint32_t>(head_end), static_cast<uint32_t>(middle_begin), static_cast<uint32_t>(middle_end),
+          static_cast<uint32_t>(tail_begin),
           kPlanVersion | (lf_lines ? kPlanLfLines : 0) | (uid_escapes ? kPlanOldEscapesAtUid : 0) |
               (end_escapes ? kPlanOldEscapesAtEnd : 0)};
 }

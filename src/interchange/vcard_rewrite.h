@@ -30,11 +30,12 @@ void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFiel
                   std::string& out);
 // Where the lines of a card that the book gives anew lie, found once when the card is kept, so
 // that a card in step with its record is given out without its lines being looked at again:
-// the card's bytes but [uid_begin, uid_end), where the record's UID goes, with the record's
-// number and contact date at book_at, before the card's end. flags 0: none (a card whose own
-// lines are not so simple: its lines are looked at each time).
+// the card's bytes up to uid_begin, the record's UID (in place of the card's own UID line, up
+// to uid_end), the bytes on to book_at, the record's number and contact date (in place of the
+// card's own, up to tail_at), the rest. flags 0: none (a card whose own lines are not so
+// simple: they are looked at each time).
 struct BookFieldsPlan {
-  uint32_t uid_begin = 0, uid_end = 0, book_at = 0;
+  uint32_t uid_begin = 0, uid_end = 0, book_at = 0, tail_at = 0;
   uint32_t flags = 0;  // the rules it was made by, and how the card writes its lines
 };
 BookFieldsPlan PlanOfBookFields(std::string_view card);
