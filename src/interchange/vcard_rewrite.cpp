@@ -1,6 +1,7 @@
 #include "interchange/vcard_rewrite.h"
 
 #include <array>
+#include <tuple>
 #include <vector>
 
 #include "interchange/field_fitting.h"
@@ -84,16 +85,20 @@ std::string Utf8(std::string_view cp437) {
 // makes each a blank where a field holds one line. 2.1 escapes ";" alone, and its line breaks
 // go quoted-printable.
 void AppendEscaped(std::string& out, std::string_view utf8, bool old_escapes) {
-  for (const char c : utf8) {
-    if (c == ';' || (!old_escapes && (c == '\\' || c == ','))) {
-      out += '\\';
-      out += c;
-    } else if ((c == '\n' || c == '\r') && !old_escapes) {
+  size_t from = 0;  // the bytes from here on go out as they are, up to the next to escape
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (c != ';' && (old_escapes || (c != '\\' && c != ',' && c != '\n' && c != '\r'))) continue;
+    out.append(utf8, from, i - from);
+    from = i + 1;
+    if (c == '\n' || c == '\r') {
       out += "\\n";
     } else {
+      out += '\\';
       out += c;
     }
   }
+  out.append(utf8, from);
 }
 
 // Quoted-printable, for a 2.1 value with a line break.
@@ -371,7 +376,9 @@ std::string Rewriter::Value(const std::vector<std::string>& parts) {
 
 void CardLineWriter::Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
                     std::string_view value) {
-  std::string line = head.group;
+  // Made in room kept from one line to the next: an export writes three for every card.
+  static thread_local std::string line;
+  line.assign(head.group);
   line += name;
   line += head.params;
   // A 2.1 value with a line break or a character past ASCII goes quoted-printable, unfolded.
@@ -380,7 +387,8 @@ void CardLineWriter::Emit(std::string& out, const LineHead& head, std::string_vi
     line += params;
     line += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
     AppendQuotedPrintable(line, value);
-    out += line + eol_;
+    out += line;
+    out += eol_;
     return;
   }
   line += params;
@@ -748,8 +756,15 @@ bool CardLineWriter::BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>&
 }
 
 void CardLineWriter::GiveOut(const BookFieldsStep* steps, size_t count, std::string& out) {
-  const std::string uid = folder_id_.empty() ? std::string() : RecordUid(record_, folder_id_);
-  constexpr std::string_view kRecordNo = kRecordNoProperty, kContactDate = kContactDateProperty;
+  // Room kept from one card to the next.
+  static thread_local std::string uid, utf8, value;
+  uid.clear();
+  if (!folder_id_.empty()) AppendRecordUid(uid, record_, folder_id_);
+  const auto emit = [&](std::string_view name, std::string_view params, std::string_view text) {
+    value.clear();
+    AppendEscaped(value, text, old_escapes_);
+    Emit(out, LineHead(), name, params, value);
+  };
   for (const BookFieldsStep* step = steps; step != steps + count; ++step) {
     old_escapes_ = step->old_escapes;
     switch (step->kind) {
@@ -757,12 +772,17 @@ void CardLineWriter::GiveOut(const BookFieldsStep* steps, size_t count, std::str
         out.append(card_.data() + step->begin, step->end - step->begin);
         break;
       case BookFieldsStep::kUid:
-        Emit(out, LineHead(), "UID", ";VALUE=text", OneValue(uid));
+        emit("UID", ";VALUE=text", uid);
         break;
       case BookFieldsStep::kBookFields:
-        for (const auto& [property, value] : {std::pair{kRecordNo, ShortText(record_.RecordNo)},
-                                              std::pair{kContactDate, ShortText(record_.ContactDate)}})
-          if (!value.empty()) Emit(out, LineHead(), property, "", OneValue(Utf8(value)));
+        for (const auto& [property, field, length] :
+             {std::tuple{kRecordNoProperty, record_.RecordNo.bytes.data(), ShortLength(record_.RecordNo)},
+              std::tuple{kContactDateProperty, record_.ContactDate.bytes.data(), ShortLength(record_.ContactDate)}}) {
+          if (length == 0) continue;
+          utf8.clear();
+          AppendCp437AsUtf8(utf8, field + 1, length);
+          emit(property, "", utf8);
+        }
         break;
       case BookFieldsStep::kLineEnd:
         out += eol_;
