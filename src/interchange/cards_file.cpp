@@ -300,6 +300,12 @@ void ReadCardTextsAhead(BookCards& cards, size_t most) {
   cards.window_at = 0;
 }
 
+void PrefetchCardText(const BookCards& cards, const CardEntry& entry) {
+  if (cards.mapped == nullptr) return;
+  const char* text = cards.mapped + entry.offset;
+  for (uint64_t at = 0; at < entry.length; at += 64) __builtin_prefetch(text + at);
+}
+
 namespace {
 
 std::string CardsWorkFileName(const std::string& file_name) { return file_name + "$"; }

@@ -92,6 +92,9 @@ inline void ReadCardText(BookCards& cards, const CardEntry& entry, std::string& 
 // where it lies, memory staying flat.
 void ReadCardTextsAhead(BookCards& cards, size_t most);
 inline constexpr size_t kCardTextsAheadMost = 64 * 1024 * 1024;
+// Asks for the text of a card read ahead to be brought near while other work goes on: the
+// cards a pass in book order gives out lie all over the file.
+void PrefetchCardText(const BookCards& cards, const CardEntry& entry);
 
 // A change of a book's cards, made beside the change of the book. The cards written anew are
 // written to the work file as they come, so an import of many holds none of them in memory.
