@@ -342,7 +342,8 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
 
   // What the change does to each number: the last word for a number counts.
   std::vector<CardEntry>& latest = change.changes;
-  std::stable_sort(latest.begin(), latest.end(), ByNumber);
+  // An import into an empty book gives its cards in order already.
+  if (!std::is_sorted(latest.begin(), latest.end(), ByNumber)) std::stable_sort(latest.begin(), latest.end(), ByNumber);
   size_t last = 0;
   for (size_t i = 0; i < latest.size(); ++i)
     if (i + 1 == latest.size() || latest[i + 1].record_no != latest[i].record_no) latest[last++] = latest[i];

@@ -31,7 +31,7 @@ int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
   const bool card_columns = !cards.entries.empty();
   if (format == ContactFormat::Csv) AppendCsvHeader(text, card_columns);
   CsvCardValues card_values;
-  // Each card is asked for one record ahead, while the one before it is given out.
+  // Each card read ahead is asked for one record ahead, while the one before it is given out.
   ContactRecord behind;
   bool one_behind = false;
   const auto give_out = [&](const ContactRecord& record, int64_t index, int64_t total) {
@@ -53,7 +53,7 @@ int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
     if (progress != nullptr && (index % kReportEvery == 0 || count == total)) progress(count, total);
   };
   ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
-    if (format == ContactFormat::Csv) return give_out(record, index, total);
+    if (format == ContactFormat::Csv || cards.mapped == nullptr) return give_out(record, index, total);
     if (const CardEntry* entry = ShortLength(record.RecordNo) == 0 ? nullptr
                                  : FindCardEntry(cards, PackedRecordNumber(record.RecordNo)))
       PrefetchCardText(cards, *entry);

@@ -17,7 +17,7 @@
 namespace {
 
 // The physical line at pos, without its line end (CR LF, LF or CR); pos moves past the end.
-std::string_view PhysicalLine(std::string_view card, size_t& pos) {
+inline std::string_view PhysicalLine(std::string_view card, size_t& pos) {
   const size_t stop = FindLineEnd(card.data(), pos, card.size());
   const std::string_view line = card.substr(pos, stop - pos);
   pos = stop;
@@ -666,10 +666,19 @@ void Rewriter::BookFields() {
 // The name of the property a content line's first physical line gives, without its group,
 // and where it ends (at the ";" or ":" after it); empty where the line has neither. Whether
 // the line holds a ":" at all is HasColon's to tell, asked only of the few names that matter.
+// 1: a byte that ends a line's name (";", ":"), 2: one that ends its group (".").
+constexpr std::array<uint8_t, 256> kNameStops = [] {
+  std::array<uint8_t, 256> stops{};
+  stops[';'] = stops[':'] = 1;
+  stops['.'] = 2;
+  return stops;
+}();
+
 std::string_view NameOnLine(std::string_view first, size_t& name_end) {
+  const auto& kStops = kNameStops;
   size_t start = 0, i = 0;
-  for (; i < first.size() && first[i] != ';' && first[i] != ':'; ++i)
-    if (first[i] == '.') start = i + 1;
+  for (uint8_t stop; i < first.size() && (stop = kStops[static_cast<uint8_t>(first[i])]) != 1; ++i)
+    if (stop == 2) start = i + 1;
   name_end = i;
   return i < first.size() ? first.substr(start, i - start) : std::string_view();
 }
@@ -875,7 +884,9 @@ void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFiel
 BookFieldsPlan PlanOfBookFields(std::string_view card) {
   static const ContactRecord no_record = ClearedRecord();
   CardLineWriter writer(card, no_record, {});
-  std::vector<BookFieldsStep> steps;
+  // Room kept from one card to the next: an import plans every card it keeps.
+  static thread_local std::vector<BookFieldsStep> steps;
+  steps.clear();
   if (!writer.BookFieldsSteps(true, steps)) return {};
   return PlanOfSteps(steps, card.size(), writer.LfLines());
 }
