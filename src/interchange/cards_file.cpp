@@ -371,19 +371,35 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
   // The new slot: the old cards the change leaves alone and the ones it writes. The previous
   // slot: the old card of each number the change touched (or none), or, where that is longer,
   // the old cards whole.
+  // The difference is counted first, and not made where the old cards whole are shorter (an
+  // import into a book with few cards): no more entries are held at once than needed.
+  const auto had_card = [&](size_t& o, uint64_t record_no) {
+    for (; o < old.entries.size() && old.entries[o].record_no < record_no; ++o) {
+    }
+    return o < old.entries.size() && old.entries[o].record_no == record_no;
+  };
+  size_t touched = 0;
+  for (size_t i = 0, o = 0; i < latest.size(); ++i) {
+    const bool had = had_card(o, latest[i].record_no);
+    o += had;
+    touched += had || latest[i].length != kNoCard;
+  }
+  const bool whole = old.entries.size() < touched;
   std::vector<CardEntry> slot, previous;
   slot.reserve(old.entries.size() + latest.size());
   size_t o = 0;
   for (const CardEntry& c : latest) {
-    for (; o < old.entries.size() && old.entries[o].record_no < c.record_no; ++o) slot.push_back(old.entries[o]);
-    const bool had = o < old.entries.size() && old.entries[o].record_no == c.record_no;
-    if (had) previous.push_back(old.entries[o++]);
-    else if (c.length != kNoCard) previous.push_back({c.record_no, 0, kNoCard, 0, {}});
+    const size_t from = o;
+    const bool had = had_card(o, c.record_no);
+    slot.insert(slot.end(), old.entries.begin() + static_cast<std::ptrdiff_t>(from),
+                old.entries.begin() + static_cast<std::ptrdiff_t>(o));
+    if (had && !whole) previous.push_back(old.entries[o]);
+    else if (!had && c.length != kNoCard && !whole) previous.push_back({c.record_no, 0, kNoCard, 0, {}});
+    o += had;
     if (c.length != kNoCard) slot.push_back(c);
   }
   slot.insert(slot.end(), old.entries.begin() + static_cast<std::ptrdiff_t>(o), old.entries.end());
   latest = {};
-  const bool whole = old.entries.size() < previous.size();
   if (whole) previous.swap(old.entries);
   old.entries = {};
 
