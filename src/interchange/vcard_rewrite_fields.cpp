@@ -183,7 +183,7 @@ void CardRewriter::Dates() {
     std::string text;
     if (!SyncedValue(record_, kSyncedBirthDate).empty()) {
       const VCardBirthDay bday = BirthDateToVCard(SyncedValue(record_, kSyncedBirthDate), this_year_);
-      Emit(text, TargetHead(bday_, true), "BDAY", bday.is_text ? ";VALUE=text" : "",
+      Emit(text, TargetHead(bday_, true), "BDAY", BirthDayParameters(bday),
            bday.is_text ? OneValue(Utf8Text(bday.value)) : bday.value);
     }
     Replace(bday_, text);

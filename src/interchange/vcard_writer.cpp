@@ -142,7 +142,7 @@ void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_
   if (last > 0) JoinedParts(out, "NOTE", std::span<const std::string_view>(notes, last), "\\n");
   if (ShortLength(r.BirthDate) > 0) {
     const VCardBirthDay bday = BirthDateToVCard(Text(r.BirthDate), this_year);
-    Property(out, bday.is_text ? "BDAY;VALUE=text" : "BDAY", bday.value);
+    Property(out, ("BDAY" + BirthDayParameters(bday)).c_str(), bday.value);
   }
   if (ShortLength(r.RecordNo) > 0) Property(out, kRecordNoProperty, Text(r.RecordNo));
   if (ShortLength(r.ContactDate) > 0) Property(out, kContactDateProperty, Text(r.ContactDate));

@@ -26,7 +26,7 @@ TEST_F(QvlTest, VCardWriterWritesEveryFieldEscaped) {
             "ADR:;Suite 4;1 Main St;Springfield;IL;62701;USA\r\n"
             "TEL;VALUE=text;TYPE=voice;PREF=1:\r\nTEL;VALUE=text;TYPE=voice:555-0102\r\n"
             "TEL;VALUE=text;TYPE=fax:555-0103\r\nNOTE:back\\\\slash\\n\\n\xC3\xA9t\xC3\xA9\r\n"
-            "BDAY:19700415\r\nX-QUORVEL-RECORDNO:00042\r\nX-QUORVEL-CONTACTDATE:01/02/93\r\n"
+            "BDAY;X-QUORVEL-TYPED=04/15/70:19700415\r\nX-QUORVEL-RECORDNO:00042\r\nX-QUORVEL-CONTACTDATE:01/02/93\r\n"
             "X-QUORVEL-OTHERDATE:n/a\r\nEND:VCARD\r\n");
 }
 
