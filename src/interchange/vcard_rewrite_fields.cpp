@@ -127,14 +127,16 @@ void CardRewriter::Phones() {
     const bool keep_place = k == 0 ? phone2_stays : k == 1 ? more_voices : faxes_.size() > 1;
     // A 4.0 card's phone is a URI unless it says it is text, as the book's number is.
     const std::string value_text = uri_phones_ ? ";VALUE=text" : "";
+    // A phone the card lacked has no kind but the book's.
+    const PhoneTypes types = PhoneTypesOfCurrentBook();
     if (!number.empty() || keep_place) {
-      const std::string type = value_text + (k == 2 ? ";TYPE=fax" : ";TYPE=voice");
+      const std::string type = value_text + ";TYPE=" + (k == 2 ? types.fax : types.voice);
       Emit(text, TargetHead(t, false), "TEL", t.line >= 0 ? value_text : type, OneValue(Utf8Text(number)));
     }
     // A second phone where the card has no first keeps its place behind an empty one.
     if (k == 1 && voice_[0].line < 0 && !InFieldSet(changed_, kSyncedPhone1) && !number.empty()) {
       std::string first;
-      Emit(first, LineHead(), "TEL", value_text + ";TYPE=voice", "");
+      Emit(first, LineHead(), "TEL", value_text + ";TYPE=" + types.voice, "");
       text = first + text;
     }
     Replace(t, text);

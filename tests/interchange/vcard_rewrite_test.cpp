@@ -51,7 +51,7 @@ TEST(VCardRewriteTest, APhoneOfA40CardIsWrittenAsText) {
   std::string out;
   RewriteVCard(card, edited, DifferingFields(before, edited), 2024, out);
   EXPECT_EQ(out, "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann\r\nTEL;TYPE=home;VALUE=text:555 0199\r\n"
-                 "TEL;VALUE=text;TYPE=fax:555 0198\r\nEND:VCARD\r\n");
+                 "TEL;VALUE=text;TYPE=home,fax:555 0198\r\nEND:VCARD\r\n");
   ASSERT_TRUE(FieldsOfCard(out, after));
   EXPECT_EQ(DifferingFields(after, edited), 0u);
 }
