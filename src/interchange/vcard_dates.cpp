@@ -19,7 +19,8 @@ std::string BookDateText(const BookDate& date) {
 }
 
 // Whether a typed text is the card's date: read in the card's own year, a two-digit year is
-// that year where its digits are the year's.
+// that year where its digits are the year's; a date without a year only by one without
+// (any year of the reading serves).
 bool TypedNamesDate(std::string_view typed, const BookDate& card) {
   BookDate date;
   if (!ReadBookDate(typed, card.year == kNoYear ? 2000 : card.year, date)) return false;

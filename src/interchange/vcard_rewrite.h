@@ -3,10 +3,8 @@
 // the properties of the fields that changed are written anew, and every other line of the
 // card (EMAIL, PHOTO, URL, a third phone, groups, X- properties, and the card's own text of
 // the fields that did not change) stays byte for byte as it was.
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "db/contact_record.h"
 #include "interchange/card_lines.h"
