@@ -37,18 +37,20 @@ VCardBirthDay BirthDateToVCard(std::string_view text, int this_year) {
   return bday;
 }
 
-std::string BirthDayParameters(const VCardBirthDay& bday) {
-  if (bday.is_text) return ";VALUE=text";
-  if (bday.typed.empty()) return {};
+void AppendBirthDayParameters(std::string& out, const VCardBirthDay& bday) {
+  if (bday.is_text) {
+    out += ";VALUE=text";
+    return;
+  }
+  if (bday.typed.empty()) return;
   // A typed date is digits, "/", "-" and blanks; one with blanks is quoted, which no reader
   // can take for the blanks around a value.
   const bool quoted = bday.typed.find(' ') != std::string::npos;
-  std::string params = ";";
-  params += kTypedDateParameter;
-  params += quoted ? "=\"" : "=";
-  params += bday.typed;
-  if (quoted) params += '"';
-  return params;
+  out += ';';
+  out += kTypedDateParameter;
+  out += quoted ? "=\"" : "=";
+  out += bday.typed;
+  if (quoted) out += '"';
 }
 
 std::string BirthDateFromVCard(std::string_view value, int omit_year, std::string_view typed) {

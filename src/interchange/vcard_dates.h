@@ -21,9 +21,9 @@ struct VCardBirthDay {
 };
 VCardBirthDay BirthDateToVCard(std::string_view birth_date, int this_year);
 
-// The parameters the property takes before its value: ";VALUE=text" for a text, the typed
-// text's where there is one.
-std::string BirthDayParameters(const VCardBirthDay& bday);
+// Appends the parameters the property takes before its value: ";VALUE=text" for a text, the
+// typed text's where there is one.
+void AppendBirthDayParameters(std::string& out, const VCardBirthDay& bday);
 
 // A BDAY value as the BirthDate: a date (YYYYMMDD, YYYY-MM-DD, either with a time after it,
 // --MMDD, --MM-DD) as MM/DD/YYYY or MM/DD; anything else as written. omit_year is a year that

@@ -185,7 +185,9 @@ void CardRewriter::Dates() {
     std::string text;
     if (!SyncedValue(record_, kSyncedBirthDate).empty()) {
       const VCardBirthDay bday = BirthDateToVCard(SyncedValue(record_, kSyncedBirthDate), this_year_);
-      Emit(text, TargetHead(bday_, true), "BDAY", BirthDayParameters(bday),
+      std::string params;
+      AppendBirthDayParameters(params, bday);
+      Emit(text, TargetHead(bday_, true), "BDAY", params,
            bday.is_text ? OneValue(Utf8Text(bday.value)) : bday.value);
     }
     Replace(bday_, text);

@@ -160,7 +160,12 @@ void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_
   if (last > 0) JoinedParts(out, "NOTE", std::span<const std::string_view>(notes, last), "\\n");
   if (ShortLength(r.BirthDate) > 0) {
     const VCardBirthDay bday = BirthDateToVCard(Text(r.BirthDate), this_year);
-    Property(out, ("BDAY" + BirthDayParameters(bday)).c_str(), bday.value);
+    const size_t start = out.size();
+    out += "BDAY";
+    AppendBirthDayParameters(out, bday);
+    out += ':';
+    AppendEscaped(out, bday.value);
+    EndLine(out, start);
   }
   if (ShortLength(r.RecordNo) > 0) Property(out, kRecordNoProperty, Text(r.RecordNo));
   if (ShortLength(r.ContactDate) > 0) Property(out, kContactDateProperty, Text(r.ContactDate));

@@ -61,7 +61,9 @@ TEST(VCardDates, ADateTypedInAnotherFormCarriesItsText) {
   };
   for (const Case& c : cases) {
     const VCardBirthDay b = BirthDateToVCard(c.birth_date, 2026);
-    EXPECT_EQ(BirthDayParameters(b), c.params) << c.birth_date;
+    std::string params;
+    AppendBirthDayParameters(params, b);
+    EXPECT_EQ(params, c.params) << c.birth_date;
     if (!b.is_text) {
       EXPECT_EQ(BirthDateFromVCard(b.value, 0, b.typed), c.birth_date);
     }
