@@ -52,7 +52,8 @@ TEST(RecordCardTest, OnlyACardThatHoldsMoreThanItsRecordIsKept) {
       {"an e-mail address", before_end + "EMAIL:l@example.org\r\n" + end},
       {"a phone's type", [&] {
          std::string c = own;
-         c.replace(c.find("TEL;VALUE=text;TYPE=voice;PREF=1"), 32, "TEL;TYPE=CELL");
+         const std::string tel = "TEL;VALUE=text;TYPE=home,voice;PREF=1";
+         c.replace(c.find(tel), tel.size(), "TEL;TYPE=CELL");
          return c;
        }()},
       {"another version", "BEGIN:VCARD\r\nVERSION:3.0" + own.substr(own.find("\r\nUID"))},
