@@ -4,25 +4,20 @@
 
 #include "config/ini_file.h"
 #include "db/book_change.h"
+#include "db/book_fingerprint.h"
+#include "interchange/record_card.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_rewrite.h"
-#include "interchange/vcard_writer.h"
 #include "platform/dos_file.h"
 #include "sync/sync_run.h"
 
 namespace sync_run {
 
-namespace {
-
-// Whether the card at path is another file than the one of read_stamp (or gone): a card
-// that could not be read for that reason is left for the next sync, not an error.
 bool ChangedSince(const std::string& path, const CardFileStamp& read_stamp) {
   CardFileStamp now;
   std::string reason;
   return StampCardFile(path, now, reason) && now != read_stamp;
 }
-
-}  // namespace
 
 void Sync::LeaveForNextSync(const CardWrite& w) {
   if (w.pair.added) added_dropped_[w.pair.at] = true;
@@ -72,11 +67,22 @@ void Sync::RemoveCards() {
 }
 
 void Sync::Apply() {
-  // The cards, each whole beside its name and renamed into place. Work files a killed sync
-  // left are cleared first.
+  added_dropped_.assign(added_.size(), false);
+  WriteCards();
+  FollowReadCards();
+  for (size_t i = 0; i < records_.size(); ++i)
+    if (record_deleted_[i]) DropKeptCard(i);
+  WriteBook();
+  RemoveCards();
+  if (counter_ >= 0) IniWriteInteger("nextnumber", counter_, kIniFileName);
+  if (state_changed_) WriteState();
+}
+
+// The cards, each whole beside its name and renamed into place. Work files a killed sync left
+// are cleared first. A new card is the record's kept card where it has one, the fields applied.
+void Sync::WriteCards() {
   if (!writes_.empty()) DropCardWorkFiles(rq_.folder, kCardWorkSuffix);
   std::string reason, original, text;
-  added_dropped_.assign(added_.size(), false);
   for (const CardWrite& w : writes_) {
     const std::string path = Path(rq_.folder, w.file);
     text.clear();
@@ -90,35 +96,49 @@ void Sync::Apply() {
       }
       RewriteVCard(original, records_[w.record], w.changed, this_year_, text);
     } else {
-      AppendVCard(records_[w.record], this_year_, folder_id_, text);
+      AppendCardOfRecord(KeptCards(), records_[w.record], this_year_, folder_id_, text);
     }
     CardFileStamp stamp;
     bool changed = false;
     if (!WriteCardFile(path, kCardWorkSuffix, text, stamp, reason, &w.read_stamp, &changed))
       RunTimeError(kDosWriteError, "write " + PrintableText(path) + " (" + reason + ")");
-    if (changed) LeaveForNextSync(w);
-    else PairAt(w.pair).stamp = stamp;
+    if (changed) {
+      LeaveForNextSync(w);
+      continue;
+    }
+    PairAt(w.pair).stamp = stamp;
+    if (w.follows) KeepFolderCard(w.record, text);
   }
-  // The book in one rewrite, in book order: a changed record moves to its key's place, a new
-  // one goes after the records of an equal key, as an insertion puts it.
+}
+
+// The book in one rewrite, in book order: a changed record moves to its key's place, a new one
+// goes after the records of an equal key, as an insertion puts it. The kept cards and the cards
+// removed for undo join its change; where no record changed, they go in place on their own.
+void Sync::WriteBook() {
   bool book_changes = false;
   for (size_t i = 0; i < records_.size(); ++i) book_changes = book_changes || record_changed_[i] || record_deleted_[i];
-  if (book_changes) {
-    std::vector<std::pair<std::string, size_t>> order;
-    for (size_t i = 0; i < records_.size(); ++i)
-      if (!record_deleted_[i]) order.emplace_back(OrderKey(records_[i]), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    BookChange change;
-    BeginBookChange(change, rq_.book);
-    for (const auto& [key, i] : order) FileWriteRecord(change.out, &records_[i]);
-    if (!removes_.empty()) KeepCardsWithChange(change, old_.folder, CardsToKeep());
-    CommitBookChange(change);
-  } else if (!removes_.empty()) {
-    KeepCardsWithLastChange(rq_.book, old_.folder, CardsToKeep());
+  if (!book_changes) {
+    FinishKeptCards(nullptr, 0, 0);
+    if (!removes_.empty()) KeepCardsWithLastChange(rq_.book, old_.folder, CardsToKeep());
+    return;
   }
-  RemoveCards();
-  if (counter_ >= 0) IniWriteInteger("nextnumber", counter_, kIniFileName);
-  if (!state_changed_) return;
+  std::vector<std::pair<std::string, size_t>> order;
+  for (size_t i = 0; i < records_.size(); ++i)
+    if (!record_deleted_[i]) order.emplace_back(OrderKey(records_[i]), i);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  BookChange change;
+  BeginBookChange(change, rq_.book);
+  BookFingerprint print;
+  for (const auto& [key, i] : order) {
+    FileWriteRecord(change.out, &records_[i]);
+    AddToFingerprint(print, &records_[i], kContactRecordSize);
+  }
+  FinishKeptCards(&change, FingerprintValue(print), static_cast<int64_t>(print.total));
+  if (!removes_.empty()) KeepCardsWithChange(change, old_.folder, CardsToKeep());
+  CommitBookChange(change);
+}
+
+void Sync::WriteState() {
   SyncState state;
   state.folder = old_.folder;
   state.file = old_.file;  // an earlier name of the state, which goes once it is written

@@ -95,6 +95,9 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
   CardWrite write{std::string(c.file), true, record, to_card, ref, c.stamp, std::nullopt, std::nullopt};
   if (to_card != 0 && to_book != 0) write.record_before = records_[record];
   if (to_card != 0 && old >= 0) write.pair_before = old_.pairs[static_cast<size_t>(old)];
+  // A card read was changed in the folder (or meets its record for the first time): what it
+  // holds beyond the record becomes the record's kept card.
+  write.follows = c.read >= 0;
   if (old < 0) added_.emplace_back();
   SyncPair& pair = PairAt(ref);
   pair.uid = c.Uid(old_);
@@ -112,6 +115,7 @@ void Sync::Pair(int64_t old, size_t record, size_t card) {
     ++out_.changed_in_book;
     out_.planned.push_back("changed in the book: " + Shown(merged) + ": " + FieldNames(to_book));
   }
+  if (to_card == 0 && write.follows) follows_.push_back({std::string(c.file), record, c.stamp});
   if (to_card != 0) {
     writes_.push_back(std::move(write));
     ++out_.changed_in_folder;
@@ -169,6 +173,7 @@ void Sync::NewRecord(size_t card) {
   pair.base = SyncedFieldsText(r);
   pair.base_hash = SyncedFieldsHash(r);
   new_record_pair_.push_back(PairRef{true, added_.size() - 1});
+  if (c.read >= 0) follows_.push_back({std::string(c.file), records_.size() - 1, c.stamp});
   state_changed_ = true;
   ++out_.added_to_book;
   out_.planned.push_back("added to the book: " + Shown(r) + " (from " + PrintableText(c.file) + ")");

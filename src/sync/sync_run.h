@@ -9,7 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "db/book_change.h"
 #include "db/contact_record.h"
+#include "interchange/cards_file.h"
 #include "interchange/sync_fields.h"
 #include "platform/card_folder.h"
 #include "platform/run_time_error.h"
@@ -53,6 +55,15 @@ struct CardWrite {
   CardFileStamp read_stamp;
   std::optional<ContactRecord> record_before;  // where the merge changed the record
   std::optional<SyncPair> pair_before;         // where the pair is one of the last sync's
+  bool follows = false;  // the card was read: the record's kept card becomes what is written
+};
+
+// A card read whose text the record's kept card becomes (sync/sync_kept_cards.cpp), unless it
+// changed since it was read.
+struct CardFollow {
+  std::string file;
+  size_t record;  // in the records of the result
+  CardFileStamp read_stamp;
 };
 
 // A card to remove, unless it changed since it was read.
@@ -63,6 +74,9 @@ struct CardRemove {
 };
 
 std::string Path(const std::string& folder, std::string_view file);
+// Whether the card at path is another file than the one of read_stamp (or gone): a card
+// that could not be read for that reason is left for the next sync, not an error.
+bool ChangedSince(const std::string& path, const CardFileStamp& read_stamp);
 // A record holding the fields of a pair's base, all else cleared.
 ContactRecord FromBase(std::string_view base);
 
@@ -105,6 +119,9 @@ class Sync {
   void DropCard(size_t card);
   std::string FreeFileName(const std::string& uid);
   void Apply();
+  void WriteCards();
+  void WriteBook();
+  void WriteState();
 
   const SyncRequest& rq_;
   SyncOutcome& out_;
@@ -139,6 +156,22 @@ class Sync {
   std::vector<PairRef> new_record_pair_;
   int this_year_ = 0;
   std::string folder_id_;  // the folder's id, which the UIDs carry
+
+  // The cards kept beside the records: what the folder brings joins the book's change.
+  std::vector<CardFollow> follows_;
+  BookCards kept_;
+  bool kept_open_ = false;
+  CardsChange kept_change_;
+  bool kept_changing_ = false;
+  uint64_t kept_old_fingerprint_ = 0;  // of the book before the sync
+  int64_t kept_old_size_ = 0;
+  std::string made_;  // working room
+  BookCards& KeptCards();
+  CardsChange& KeptChange();
+  void KeepFolderCard(size_t record, std::string_view text);
+  void DropKeptCard(size_t record);
+  void FollowReadCards();
+  void FinishKeptCards(BookChange* change, uint64_t new_fingerprint, int64_t new_size);
 };
 
 }  // namespace sync_run
