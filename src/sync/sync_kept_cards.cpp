@@ -42,7 +42,14 @@ void Sync::KeepFolderCard(size_t record, std::string_view text) {
     return;
   }
   const uint64_t hash = SyncedFieldsHash(r);
-  if (entry != nullptr && entry->fields_hash == hash && CardText(kept_, *entry) == text) return;
+  if (entry != nullptr) {
+    if (entry->fields_hash == hash && CardText(kept_, *entry) == text) return;
+    // The kept card as the book gives it out (a card this sync, or one cut short, wrote from
+    // it) brings nothing new.
+    made_.clear();
+    AppendCardOfRecord(kept_, r, this_year_, folder_id_, made_);
+    if (made_ == text) return;
+  }
   AddChangedCard(KeptChange(), text, hash, number);
 }
 
