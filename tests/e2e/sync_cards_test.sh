@@ -9,14 +9,7 @@ need_dav_tools
 RADICALE_PID=""
 trap '[ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
-BOOK_DIR="$WORK/book"
-CARDS="$WORK/cards"
-mkdir -p "$BOOK_DIR" "$CARDS"
-cp "$SRC/data/zips.db" "$BOOK_DIR/"
-start_radicale
-dav MKCOL /qvl/
-dav MKCOL /qvl/contacts/ addressbook
-pair_folder contacts "$CARDS" .vcf carddav /qvl/contacts/
+book_with_server
 
 in_book() { (cd "$BOOK_DIR" && "$QVL" "$@"); }
 qsync() {  # the summary after "<-> DIR: "
