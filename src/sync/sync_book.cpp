@@ -145,9 +145,9 @@ bool Sync::Run() {
   // The state is written whole, so every pair's fields are read before anything is written.
   if (state_changed_) for (size_t k = 0; k < old_.pairs.size(); ++k) BaseOf(k);
   // So are the kept cards where the sync needs them: a damaged file stops it here.
-  const bool needs_kept = !follows_.empty() || out_.deleted_from_book > 0 ||
-                          std::any_of(writes_.begin(), writes_.end(), [](const CardWrite& w) { return !w.rewrite || w.follows; });
-  if (needs_kept) KeptCards();
+  const auto needs_kept = [](const CardWrite& w) { return !w.rewrite || w.follows; };
+  if (!follows_.empty() || out_.deleted_from_book > 0 || std::any_of(writes_.begin(), writes_.end(), needs_kept))
+    KeptCards();
   Apply();
   return true;
 }
