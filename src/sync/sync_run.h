@@ -1,7 +1,8 @@
 #pragma once
 // The run of one sync (sync/sync_book.h), shared by the files of its steps: the folder's
 // cards read (sync_listing.cpp), the contacts paired (sync_pairing.cpp) and what each pair
-// needs planned (sync_plan.cpp), then the plan carried out (sync_apply.cpp).
+// needs planned (sync_plan.cpp), then the plan carried out (sync_apply.cpp), the cards kept
+// beside the records following what the folder brings (sync_kept_cards.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>
