@@ -124,8 +124,7 @@ bool ReadPlans(DosFile& f, const Trailer& t, std::vector<CardEntry>& current, st
   if (t.entries_at < kPlanFooterSize || (t.entries_at - kPlanFooterSize) / kPlanSize < count) return false;
   std::string bytes;
   ReadAt(f, t.entries_at - kPlanFooterSize, kPlanFooterSize, bytes);
-  if (std::memcmp(bytes.data(), kPlanMagic, 8) != 0 || Get64(bytes.data() + 8) != count)
-    return false;
+  if (std::memcmp(bytes.data(), kPlanMagic, 8) != 0 || Get64(bytes.data() + 8) != count) return false;
   ReadAt(f, t.entries_at - kPlanFooterSize - count * kPlanSize, static_cast<size_t>(count * kPlanSize), bytes);
   const char* p = bytes.data();
   for (std::vector<CardEntry>* entries : {&current, &previous})
@@ -174,7 +173,7 @@ int64_t SizeOfBook(const std::string& book) {
 // fingerprint; else the book is hashed only where the choice of slot hangs on it, and asked
 // whether it fits them only where that matters (CardsFitBook).
 bool OpenCards(const std::string& name, const std::string& book, const uint64_t* fingerprint, uint64_t size,
-               BookCards& cards, std::string& reason) {
+               BookCards& cards, std::string& reason, Trailer* trailer = nullptr) {
   CloseBookCards(cards);
   cards = BookCards();
   if (!FileNameTaken(name)) return true;
@@ -193,6 +192,7 @@ bool OpenCards(const std::string& name, const std::string& book, const uint64_t*
     return false;
   }
   cards.texts_end = t.entries_at;
+  if (trailer != nullptr) *trailer = t;
   cards.planned = ReadPlans(cards.file, t, cards.entries, previous);
   const bool may_be_new = size == t.new_size, may_be_old = size == t.old_size;
   const bool slots_differ = t.old_whole || t.old_count > 0;
@@ -310,6 +310,50 @@ namespace {
 
 std::string CardsWorkFileName(const std::string& file_name) { return file_name + "$"; }
 
+// Copies the texts of the entries of lists from the file of from to out in the order they
+// lie there, each text once where the lists share it, and points the entries at the copies.
+void CopyTexts(BookCards& from, std::initializer_list<std::vector<CardEntry>*> lists, DosFile& out) {
+  std::vector<CardEntry*> all;
+  for (std::vector<CardEntry>* list : lists)
+    for (CardEntry& e : *list) all.push_back(&e);
+  std::sort(all.begin(), all.end(), [](const CardEntry* a, const CardEntry* b) {
+    return a->offset != b->offset ? a->offset < b->offset : a->length < b->length;
+  });
+  std::string text;
+  BookFieldsPlan plan;  // made as the cards go by, where the file gave none
+  uint64_t last_offset = 0, last_length = kNoCard, copied_at = 0;
+  for (CardEntry* e : all) {
+    if (e->offset != last_offset || e->length != last_length) {
+      last_offset = e->offset;
+      last_length = e->length;
+      ReadCardText(from, *e, text);
+      if (!from.planned) plan = PlanOfBookFields(text);
+      copied_at = static_cast<uint64_t>(out.size_bytes);
+      TextWrite(out, text);
+    }
+    e->offset = copied_at;
+    if (!from.planned) e->plan = plan;
+  }
+}
+
+// The previous slot of a file whose new slot is slot, for a book whose cards are book: the
+// entries that differ, and kNoCard for a card slot has and book had not.
+std::vector<CardEntry> SlotDifference(const std::vector<CardEntry>& slot, const std::vector<CardEntry>& book) {
+  std::vector<CardEntry> out;
+  size_t b = 0;
+  for (const CardEntry& e : slot) {
+    for (; b < book.size() && book[b].record_no < e.record_no; ++b) out.push_back(book[b]);
+    if (b < book.size() && book[b].record_no == e.record_no) {
+      const CardEntry& was = book[b++];
+      if (was.offset != e.offset || was.length != e.length || was.fields_hash != e.fields_hash) out.push_back(was);
+    } else {
+      out.push_back({e.record_no, 0, kNoCard, 0, {}});
+    }
+  }
+  out.insert(out.end(), book.begin() + static_cast<std::ptrdiff_t>(b), book.end());
+  return out;
+}
+
 }  // namespace
 
 void BeginCardsChange(const std::string& book, CardsChange& change) {
@@ -334,9 +378,10 @@ void DropCard(CardsChange& change, uint64_t record_no) { change.changes.push_bac
 void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t old_size, uint64_t new_fingerprint,
                        int64_t new_size, BookChange* book_change) {
   BookCards old;
+  Trailer t;
   std::string reason;
   // A damaged cards file is not replaced by one that silently lacks its cards.
-  if (!OpenCards(change.target, change.book, &old_fingerprint, static_cast<uint64_t>(old_size), old, reason))
+  if (!OpenCards(change.target, change.book, &old_fingerprint, static_cast<uint64_t>(old_size), old, reason, &t))
     RunTimeError(kDosReadError, "read " + reason);
   const bool had_file = old.file.fd >= 0;
 
@@ -353,55 +398,45 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
     return;
   }
 
-  // Every card of the old book carries over, copied in the order it lies in the old file; a
-  // file that gave no plans has them made as the cards go by.
-  std::vector<size_t> by_offset(old.entries.size());
-  for (size_t i = 0; i < by_offset.size(); ++i) by_offset[i] = i;
-  std::sort(by_offset.begin(), by_offset.end(),
-            [&](size_t a, size_t b) { return old.entries[a].offset < old.entries[b].offset; });
-  std::string text;
-  for (const size_t i : by_offset) {
-    ReadCardText(old, old.entries[i], text);
-    if (!old.planned) old.entries[i].plan = PlanOfBookFields(text);
-    old.entries[i].offset = static_cast<uint64_t>(change.out.size_bytes);
-    TextWrite(change.out, text);
-  }
-  by_offset = {};
+  // A change that leaves the book as it is (a sync that brings an e-mail and no field) replaces
+  // the cards of its own generation only: the other, the cards of the book an undo puts back,
+  // stays as it was.
+  const bool same_book = new_fingerprint == old_fingerprint && new_size == old_size;
+  const bool other_book = t.old_fingerprint != old_fingerprint || t.old_size != static_cast<uint64_t>(old_size);
+  BookCards other;
+  const bool keep_other = had_file && same_book && t.new_fingerprint == old_fingerprint &&
+                          t.new_size == static_cast<uint64_t>(old_size) && other_book;
+  if (keep_other && !OpenCards(change.target, change.book, &t.old_fingerprint, t.old_size, other, reason))
+    RunTimeError(kDosReadError, "read " + reason);
+
+  // Every card of the old book carries over (and of the other book where it stays), copied in
+  // the order it lies in the old file.
+  if (had_file) CopyTexts(old, {&old.entries, &other.entries}, change.out);
   CloseBookCards(old);
+  CloseBookCards(other);
   // The new slot: the old cards the change leaves alone and the ones it writes. The previous
-  // slot: the old card of each number the change touched (or none), or, where that is longer,
-  // the old cards whole.
-  // The difference is counted first, and not made where the old cards whole are shorter (an
-  // import into a book with few cards): no more entries are held at once than needed.
-  const auto had_card = [&](size_t& o, uint64_t record_no) {
-    for (; o < old.entries.size() && old.entries[o].record_no < record_no; ++o) {
-    }
-    return o < old.entries.size() && old.entries[o].record_no == record_no;
-  };
-  size_t touched = 0;
-  for (size_t i = 0, o = 0; i < latest.size(); ++i) {
-    const bool had = had_card(o, latest[i].record_no);
-    o += had;
-    touched += had || latest[i].length != kNoCard;
-  }
-  const bool whole = old.entries.size() < touched;
-  std::vector<CardEntry> slot, previous;
+  // slot: the cards of the book before that differ from them, or, where that is longer, its
+  // cards whole.
+  std::vector<CardEntry> slot;
   slot.reserve(old.entries.size() + latest.size());
   size_t o = 0;
   for (const CardEntry& c : latest) {
-    const size_t from = o;
-    const bool had = had_card(o, c.record_no);
-    slot.insert(slot.end(), old.entries.begin() + static_cast<std::ptrdiff_t>(from),
-                old.entries.begin() + static_cast<std::ptrdiff_t>(o));
-    if (had && !whole) previous.push_back(old.entries[o]);
-    else if (!had && c.length != kNoCard && !whole) previous.push_back({c.record_no, 0, kNoCard, 0, {}});
-    o += had;
+    for (; o < old.entries.size() && old.entries[o].record_no < c.record_no; ++o) slot.push_back(old.entries[o]);
+    if (o < old.entries.size() && old.entries[o].record_no == c.record_no) ++o;
     if (c.length != kNoCard) slot.push_back(c);
   }
   slot.insert(slot.end(), old.entries.begin() + static_cast<std::ptrdiff_t>(o), old.entries.end());
   latest = {};
-  if (whole) previous.swap(old.entries);
+  std::vector<CardEntry>& before = keep_other ? other.entries : old.entries;
+  std::vector<CardEntry> previous = SlotDifference(slot, before);
+  const bool whole = before.size() < previous.size();
+  if (whole) previous.swap(before);
   old.entries = {};
+  other.entries = {};
+  if (keep_other) {
+    old_fingerprint = t.old_fingerprint;
+    old_size = static_cast<int64_t>(t.old_size);
+  }
 
   std::string tail;
   for (const std::vector<CardEntry>* entries : {&slot, &previous})

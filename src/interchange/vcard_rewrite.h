@@ -3,26 +3,12 @@
 // the properties of the fields that changed are written anew, and every other line of the
 // card (EMAIL, PHOTO, URL, a third phone, groups, X- properties, and the card's own text of
 // the fields that did not change) stays byte for byte as it was.
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "db/contact_record.h"
+#include "interchange/card_lines.h"
 #include "interchange/sync_fields.h"
-
-// One content line of a card: where its physical lines lie, and the line unfolded (folds and
-// quoted-printable soft breaks undone).
-struct CardLine {
-  size_t begin = 0, end = 0;  // in the card, line ends included
-  std::string text;           // unfolded, without its line end
-  int depth = 0;              // 1 for the card's own lines, more for a card nested in it
-};
-// Appends the content lines of card to lines.
-void SplitCard(std::string_view card, std::vector<CardLine>& lines);
-
-// The UID the card gives, its escapes undone; empty when it has none.
-std::string CardUid(std::string_view card);
 
 // Appends card with the fields of changed set to record's values. The card reads back as
 // record in those fields and as before in all others. this_year places two-digit birth years.
@@ -39,6 +25,9 @@ struct BookFieldsPlan {
   uint32_t flags = 0;  // the rules it was made by, and how the card writes its lines
 };
 BookFieldsPlan PlanOfBookFields(std::string_view card);
+// Whether the card of a plan names its contact itself (has an FN), as it still does given out
+// in step with its record.
+bool PlanNamesContact(const BookFieldsPlan& plan);
 
 // The same for the card as the book gives it out (an export): the fields that are the book's
 // own go with it as the writer writes them, the record's number and contact date in place of

@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LineInput in = LinesOfText(input.substr(nul + 1));
     if (ReadVCards(in, read, tally, error) && !read.empty()) source = read[0];
   }
-  // The source as the book holds it after a first sync, which gives a date typed in another
-  // form the book's.
+  // The source as the book holds it after a first sync: what the book's own card of it reads
+  // back as.
   std::string once;
   AppendVCard(source, kThisYear, "0123456789abcdef", once);
   if (!ReadCard(once, source)) source = ContactRecord{};

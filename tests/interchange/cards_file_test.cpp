@@ -121,6 +121,22 @@ TEST_F(QvlTest, TheBookFindsItsOwnCardsInEveryStateOfAChange) {
   EXPECT_EQ(Cards(), before);
 }
 
+// A change of the cards alone (a sync that brings an e-mail and no field) keeps the cards of the
+// book before, which an undo puts back, however many such changes follow.
+TEST_F(QvlTest, ACardsOnlyChangeKeepsTheCardsOfTheBookBefore) {
+  using Map = std::map<std::string, std::string>;
+  Apply("", kBook1, {{{"00001", "A"}, {"00002", "B"}}, {}});
+  Apply(kBook1, kBook2, {{{"00003", "C"}}, {"00001"}});
+  Apply(kBook2, kBook2, {{{"00002", "B2"}, {"00004", "D"}}, {"00003"}});
+  Apply(kBook2, kBook2, {{{"00005", "E"}}, {}});
+  EXPECT_EQ(Cards(), (Map{{"00002", "B2"}, {"00004", "D"}, {"00005", "E"}}));
+  WriteFile("qvl.db", kBook1);  // the undo
+  EXPECT_EQ(Cards(), (Map{{"00001", "A"}, {"00002", "B"}}));
+  EXPECT_TRUE(FitsBook());
+  WriteFile("qvl.db", kBook2);  // the redo
+  EXPECT_EQ(Cards(), (Map{{"00002", "B2"}, {"00004", "D"}, {"00005", "E"}}));
+}
+
 // A damaged cards file is said to be so, and no change replaces it with one that lacks its
 // cards; a change given up leaves the file as it was.
 TEST_F(QvlTest, ADamagedCardsFileIsToldAndKept) {

@@ -51,7 +51,7 @@ TEST(VCardRewriteTest, APhoneOfA40CardIsWrittenAsText) {
   std::string out;
   RewriteVCard(card, edited, DifferingFields(before, edited), 2024, out);
   EXPECT_EQ(out, "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann\r\nTEL;TYPE=home;VALUE=text:555 0199\r\n"
-                 "TEL;VALUE=text;TYPE=fax:555 0198\r\nEND:VCARD\r\n");
+                 "TEL;VALUE=text;TYPE=home,fax:555 0198\r\nEND:VCARD\r\n");
   ASSERT_TRUE(FieldsOfCard(out, after));
   EXPECT_EQ(DifferingFields(after, edited), 0u);
 }
@@ -138,6 +138,25 @@ TEST(VCardRewriteTest, TheBooksOwnPropertiesFindTheLinesThatNameThemSo) {
   }
 }
 
+// A card's plan tells whether it names its contact itself, as the reader finds an FN: in any
+// case, grouped, folded; not a name that only starts so, nor a card with none.
+TEST(VCardRewriteTest, APlanTellsWhetherTheCardNamesItsContact) {
+  const struct {
+    const char* lines;
+    bool names;
+  } cases[] = {
+      {"FN:Ann Lee\r\n", true},          {"fn:Ann Lee\r\n", true},   {"item1.FN:Ann Lee\r\n", true},
+      {"FN:Ann\r\n  Lee\r\n", true},     {"FNX:Ann Lee\r\n", false}, {"NOTE:FN:Ann\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\n") + c.lines + "END:VCARD\r\n";
+    const BookFieldsPlan plan = PlanOfBookFields(card);
+    EXPECT_NE(plan.flags, 0u) << card;
+    EXPECT_EQ(PlanNamesContact(plan), c.names) << card;
+  }
+}
+
 const std::string kBegin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
 const std::string kEnd = "END:VCARD\r\n";
 const std::string kLongCompany = "International Business Machines Corporation of North America Inc";
@@ -165,6 +184,9 @@ TEST_F(QvlTest, ARewrittenCardReadsBackAsTheRecord) {
       {"a second fax, which must not become the fax",
        kBegin + "N:Lee;Ann;;;\r\nTEL;TYPE=FAX:555-0102\r\nTEL;TYPE=FAX,HOME:555-0103\r\n" + kEnd,
        {{"Fax", ""}}, {"TEL;TYPE=FAX,HOME:555-0103"}},
+      {"a birth date typed anew, the typed text the card had before gone with its date",
+       kBegin + "N:Lee;Ann;;;\r\nBDAY;X-QUORVEL-TYPED=03/04/61:19610304\r\n" + kEnd, {{"BirthDate", "1961-05-06"}},
+       {"BDAY;X-QUORVEL-TYPED=1961-05-06:19610506"}},
       {"an anniversary, the other date where the card has none of ours",
        kBegin + "N:Lee;Ann;;;\r\nANNIVERSARY:20100612\r\n" + kEnd, {{"OtherDate", ""}}, {}},
       {"a 2.1 name in Latin-1, whose first name stays",
