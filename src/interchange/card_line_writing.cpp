@@ -15,16 +15,20 @@ std::string Utf8Text(std::string_view cp437) {
 }
 
 void AppendValueEscaped(std::string& out, std::string_view utf8, bool old_escapes) {
-  for (const char c : utf8) {
-    if (c == ';' || (!old_escapes && (c == '\\' || c == ','))) {
-      out += '\\';
-      out += c;
-    } else if ((c == '\n' || c == '\r') && !old_escapes) {
+  size_t from = 0;  // the bytes from here on go out as they are, up to the next to escape
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (c != ';' && (old_escapes || (c != '\\' && c != ',' && c != '\n' && c != '\r'))) continue;
+    out.append(utf8, from, i - from);
+    from = i + 1;
+    if (c == '\n' || c == '\r') {
       out += "\\n";
     } else {
+      out += '\\';
       out += c;
     }
   }
+  out.append(utf8, from);
 }
 
 void AppendQuotedPrintable(std::string& out, std::string_view utf8) {
@@ -70,7 +74,7 @@ LineHead HeadOf(const CardLine& line, bool drop_all_params) {
   return head;
 }
 
-std::string CardRewriter::OneValue(std::string_view one) {
+std::string CardLineWriter::OneValue(std::string_view one) {
   std::string value;
   AppendValueEscaped(value, one, old_escapes_);
   return value;
@@ -85,9 +89,11 @@ std::string CardRewriter::Value(const std::vector<std::string>& parts) {
   return value;
 }
 
-void CardRewriter::Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
-                    std::string_view value) {
-  std::string line = head.group;
+void CardLineWriter::Emit(std::string& out, const LineHead& head, std::string_view name, std::string_view params,
+                          std::string_view value) {
+  // Made in room kept from one line to the next: an export writes three for every card.
+  static thread_local std::string line;
+  line.assign(head.group);
   line += name;
   line += head.params;
   // A 2.1 value with a line break or a character past ASCII goes quoted-printable, unfolded.
@@ -96,7 +102,8 @@ void CardRewriter::Emit(std::string& out, const LineHead& head, std::string_view
     line += params;
     line += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
     AppendQuotedPrintable(line, value);
-    out += line + eol_;
+    out += line;
+    out += eol_;
     return;
   }
   line += params;

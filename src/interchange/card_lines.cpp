@@ -1,5 +1,6 @@
 #include "interchange/card_lines.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -61,12 +62,23 @@ void SplitCard(std::string_view card, std::vector<CardLine>& lines) {
   }
 }
 
-std::string_view NameOnLine(std::string_view first) {
+std::string_view NameOnLine(std::string_view first, size_t& name_end) {
+  // 1: a byte that ends the name (";", ":"), 2: one that ends its group (".").
+  static constexpr std::array<uint8_t, 256> kStops = [] {
+    std::array<uint8_t, 256> stops{};
+    stops[';'] = stops[':'] = 1;
+    stops['.'] = 2;
+    return stops;
+  }();
   size_t start = 0, i = 0;
-  for (; i < first.size() && first[i] != ';' && first[i] != ':'; ++i)
-    if (first[i] == '.') start = i + 1;
-  return i < first.size() && first.find(':') != std::string_view::npos ? first.substr(start, i - start)
-                                                                      : std::string_view();
+  for (uint8_t stop; i < first.size() && (stop = kStops[static_cast<uint8_t>(first[i])]) != 1; ++i)
+    if (stop == 2) start = i + 1;
+  name_end = i;
+  return i < first.size() ? first.substr(start, i - start) : std::string_view();
+}
+
+bool HasColon(std::string_view first, size_t name_end) {
+  return first[name_end] == ':' || first.find(':', name_end) != std::string_view::npos;
 }
 
 std::string CardUid(std::string_view card) {

@@ -29,6 +29,8 @@ std::string_view WithoutByteOrderMark(std::string_view first_line);
 // its line end included, as ContentLineUnfolding goes on, without putting the line together.
 size_t ContentLineEnd(std::string_view card, std::string_view first, size_t next);
 
-// The name of the property a content line's first physical line gives, without its group;
-// empty where the line has no ":" on it.
-std::string_view NameOnLine(std::string_view first);
+// The name of the property a content line's first physical line gives, without its group,
+// and where it ends (at the ";" or ":" after it); empty where the line has neither. Whether
+// the line holds a ":" at all is HasColon's to tell, asked only of the few names that matter.
+std::string_view NameOnLine(std::string_view first, size_t& name_end);
+bool HasColon(std::string_view first, size_t name_end);

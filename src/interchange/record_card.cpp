@@ -95,7 +95,9 @@ void AppendCardOfRecord(BookCards& cards, const ContactRecord& record, int this_
     changed = DifferingFields(fields, record);
   }
   const size_t begin = out.size();
-  RewriteVCardOfBook(text, record, changed, this_year, folder_id, out);
+  RewriteVCardOfBook(text, record, changed, this_year, folder_id, out, entry->plan);
+  // A card in step whose plan says it names its contact still does: it need not be read for it.
+  if (changed == 0 && PlanNamesContact(entry->plan)) return;
   GiveFormattedName(record, this_year, begin, out);
 }
 

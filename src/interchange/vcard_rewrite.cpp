@@ -167,10 +167,12 @@ void RewriteVCard(std::string_view card, const ContactRecord& record, SyncedFiel
 }
 
 void RewriteVCardOfBook(std::string_view card, const ContactRecord& record, SyncedFieldSet changed, int this_year,
-                        std::string_view folder_id, std::string& out) {
-  // Most cards an export writes are in step with their records: those are not taken apart.
+                        std::string_view folder_id, std::string& out, const BookFieldsPlan& plan) {
+  // Most cards an export writes are in step with their records: those are not taken apart, and
+  // those with a plan not even looked at.
   const size_t start = out.size();
-  if (changed == 0 && CardRewriter(card, record, 0, this_year, true, folder_id).RunBookFieldsOnly(out)) return;
+  if (changed == 0 && CardLineWriter(card, record, folder_id).RunPlan(plan, out)) return;
+  if (changed == 0 && CardLineWriter(card, record, folder_id).RunBookFieldsOnly(out)) return;
   out.resize(start);
   CardRewriter(card, record, changed, this_year, true, folder_id).Run(out);
 }
