@@ -12,9 +12,9 @@ void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& 
   cards.old_fingerprint = FingerprintOfBook(book, &cards.old_size);
   cards.this_year = DosGetDate().year;
   BeginCardsChange(book, cards.change);
-  tally.on_card = [&cards](std::string_view card, const ContactRecord& record, size_t index) {
+  tally.on_card = [&cards, &tally](std::string_view card, const ContactRecord& record, size_t index) {
     if (!CardHoldsMore(card, record, cards.this_year, cards.made)) return;
-    cards.kept.push_back({index, AddChangedCard(cards.change, card, SyncedFieldsHash(record))});
+    cards.kept.push_back({index, AddChangedCard(cards.change, card, SyncedFieldsHash(record), 0, tally.card_lines)});
   };
 }
 
