@@ -34,14 +34,19 @@ struct PhysicalLineAt {
 // The same, where the line at pos is among lines (in the card's order, from the i'th on: i
 // moves on), not looked for again.
 inline std::string_view PhysicalLine(std::string_view card, size_t& pos, const std::vector<PhysicalLineAt>& lines,
-                                     size_t& i, bool& plain) {
+                                     size_t& i) {
   while (i < lines.size() && lines[i].begin < pos) ++i;
-  plain = false;
   if (i == lines.size() || lines[i].begin != pos) return PhysicalLine(card, pos);
   const PhysicalLineAt& at = lines[i++];
-  plain = at.plain;
   pos = i < lines.size() ? lines[i].begin : card.size();
   return card.substr(at.begin, at.end - at.begin);
+}
+// Where the run of plain lines (see PhysicalLineAt) at pos ends, the same way on among lines.
+inline size_t PastPlainLines(std::string_view card, size_t pos, const std::vector<PhysicalLineAt>& lines, size_t& i) {
+  while (i < lines.size() && lines[i].begin < pos) ++i;
+  for (; i < lines.size() && lines[i].begin == pos && lines[i].plain; ++i)
+    pos = i + 1 < lines.size() ? lines[i + 1].begin : card.size();
+  return pos;
 }
 // Whether lines are the card's physical lines, each at the end of the one before, as the
 // overload above takes them.

@@ -47,9 +47,10 @@ void CardRewriter::BookFields() {
 namespace {
 
 // SameText where most texts differ from want (an upper-case name) in length or first letter,
-// told without a call.
+// told without a call, and most of the rest are written in capitals as want is.
 inline bool IsText(std::string_view text, std::string_view want) {
-  return text.size() == want.size() && !text.empty() && (text[0] & ~0x20) == want[0] && SameText(text, want);
+  return text.size() == want.size() && !text.empty() && (text[0] & ~0x20) == want[0] &&
+         (text == want || SameText(text, want));
 }
 
 // The plan of steps that take that form, read from them.
@@ -101,12 +102,10 @@ bool CardLineWriter::BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>&
   };
   size_t line = 0;  // of lines, the next to look at
   for (size_t pos = 0, next = 0; pos < card_.size(); pos = next) {
+    // The lines its reader found to be none of those looked at here change nothing of the steps.
+    if (lines != nullptr && pos > 0 && (pos = PastPlainLines(card_, pos, *lines, line)) == card_.size()) break;
     next = pos;
-    bool plain = false;
-    const std::string_view first =
-        lines != nullptr ? PhysicalLine(card_, next, *lines, line, plain) : PhysicalLine(card_, next);
-    // A line its reader found to be none of those looked at here changes nothing of the steps.
-    if (plain && pos > 0) continue;
+    const std::string_view first = lines != nullptr ? PhysicalLine(card_, next, *lines, line) : PhysicalLine(card_, next);
     const size_t end = ContentLineEndSoon(card_, first, next);
     const bool begin = IsText(pos == 0 ? WithoutByteOrderMark(first) : first, "BEGIN:VCARD"),
                end_line = IsText(first, "END:VCARD");
