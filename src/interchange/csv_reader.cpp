@@ -9,6 +9,7 @@
 #include "interchange/field_fitting.h"
 #include "interchange/text_codec.h"
 #include "platform/clock.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -234,12 +235,22 @@ const char* KeptProperty(ColumnKind kind) {
   }
 }
 
+// Whether value is Outlook's display name of an e-mail address of the row: the address
+// itself, or a name with the address in brackets, as Outlook makes them.
+bool DisplayOfAnAddress(std::string_view column, std::string_view value, const RowParts& parts) {
+  const size_t at = column.find("Display Name");
+  if (at == std::string_view::npos || !SameText(column.substr(0, 6), "E-mail")) return false;
+  for (const TypedValue& email : parts.emails)
+    if (value == email.value || value.find("(" + email.value + ")") != std::string_view::npos) return true;
+  return false;
+}
+
 // A value of a column that no field takes: on the card, and reported.
 void TakeCardOnly(const CsvColumns& columns, size_t i, std::string_view value, ContactRecord& record,
                   RowParts& parts, ImportTally& tally) {
   const ColumnRole& role = columns.roles[i];
   const std::string& name = columns.names[i];
-  if (name.empty() || DefaultColumnValue(name, value)) return;
+  if (name.empty() || DefaultColumnValue(name, value) || DisplayOfAnAddress(name, value, parts)) return;
   const size_t groups = parts.groups.size();
   const char* property = KeptProperty(role.kind);
   if (role.kind == ColumnKind::None) {
