@@ -3,30 +3,13 @@
 #include <string_view>
 
 #include "interchange/contact_fields.h"
+#include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
 #include "text/text_helpers.h"
 
 namespace {
 
-// A text value with the characters vCard gives a meaning escaped; a line break is "\n".
-void AppendText(std::string& line, std::string_view utf8) {
-  for (const char c : utf8) {
-    if (c == '\\' || c == ',' || c == ';') {
-      line += '\\';
-      line += c;
-    } else if (c == '\n') {
-      line += "\\n";
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
-  return text;
-}
+std::string_view Trimmed(std::string_view text) { return TrimmedValue(text); }
 
 // Writes the card's content lines, each folded, a label in a group of its own beside its
 // property (item1.TEL, item1.X-ABLabel), as address books write a label no type says.
@@ -41,7 +24,7 @@ class CardLines {
       const std::string group = "item" + std::to_string(++items_) + ".";
       line_ = group;
       label_ = group + "X-ABLabel:";
-      AppendText(label_, typed->label);
+      AppendEscapedText(label_, typed->label);
     }
     line_ += name;
     line_ += params;
@@ -56,7 +39,7 @@ class CardLines {
   }
   // A whole line of a text value.
   void Text(const char* name, std::string_view utf8, const TypedValue* typed = nullptr, const char* params = "") {
-    AppendText(Begin(name, typed, params) += ':', utf8);
+    AppendEscapedText(Begin(name, typed, params) += ':', utf8);
     End();
   }
 
@@ -90,10 +73,10 @@ void AppendRecordFields(const ContactRecord& r, const RowParts& parts, CardLines
   if (!parts.full_name.empty() && (!first.empty() || !last.empty())) fn = Trimmed(parts.full_name);
   lines.Text("FN", fn);
   std::string& n = lines.Begin("N") += ':';
-  AppendText(n, last);
-  AppendText(n += ';', first);
-  AppendText(n += ";;", parts.prefix);
-  AppendText(n += ';', parts.suffix);
+  AppendEscapedText(n, last);
+  AppendEscapedText(n += ';', first);
+  AppendEscapedText(n += ";;", parts.prefix);
+  AppendEscapedText(n += ';', parts.suffix);
   lines.End();
   if (!company.empty()) lines.Text("ORG", company);
 
@@ -104,7 +87,7 @@ void AppendRecordFields(const ContactRecord& r, const RowParts& parts, CardLines
   if (any) {
     const TypedValue type = parts.record_address >= 0 ? AddressType(parts, parts.record_address) : TypedValue();
     std::string& adr = lines.Begin("ADR", &type) += ':';
-    for (const std::string& value : values) AppendText(adr += ';', value);
+    for (const std::string& value : values) AppendEscapedText(adr += ';', value);
     lines.End();
   }
 
@@ -141,17 +124,17 @@ void AppendOtherAddresses(const RowParts& parts, CardLines& lines) {
       if (!Trimmed(a[p]).empty()) street += (street.empty() ? "" : "\n") + std::string(Trimmed(a[p]));
     const TypedValue type = AddressType(parts, g);
     std::string& adr = lines.Begin("ADR", &type) += ':';
-    AppendText(adr, Trimmed(a[kPartPoBox]));
-    AppendText(adr += ';', Trimmed(a[kPartExtended]));
+    AppendEscapedText(adr, Trimmed(a[kPartPoBox]));
+    AppendEscapedText(adr += ';', Trimmed(a[kPartExtended]));
     adr += ';';
     bool first_line = true;
     for (const AddressPartAt p : {kPartStreet, kPartStreet2, kPartStreet3}) {
       if (Trimmed(a[p]).empty()) continue;
       if (!first_line) adr += "\\n";
-      AppendText(adr, Trimmed(a[p]));
+      AppendEscapedText(adr, Trimmed(a[p]));
       first_line = false;
     }
-    for (const AddressPartAt p : {kPartCity, kPartRegion, kPartPostal, kPartCountry}) AppendText(adr += ';', Trimmed(a[p]));
+    for (const AddressPartAt p : {kPartCity, kPartRegion, kPartPostal, kPartCountry}) AppendEscapedText(adr += ';', Trimmed(a[p]));
     lines.End();
   }
   // An address given as one text only: its label, which no field reads.
@@ -179,7 +162,7 @@ void AppendNote(const ContactRecord& r, const RowParts& parts, CardLines& lines)
   while (last > 0 && notes[last - 1].empty()) --last;
   if (last == 0) return;
   std::string& line = lines.Begin("NOTE") += ':';
-  for (size_t i = 0; i < last; ++i) AppendText(i == 0 ? line : line += "\\n", notes[i]);
+  for (size_t i = 0; i < last; ++i) AppendEscapedText(i == 0 ? line : line += "\\n", notes[i]);
   lines.End();
 }
 
@@ -207,7 +190,7 @@ void AppendGender(std::string_view gender, CardLines& lines) {
   else if (SameText(gender, "female") || SameText(gender, "f"))
     line += 'F';
   else
-    AppendText(line += ';', gender);
+    AppendEscapedText(line += ';', gender);
   lines.End();
 }
 
@@ -251,7 +234,7 @@ void AppendCsvRowCard(const ContactRecord& record, const RowParts& parts, const 
   if (!parts.job_title.empty()) lines.Text("TITLE", parts.job_title);
   if (!parts.groups.empty()) {
     std::string& line = lines.Begin("CATEGORIES") += ':';
-    for (size_t i = 0; i < parts.groups.size(); ++i) AppendText(i == 0 ? line : line += ',', parts.groups[i]);
+    for (size_t i = 0; i < parts.groups.size(); ++i) AppendEscapedText(i == 0 ? line : line += ',', parts.groups[i]);
     lines.End();
   }
   if (!parts.gender.empty()) AppendGender(parts.gender, lines);

@@ -118,6 +118,9 @@ void SetFieldFromUtf8(ContactRecord& record, const ContactField& field, std::str
 // State from a region (UTF-8), as SetRegion sets it; a region left out of State is kept in parts.
 void SetRegionFromUtf8(ContactRecord& record, std::string_view utf8, ImportTally& tally, RowParts& parts);
 
+// A value without the blanks and line breaks around it.
+std::string_view TrimmedValue(std::string_view text);
+
 // Puts what parts gathered into the record, whose own fields the row set already.
 void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally);
 

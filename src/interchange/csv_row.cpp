@@ -14,11 +14,7 @@ namespace {
 
 constexpr size_t kNoteWidth = 60;
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
-  return text;
-}
+std::string_view Trimmed(std::string_view text) { return TrimmedValue(text); }
 
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -84,6 +80,12 @@ void TakeGroups(std::string_view value, std::vector<std::string>& groups) {
 }
 
 }  // namespace
+
+std::string_view TrimmedValue(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
+  return text;
+}
 
 void SetFieldFromUtf8(ContactRecord& record, const ContactField& field, std::string_view utf8, ImportTally& tally,
                       RowParts& parts) {

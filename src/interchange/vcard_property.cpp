@@ -253,6 +253,19 @@ void SplitValue(std::string_view value, bool structured, bool old_escapes, Value
   }
 }
 
+void AppendEscapedText(std::string& out, std::string_view utf8) {
+  for (const char c : utf8) {
+    if (c == '\\' || c == ';' || c == ',') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+}
+
 void SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
   lines.clear();
   if (PlainAscii(text)) {  // no line break, as in most streets and notes

@@ -118,15 +118,6 @@ bool ImportCsv(const std::string& text, const std::string& book, ImportSummary& 
   return ok;
 }
 
-std::string Exported(const std::string& book, ContactFormat format) {
-  DosFile out;
-  std::string reason;
-  EXPECT_TRUE(FileTryCreateOutput(out, "out.txt", reason)) << reason;
-  ExportBook(book, format, out);
-  FileClose(out);
-  return ReadFile("out.txt");
-}
-
 // The cards are the book's: export gives them, its CSV has their e-mail addresses and phone
 // labels in their columns, and that CSV imported into another book gives them back.
 TEST_F(QvlTest, ACsvImportsCardsReachExportAndComeBackFromItsCsv) {
