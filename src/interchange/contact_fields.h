@@ -81,9 +81,9 @@ struct ImportTally {
   // complete, while it is still in the cache: the import gathers what it needs of it there
   // rather than in a pass of its own over memory the records long since left.
   std::function<void(ContactRecord&, size_t)> on_record;
-  // When set (vCard only), called before on_record with the record as the card gave it and
-  // the card's text as the input has it, from its BEGIN to its END line, line ends and folds
-  // as they were.
+  // When set, called before on_record with the record as the card gave it and the card's
+  // text as the input has it, from its BEGIN to its END line, line ends and folds as they
+  // were; for CSV, with the card of a row that holds more than its record (AppendCsvRowCard).
   std::function<void(std::string_view card, const ContactRecord&, size_t)> on_card;
 
   // With keep_losses, every loss of the record being read (the current'th) is noted: what

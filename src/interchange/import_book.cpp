@@ -151,7 +151,6 @@ std::vector<const ContactRecord*> InBookOrder(const std::vector<ContactRecord>& 
 // breaks of a value are blanks, so each loss stays one line.
 std::string LossReport(const std::vector<ContactRecord>& records, const ImportTally& tally, bool cards_kept) {
   std::string report, name;
-  report.reserve(tally.losses.size() * 48);
   for (const ImportTally::Loss& loss : tally.losses) {
     const ContactRecord& r = records[loss.record];
     name.clear();
