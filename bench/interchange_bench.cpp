@@ -151,7 +151,7 @@ void MakeOutlookCsv(const char* name, int records) {
     const ContactRecord r = Person(i);
     const std::string last = ShortText(r.Last);
     std::fprintf(f,
-                 "Alexandra,%s,%s,Buyer,1234 North Springfield Avenue,Springfield,IL,62701,%d Elm St,Peoria,IL,61602,"
+                 "Alexandra,%s,\"%s\",Buyer,1234 North Springfield Avenue,Springfield,IL,62701,%d Elm St,Peoria,IL,61602,"
                  "(217) 555-0100,(309) 555-0199,(217) 555-0142,alex%d@example.com,SMTP,a.%s@company.example,"
                  "Customers;Friends,Unspecified,Normal,Normal,Met at the spring fair,https://alex%d.example.com/\r\n",
                  last.c_str(), ShortText(r.Company).c_str(), i % 900 + 100, i, last.c_str(), i);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "interchange/contact_fields.h"
+#include "interchange/vcard_dates.h"
 #include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
 #include "text/text_helpers.h"
@@ -11,30 +12,79 @@ namespace {
 
 std::string_view Trimmed(std::string_view text) { return TrimmedValue(text); }
 
-// Writes the card's content lines, each folded, a label in a group of its own beside its
-// property (item1.TEL, item1.X-ABLabel), as address books write a label no type says.
+const ContactField& FieldOf(const char* name) { return *ContactFieldNamed(name); }
+// The fields by name, found once.
+const ContactField* const kNameFields[] = {&FieldOf("First"), &FieldOf("Last"), &FieldOf("Company")};
+const ContactField* const kAddressFields[] = {&FieldOf("Address2"), &FieldOf("Address1"), &FieldOf("City"),
+                                              &FieldOf("State"),    &FieldOf("Zip"),      &FieldOf("Country")};
+const ContactField* const kPhoneFields[] = {&FieldOf("Phone1"), &FieldOf("Phone2"), &FieldOf("Fax")};
+const ContactField* const kNoteFields[] = {&FieldOf("Note1"), &FieldOf("Note2"), &FieldOf("Note3"), &FieldOf("Note4")};
+const ContactField& kBirthDateField = FieldOf("BirthDate");
+const ContactField& kRecordNoField = FieldOf("RecordNo");
+const ContactField& kContactDateField = FieldOf("ContactDate");
+const ContactField& kOtherDateField = FieldOf("OtherDate");
+
+// Appends a field's text escaped, UTF-8: the row's own where the record holds it only in part.
+void AppendFieldText(std::string& line, const ContactRecord& r, const ContactField& field, const RowParts& parts) {
+  const size_t at = static_cast<size_t>(&field - kContactFields);
+  const std::string_view cp437 = FieldValue(r, field);
+  if ((parts.partial >> at & 1) != 0) {
+    AppendEscapedText(line, parts.originals[at]);
+  } else if (PlainAscii(cp437)) {  // its own UTF-8, as most texts are
+    AppendEscapedText(line, cp437);
+  } else {
+    std::string utf8;
+    AppendCp437AsUtf8(utf8, cp437);
+    AppendEscapedText(line, utf8);
+  }
+}
+
+// A URI as it is, but for the line breaks a quoted value may hold, which would end the line.
+void AppendUri(std::string& line, std::string_view uri) {
+  for (const char c : TrimmedValue(uri))
+    if (c != '\r' && c != '\n') line += c;
+}
+
+bool FieldGiven(const ContactRecord& r, const ContactField& field, const RowParts& parts) {
+  return !FieldValue(r, field).empty() || (parts.partial >> (&field - kContactFields) & 1) != 0;
+}
+
+// Writes the card's content lines into the card, each folded, a label in a group of its own
+// beside its property (item1.TEL, item1.X-ABLabel), as address books write a label no type says.
 class CardLines {
  public:
   explicit CardLines(std::string& out) : out_(out) {}
-  // Begins a line of property name with the type and label of typed (its value aside).
-  std::string& Begin(const char* name, const TypedValue* typed = nullptr, const char* params = "") {
-    line_.clear();
+  // Begins a line of property name with its type and label; the value is appended to what it
+  // gives, then End.
+  std::string& Begin(const char* name, std::string_view types, std::string_view label, bool pref,
+                     const char* params = "") {
+    start_ = out_.size();
     label_.clear();
-    if (typed != nullptr && !typed->label.empty()) {
-      const std::string group = "item" + std::to_string(++items_) + ".";
-      line_ = group;
-      label_ = group + "X-ABLabel:";
-      AppendEscapedText(label_, typed->label);
+    if (!label.empty()) {
+      label_.assign("item").append(std::to_string(++items_)).append(".");
+      out_ += label_;
+      label_.append("X-ABLabel:");
+      AppendEscapedText(label_, label);
     }
-    line_ += name;
-    line_ += params;
-    if (typed != nullptr && !typed->types.empty()) line_.append(";TYPE=").append(typed->types);
-    if (typed != nullptr && typed->pref) line_ += ";PREF=1";
-    return line_;
+    out_ += name;
+    out_ += params;
+    if (!types.empty()) out_.append(";TYPE=").append(types);
+    if (pref) out_ += ";PREF=1";
+    return out_;
   }
-  std::string& Line() { return line_; }
+  std::string& Begin(const char* name, const TypedValue* typed = nullptr, const char* params = "") {
+    return typed == nullptr ? Begin(name, {}, {}, false, params)
+                            : Begin(name, typed->types, typed->label, typed->pref, params);
+  }
   void End() {
-    AppendFoldedLine(out_, line_, "\r\n");
+    // Most lines are short, and are not copied to be folded.
+    if (out_.size() - start_ <= 75) {
+      out_ += "\r\n";
+    } else {
+      folding_.assign(out_, start_);
+      out_.resize(start_);
+      AppendFoldedLine(out_, folding_, "\r\n");
+    }
     if (!label_.empty()) AppendFoldedLine(out_, label_, "\r\n");
   }
   // A whole line of a text value.
@@ -42,10 +92,16 @@ class CardLines {
     AppendEscapedText(Begin(name, typed, params) += ':', utf8);
     End();
   }
+  // The same of a field's text.
+  void Field(const char* name, const ContactRecord& r, const ContactField& field, const RowParts& parts) {
+    AppendFieldText(Begin(name) += ':', r, field, parts);
+    End();
+  }
 
  private:
   std::string& out_;
-  std::string line_, label_;
+  size_t start_ = 0;
+  std::string label_, folding_;
   int items_ = 0;
 };
 
@@ -65,52 +121,58 @@ TypedValue AddressType(const RowParts& parts, size_t group) {
 // The record's fields: FN, N, ORG, the address, the phones and the note, as the writer writes
 // them but in the row's own text and with their types.
 void AppendRecordFields(const ContactRecord& r, const RowParts& parts, CardLines& lines) {
-  const auto text = [&](const char* name) { return parts.FieldText(r, *ContactFieldNamed(name)); };
-  const std::string first = text("First"), last = text("Last"), company = text("Company");
-  std::string fn = !first.empty() && !last.empty() ? first + " " + last : !first.empty() ? first : last;
-  if (fn.empty()) fn = company;
-  // A name as the row showed it ("Dr. Cy Ortiz") stands beside the record's parts of it.
-  if (!parts.full_name.empty() && (!first.empty() || !last.empty())) fn = Trimmed(parts.full_name);
-  lines.Text("FN", fn);
+  const ContactField &first = *kNameFields[0], &last = *kNameFields[1], &company = *kNameFields[2];
+  const bool has_first = FieldGiven(r, first, parts), has_last = FieldGiven(r, last, parts);
+  std::string& fn = lines.Begin("FN") += ':';
+  if (!parts.full_name.empty() && (has_first || has_last)) {
+    // A name as the row showed it ("Dr. Cy Ortiz") stands beside the record's parts of it.
+    AppendEscapedText(fn, Trimmed(parts.full_name));
+  } else if (has_first || has_last) {
+    if (has_first) AppendFieldText(fn, r, first, parts);
+    if (has_first && has_last) fn += ' ';
+    if (has_last) AppendFieldText(fn, r, last, parts);
+  } else {
+    AppendFieldText(fn, r, company, parts);
+  }
+  lines.End();
   std::string& n = lines.Begin("N") += ':';
-  AppendEscapedText(n, last);
-  AppendEscapedText(n += ';', first);
+  AppendFieldText(n, r, last, parts);
+  AppendFieldText(n += ';', r, first, parts);
   AppendEscapedText(n += ";;", parts.prefix);
   AppendEscapedText(n += ';', parts.suffix);
   lines.End();
-  if (!company.empty()) lines.Text("ORG", company);
+  if (FieldGiven(r, company, parts)) lines.Field("ORG", r, company, parts);
 
-  const char* const address[] = {"Address2", "Address1", "City", "State", "Zip", "Country"};
-  std::string values[6];
   bool any = false;
-  for (size_t i = 0; i < 6; ++i) any = !(values[i] = text(address[i])).empty() || any;
+  for (const ContactField* field : kAddressFields) any = any || FieldGiven(r, *field, parts);
   if (any) {
     const TypedValue type = parts.record_address >= 0 ? AddressType(parts, parts.record_address) : TypedValue();
     std::string& adr = lines.Begin("ADR", &type) += ':';
-    for (const std::string& value : values) AppendEscapedText(adr += ';', value);
+    for (const ContactField* field : kAddressFields) AppendFieldText(adr += ';', r, *field, parts);
     lines.End();
   }
 
-  const std::string phones[] = {text("Phone1"), text("Phone2"), text("Fax")};
   for (size_t k = 0; k < 3; ++k) {
     // The first phone is written, empty, before a second one, as the writer writes it.
-    if (phones[k].empty() && !(k == 0 && !phones[1].empty())) continue;
-    TypedValue typed;
-    if (parts.placed[k] >= 0) typed = parts.phones[parts.placed[k]].number;
-    else if (k < 2 && !parts.phone_field_labels[k].empty()) TypesOfLabel(parts.phone_field_labels[k], typed);
-    if (k == 2 && typed.types.find("fax") == std::string::npos) typed.types = typed.types.empty() ? "fax" : typed.types + ",fax";
-    if (typed.types.empty()) typed.types = "voice";
-    typed.pref = k == 0;
-    lines.Text("TEL", phones[k], &typed, ";VALUE=text");
+    if (!FieldGiven(r, *kPhoneFields[k], parts) && !(k == 0 && FieldGiven(r, *kPhoneFields[1], parts))) continue;
+    TypedValue given;
+    const TypedValue* typed = &given;
+    if (parts.placed[k] >= 0) typed = &parts.phones[parts.placed[k]].number;
+    else if (k < 2 && !parts.phone_field_labels[k].empty()) TypesOfLabel(parts.phone_field_labels[k], given);
+    std::string_view types = typed->types;
+    if (k == 2 && types.find("fax") == std::string_view::npos)
+      types = types.empty() ? "fax" : std::string_view(given.types = std::string(types) + ",fax");
+    if (types.empty()) types = "voice";
+    AppendFieldText(lines.Begin("TEL", types, typed->label, k == 0, ";VALUE=text") += ':', r, *kPhoneFields[k], parts);
+    lines.End();
   }
   for (size_t i = 0; i < parts.phones.size(); ++i) {
     const TypedValue& phone = parts.phones[i].number;
-    if (!phone.value.empty() && static_cast<int>(i) != parts.placed[0] && static_cast<int>(i) != parts.placed[1] &&
-        static_cast<int>(i) != parts.placed[2]) {
-      TypedValue extra = phone;
-      extra.pref = false;  // the record's first phone is the preferred one
-      lines.Text("TEL", phone.value, &extra, ";VALUE=text");
-    }
+    const int at = static_cast<int>(i);
+    if (phone.value.empty() || at == parts.placed[0] || at == parts.placed[1] || at == parts.placed[2]) continue;
+    // The record's first phone is the preferred one.
+    AppendEscapedText(lines.Begin("TEL", phone.types, phone.label, false, ";VALUE=text") += ':', phone.value);
+    lines.End();
   }
 }
 
@@ -119,9 +181,6 @@ void AppendOtherAddresses(const RowParts& parts, CardLines& lines) {
   for (size_t g = 0; g < parts.addresses.size(); ++g) {
     const std::vector<std::string>& a = parts.addresses[g];
     if (static_cast<int>(g) == parts.record_address || !parts.AddressGiven(g)) continue;
-    std::string street;
-    for (const AddressPartAt p : {kPartStreet, kPartStreet2, kPartStreet3})
-      if (!Trimmed(a[p]).empty()) street += (street.empty() ? "" : "\n") + std::string(Trimmed(a[p]));
     const TypedValue type = AddressType(parts, g);
     std::string& adr = lines.Begin("ADR", &type) += ':';
     AppendEscapedText(adr, Trimmed(a[kPartPoBox]));
@@ -141,9 +200,12 @@ void AppendOtherAddresses(const RowParts& parts, CardLines& lines) {
   for (size_t g = 0; g < parts.formatted.size(); ++g) {
     if (parts.formatted[g].empty() || parts.AddressGiven(g)) continue;  // the parts say it
     std::string label;
-    for (const char c : Trimmed(parts.formatted[g])) label += c == '\n' ? ", " : c == '"' || c == '\r' ? "" : std::string(1, c);
+    for (const char c : Trimmed(parts.formatted[g])) {
+      if (c == '\n') label += ", ";
+      else if (c != '"' && c != '\r') label += c;  // a quote would end the parameter
+    }
     const TypedValue type = AddressType(parts, g);
-    lines.Begin("ADR", &type, (";LABEL=\"" + label + "\"").c_str()) += ":;;;;;;";
+    lines.Begin("ADR", &type, ";LABEL=\"").append(label).append("\":;;;;;;");
     lines.End();
   }
 }
@@ -151,35 +213,30 @@ void AppendOtherAddresses(const RowParts& parts, CardLines& lines) {
 // The note as the row gave it where the note lines hold it only in part, else as the writer
 // writes them.
 void AppendNote(const ContactRecord& r, const RowParts& parts, CardLines& lines) {
-  static const size_t kNote1 = static_cast<size_t>(ContactFieldNamed("Note1") - kContactFields);
-  if ((parts.partial >> kNote1 & 1) != 0) {
-    lines.Text("NOTE", parts.originals[kNote1]);
+  const size_t note1 = static_cast<size_t>(kNoteFields[0] - kContactFields);
+  if ((parts.partial >> note1 & 1) != 0) {
+    lines.Text("NOTE", parts.originals[note1]);
     return;
   }
-  std::string notes[4] = {parts.FieldText(r, *ContactFieldNamed("Note1")), parts.FieldText(r, *ContactFieldNamed("Note2")),
-                          parts.FieldText(r, *ContactFieldNamed("Note3")), parts.FieldText(r, *ContactFieldNamed("Note4"))};
   size_t last = 4;
-  while (last > 0 && notes[last - 1].empty()) --last;
+  while (last > 0 && !FieldGiven(r, *kNoteFields[last - 1], parts)) --last;
   if (last == 0) return;
   std::string& line = lines.Begin("NOTE") += ':';
-  for (size_t i = 0; i < last; ++i) AppendEscapedText(i == 0 ? line : line += "\\n", notes[i]);
+  for (size_t i = 0; i < last; ++i) AppendFieldText(i == 0 ? line : line += "\\n", r, *kNoteFields[i], parts);
   lines.End();
 }
 
-// The dates and the book's own properties, as the writer's card of the record gives them.
-void AppendDatesAndNumber(const ContactRecord& record, int this_year, std::string& out) {
-  std::string made;
-  AppendVCard(record, this_year, {}, made);
-  std::string_view rest = made;
-  bool copying = false;
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
-    rest.remove_prefix(line.size());
-    if (line.front() != ' ')
-      copying = line.substr(0, 4) == "BDAY" || line.substr(0, 10) == "X-QUORVEL-";
-    if (copying) out += line;
+// The dates and the book's own properties, as the writer writes them.
+void AppendDatesAndNumber(const ContactRecord& r, const RowParts& parts, int this_year, CardLines& lines) {
+  if (FieldGiven(r, kBirthDateField, parts)) {
+    const std::string bday = parts.FieldText(r, kBirthDateField);
+    const VCardBirthDay date = BirthDateToVCard(bday, this_year);
+    lines.Text(date.is_text ? "BDAY;VALUE=text" : "BDAY", date.value);
   }
+  const std::pair<const ContactField*, const char*> own[] = {
+      {&kRecordNoField, kRecordNoProperty}, {&kContactDateField, kContactDateProperty}, {&kOtherDateField, kOtherDateProperty}};
+  for (const auto& [field, name] : own)
+    if (FieldGiven(r, *field, parts)) lines.Field(name, r, *field, parts);
 }
 
 void AppendGender(std::string_view gender, CardLines& lines) {
@@ -206,10 +263,11 @@ std::string OtherPropertyName(std::string_view column) {
       name += '-';
   }
   while (!name.empty() && name.back() == '-') name.pop_back();
-  const std::string x = "X-" + name;
+  std::string x = "X-";
+  x += name;
   if (name.empty() || name.rfind("X-", 0) == 0 || x.rfind("X-QUORVEL-", 0) == 0 || x == "X-ANNIVERSARY" ||
       x == "X-ABSHOWAS" || x == "X-ABLABEL")
-    return "X-CSV-" + (name.empty() ? std::string("COLUMN") : name);
+    x.assign("X-CSV-").append(name.empty() ? "COLUMN" : name);
   return x;
 }
 
@@ -223,12 +281,11 @@ void AppendCsvRowCard(const ContactRecord& record, const RowParts& parts, const 
   AppendOtherAddresses(parts, lines);
   for (const TypedValue& email : parts.emails) lines.Text("EMAIL", email.value, &email);
   AppendNote(record, parts, lines);
-  AppendDatesAndNumber(record, this_year, out);
+  AppendDatesAndNumber(record, parts, this_year, lines);
   if (!parts.nickname.empty()) lines.Text("NICKNAME", parts.nickname);
   for (const TypedValue& page : parts.web_pages) {
     // A web page is a URI, whose commas and semicolons are its own.
-    lines.Begin("URL", &page) += ':';
-    lines.Line() += Trimmed(page.value);
+    AppendUri(lines.Begin("URL", &page) += ':', page.value);
     lines.End();
   }
   if (!parts.job_title.empty()) lines.Text("TITLE", parts.job_title);
@@ -239,8 +296,7 @@ void AppendCsvRowCard(const ContactRecord& record, const RowParts& parts, const 
   }
   if (!parts.gender.empty()) AppendGender(parts.gender, lines);
   if (!parts.photo.empty()) {
-    lines.Begin("PHOTO") += ':';
-    lines.Line() += Trimmed(parts.photo);
+    AppendUri(lines.Begin("PHOTO") += ':', parts.photo);
     lines.End();
   }
   for (const auto& [column, value] : parts.others) lines.Text(OtherPropertyName(columns[column]).c_str(), value);

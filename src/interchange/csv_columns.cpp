@@ -214,11 +214,11 @@ ColumnRole RoleOfColumn(std::string_view column, std::vector<std::string>& addre
   return role;
 }
 
-bool DefaultColumnValue(std::string_view column, std::string_view value) {
+const char* DefaultColumnValue(std::string_view column) {
   const std::string name = Lowered(column);
   for (const DefaultValue& d : kDefaultValues)
-    if (name == d.column && SameText(value, d.value)) return true;
-  return false;
+    if (name == d.column) return d.value;
+  return nullptr;
 }
 
 void TypesOfLabel(std::string_view label, TypedValue& typed) {
@@ -246,6 +246,6 @@ void TypesOfLabel(std::string_view label, TypedValue& typed) {
       return;
     }
     if (known->type != nullptr && typed.types.find(known->type) == std::string::npos)
-      typed.types += (typed.types.empty() ? "" : ",") + std::string(known->type);
+      typed.types.append(typed.types.empty() ? "" : ",").append(known->type);
   }
 }

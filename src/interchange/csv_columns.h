@@ -46,9 +46,10 @@ inline bool CardOnlyKind(ColumnKind kind) { return kind >= ColumnKind::FieldPhon
 // gathers the address groups' names in the order they are first met.
 ColumnRole RoleOfColumn(std::string_view name, std::vector<std::string>& address_prefixes);
 
-// Whether value is what the column holds by default when it says nothing (Outlook's Gender
-// "Unspecified", Priority and Sensitivity "Normal"): such a value is neither kept nor lost.
-bool DefaultColumnValue(std::string_view column, std::string_view value);
+// What the column holds by default when it says nothing (Outlook's Gender "Unspecified",
+// Priority and Sensitivity "Normal"), case aside: such a value is neither kept nor lost.
+// nullptr for a column with no such value.
+const char* DefaultColumnValue(std::string_view column);
 
 // The parts of an address, as the columns of a group give them.
 enum AddressPartAt : uint8_t {

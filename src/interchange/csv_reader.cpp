@@ -160,6 +160,8 @@ struct CsvColumns {
   std::vector<std::string> names;
   std::vector<ColumnRole> roles;
   std::vector<std::string> address_groups;  // the address groups' names, in the order first met
+  std::vector<const char*> defaults;        // each column's value that says nothing, or nullptr
+  std::vector<bool> display_names;          // each column's: an e-mail address's display name
   bool plain = true;               // each column a field or none: no parts to put together
   bool first_row_is_data = false;  // --columns named them over a first row that is a contact
 };
@@ -214,6 +216,10 @@ bool ReadColumns(Reader& reader, int64_t line, const CsvOptions& options, CsvCol
   if (!PlanColumns(columns.names, columns.roles, columns.plain, columns.address_groups, header_tally, problem))
     return reader.Fail(line, problem);
   tally.ignored_columns = std::move(header_tally.ignored_columns);
+  for (const std::string& name : columns.names) {
+    columns.defaults.push_back(DefaultColumnValue(name));
+    columns.display_names.push_back(name.find("Display Name") != std::string::npos && SameText(name.substr(0, 6), "E-mail"));
+  }
   return true;
 }
 
@@ -235,13 +241,16 @@ const char* KeptProperty(ColumnKind kind) {
   }
 }
 
-// Whether value is Outlook's display name of an e-mail address of the row: the address
-// itself, or a name with the address in brackets, as Outlook makes them.
-bool DisplayOfAnAddress(std::string_view column, std::string_view value, const RowParts& parts) {
-  const size_t at = column.find("Display Name");
-  if (at == std::string_view::npos || !SameText(column.substr(0, 6), "E-mail")) return false;
-  for (const TypedValue& email : parts.emails)
-    if (value == email.value || value.find("(" + email.value + ")") != std::string_view::npos) return true;
+// Whether value, of an e-mail address's display name, is one Outlook makes of an address of the
+// row: the address itself, or a name with the address in brackets.
+bool DisplayOfAnAddress(std::string_view value, const RowParts& parts) {
+  for (const TypedValue& email : parts.emails) {
+    if (value == email.value) return true;
+    const size_t at = value.find(email.value);
+    if (at != std::string_view::npos && at > 0 && value[at - 1] == '(' &&
+        value.substr(at + email.value.size(), 1) == ")")
+      return true;
+  }
   return false;
 }
 
@@ -250,7 +259,9 @@ void TakeCardOnly(const CsvColumns& columns, size_t i, std::string_view value, C
                   RowParts& parts, ImportTally& tally) {
   const ColumnRole& role = columns.roles[i];
   const std::string& name = columns.names[i];
-  if (name.empty() || DefaultColumnValue(name, value) || DisplayOfAnAddress(name, value, parts)) return;
+  if (name.empty() || (columns.defaults[i] != nullptr && SameText(value, columns.defaults[i])) ||
+      (columns.display_names[i] && DisplayOfAnAddress(value, parts)))
+    return;
   const size_t groups = parts.groups.size();
   const char* property = KeptProperty(role.kind);
   if (role.kind == ColumnKind::None) {

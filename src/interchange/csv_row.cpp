@@ -30,6 +30,16 @@ std::string Padded(std::string_view digits, size_t n) {
 }
 
 const ContactField& FieldOf(const char* name) { return *ContactFieldNamed(name); }
+// The fields by name, found once: a row asks for them field by field.
+const ContactField& kFirstField = FieldOf("First");
+const ContactField& kLastField = FieldOf("Last");
+const ContactField& kCompanyField = FieldOf("Company");
+const ContactField& kStateField = FieldOf("State");
+const ContactField& kNote1Field = FieldOf("Note1");
+const ContactField& kBirthDateField = FieldOf("BirthDate");
+const ContactField* const kPhoneFields[] = {&FieldOf("Phone1"), &FieldOf("Phone2"), &FieldOf("Fax")};
+const ContactField* const kAddressFields[] = {&FieldOf("Address1"), &FieldOf("Address2"), &FieldOf("City"),
+                                              &FieldOf("Zip"), &FieldOf("Country")};
 
 size_t FieldIndex(const ContactField& field) { return static_cast<size_t>(&field - kContactFields); }
 
@@ -53,9 +63,8 @@ void KeepOriginal(RowParts& parts, const ContactField& field, std::string_view u
   parts.for_card = true;
 }
 
-void SetIfEmpty(ContactRecord& record, const char* name, std::string_view value, ImportTally& tally,
+void SetIfEmpty(ContactRecord& record, const ContactField& field, std::string_view value, ImportTally& tally,
                 RowParts& parts) {
-  const ContactField& field = FieldOf(name);
   if (!value.empty() && FieldValue(record, field).empty()) SetFieldFromUtf8(record, field, value, tally, parts);
 }
 
@@ -102,13 +111,12 @@ void SetFieldFromUtf8(ContactRecord& record, const ContactField& field, std::str
 }
 
 void SetRegionFromUtf8(ContactRecord& record, std::string_view utf8, ImportTally& tally, RowParts& parts) {
-  static const ContactField& kState = FieldOf("State");
   const int64_t long_regions = tally.long_regions, cuts = tally.cut_fields;
   std::string cp437;
   const bool whole = PlainAscii(utf8) ? (cp437.assign(utf8), true) : AsCp437(utf8, cp437, tally);
   SetRegion(record, cp437, tally);
   if (!whole || tally.long_regions != long_regions || tally.cut_fields != cuts)
-    KeepOriginal(parts, kState, Trimmed(utf8));
+    KeepOriginal(parts, kStateField, Trimmed(utf8));
 }
 
 bool RowParts::AddressGiven(size_t group) const {
@@ -266,14 +274,13 @@ void SettlePairs(RowParts& parts) {
 // The first fax to Fax, the voice numbers (the preferred one first, another person's line
 // last) to the phone fields the row left empty; the rest go on the card.
 void SettlePhones(RowParts& parts, ContactRecord& record, ImportTally& tally) {
-  static const ContactField* const kPhones[] = {&FieldOf("Phone1"), &FieldOf("Phone2"), &FieldOf("Fax")};
   std::vector<int> voice, secondary;
   for (size_t i = 0; i < parts.phones.size(); ++i) {
     const RowParts::Phone& p = parts.phones[i];
     if (p.number.value.empty()) continue;
     if (p.kind == PhoneKind::Fax) {
-      if (FieldValue(record, *kPhones[2]).empty()) {
-        SetFieldFromUtf8(record, *kPhones[2], p.number.value, tally, parts);
+      if (FieldValue(record, *kPhoneFields[2]).empty()) {
+        SetFieldFromUtf8(record, *kPhoneFields[2], p.number.value, tally, parts);
         parts.placed[2] = static_cast<int>(i);
       } else {
         LosePhone(tally, p.number.value, parts);
@@ -291,9 +298,9 @@ void SettlePhones(RowParts& parts, ContactRecord& record, ImportTally& tally) {
   voice.insert(voice.end(), secondary.begin(), secondary.end());
   size_t next = 0;
   for (size_t k = 0; k < 2; ++k) {
-    if (!FieldValue(record, *kPhones[k]).empty() || next == voice.size()) continue;
+    if (!FieldValue(record, *kPhoneFields[k]).empty() || next == voice.size()) continue;
     parts.placed[k] = voice[next];
-    SetFieldFromUtf8(record, *kPhones[k], parts.phones[voice[next++]].number.value, tally, parts);
+    SetFieldFromUtf8(record, *kPhoneFields[k], parts.phones[voice[next++]].number.value, tally, parts);
   }
   for (; next < voice.size(); ++next) LosePhone(tally, parts.phones[voice[next]].number.value, parts);
   // A phone's type is more than the record shows.
@@ -305,24 +312,22 @@ void SettlePhones(RowParts& parts, ContactRecord& record, ImportTally& tally) {
 // The middle name after the first; a full name split where the row gave no name of its own
 // (and it is not the company's, nor a number, which is the phone of a row that has none).
 void SettleNames(RowParts& parts, ContactRecord& record, ImportTally& tally) {
-  static const ContactField& kFirst = FieldOf("First");
-  static const ContactField& kLast = FieldOf("Last");
   if (!parts.middle.empty()) {
-    const std::string first = parts.FieldText(record, kFirst);
-    SetFieldFromUtf8(record, kFirst, first.empty() ? parts.middle : first + " " + parts.middle, tally, parts);
+    const std::string first = parts.FieldText(record, kFirstField);
+    SetFieldFromUtf8(record, kFirstField, first.empty() ? parts.middle : first + " " + parts.middle, tally, parts);
   }
   if (parts.full_name.empty()) return;
-  if (FieldValue(record, kFirst).empty() && FieldValue(record, kLast).empty() &&
-      parts.full_name != parts.FieldText(record, FieldOf("Company"))) {
+  if (FieldValue(record, kFirstField).empty() && FieldValue(record, kLastField).empty() &&
+      parts.full_name != parts.FieldText(record, kCompanyField)) {
     if (IsPhoneNumberName(parts.full_name)) {
-      SetIfEmpty(record, "Phone1", Trimmed(parts.full_name), tally, parts);
+      SetIfEmpty(record, *kPhoneFields[0], Trimmed(parts.full_name), tally, parts);
       parts.full_name.clear();  // no name for the card either
       return;
     }
     std::string_view first, last;
     SplitPersonName(parts.full_name, first, last);
-    SetIfEmpty(record, "First", first, tally, parts);
-    SetIfEmpty(record, "Last", last, tally, parts);
+    SetIfEmpty(record, kFirstField, first, tally, parts);
+    SetIfEmpty(record, kLastField, last, tally, parts);
   }
 }
 
@@ -334,7 +339,7 @@ void SettleBirthDate(RowParts& parts, ContactRecord& record, ImportTally& tally)
   std::string date = Padded(parts.birth_month, 2);
   date.append("/").append(Padded(parts.birth_day, 2));
   if (AllDigits(parts.birth_year)) date.append("/").append(Padded(parts.birth_year, 4));
-  SetIfEmpty(record, "BirthDate", BookDate(date), tally, parts);
+  SetIfEmpty(record, kBirthDateField, BookDate(date), tally, parts);
 }
 
 // The first address with content, into the address fields the row left empty; the others
@@ -344,11 +349,13 @@ void SettleAddress(RowParts& parts, ContactRecord& record, ImportTally& tally) {
     const auto& a = parts.addresses[g];
     if (!parts.AddressGiven(g)) continue;
     if (parts.record_address >= 0) {
-      std::string text;
-      for (const std::string& part : a)
-        if (!Trimmed(part).empty()) text += (text.empty() ? "" : ", ") + std::string(Trimmed(part));
       tally.Ignore(tally.on_card ? "ADR" : "address");
-      tally.Lose("address", text, false);
+      if (tally.keep_losses) {
+        std::string text;
+        for (const std::string& part : a)
+          if (!Trimmed(part).empty()) text.append(text.empty() ? "" : ", ").append(Trimmed(part));
+        tally.Lose("address", text, false);
+      }
       parts.for_card = true;
       continue;
     }
@@ -364,12 +371,12 @@ void SettleAddress(RowParts& parts, ContactRecord& record, ImportTally& tally) {
     };
     if (line_end != std::string_view::npos) add(street.substr(line_end + 1));
     for (const AddressPartAt p : {kPartStreet2, kPartStreet3, kPartExtended, kPartPoBox}) add(a[p]);
-    SetIfEmpty(record, "Address1", Trimmed(street.substr(0, line_end)), tally, parts);
-    SetIfEmpty(record, "Address2", second, tally, parts);
-    SetIfEmpty(record, "City", Trimmed(a[kPartCity]), tally, parts);
-    if (FieldValue(record, FieldOf("State")).empty()) SetRegionFromUtf8(record, Trimmed(a[kPartRegion]), tally, parts);
-    SetIfEmpty(record, "Zip", Trimmed(a[kPartPostal]), tally, parts);
-    SetIfEmpty(record, "Country", Trimmed(a[kPartCountry]), tally, parts);
+    SetIfEmpty(record, *kAddressFields[0], Trimmed(street.substr(0, line_end)), tally, parts);
+    SetIfEmpty(record, *kAddressFields[1], second, tally, parts);
+    SetIfEmpty(record, *kAddressFields[2], Trimmed(a[kPartCity]), tally, parts);
+    if (FieldValue(record, kStateField).empty()) SetRegionFromUtf8(record, Trimmed(a[kPartRegion]), tally, parts);
+    SetIfEmpty(record, *kAddressFields[3], Trimmed(a[kPartPostal]), tally, parts);
+    SetIfEmpty(record, *kAddressFields[4], Trimmed(a[kPartCountry]), tally, parts);
     // The group's name or label is its type, which the record does not show.
     const std::string& group = parts.address_groups != nullptr && g < parts.address_groups->size()
                                    ? (*parts.address_groups)[g]
@@ -406,7 +413,7 @@ void SettleNote(RowParts& parts, ContactRecord& record, ImportTally& tally) {
   for (size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
     lines.push_back(std::string_view(cp437).substr(start, ends[i] - start));
   const bool cut = SetNoteFields(record, WrapNote(lines, kNoteWidth), tally);
-  if (!whole || cut) KeepOriginal(parts, FieldOf("Note1"), parts.note);
+  if (!whole || cut) KeepOriginal(parts, kNote1Field, parts.note);
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
   const bool keep_cards = options.keep_cards;
   summary.keeps_cards = keep_cards;
   ImportCards cards;
-  if (keep_cards) BeginImportCards(book, summary.tally, cards);
+  if (keep_cards) BeginImportCards(book, summary.tally, cards, format == ContactFormat::Csv);
   const bool read = format == ContactFormat::Csv ? ReadCsvWith(in, records, summary.tally, error, options.csv)
                                                  : ReadVCards(in, records, summary.tally, error);
   summary.tally.on_record = nullptr;  // it points into this call

@@ -8,12 +8,12 @@
 #include "interchange/sync_fields.h"
 #include "platform/clock.h"
 
-void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& cards) {
+void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& cards, bool made_to_hold_more) {
   cards.old_fingerprint = FingerprintOfBook(book, &cards.old_size);
   cards.this_year = DosGetDate().year;
   BeginCardsChange(book, cards.change);
-  tally.on_card = [&cards](std::string_view card, const ContactRecord& record, size_t index) {
-    if (!CardHoldsMore(card, record, cards.this_year, cards.made)) return;
+  tally.on_card = [&cards, made_to_hold_more](std::string_view card, const ContactRecord& record, size_t index) {
+    if (!made_to_hold_more && !CardHoldsMore(card, record, cards.this_year, cards.made)) return;
     cards.kept.push_back({index, AddChangedCard(cards.change, card, SyncedFieldsHash(record))});
   };
 }

@@ -27,7 +27,9 @@ struct ImportCards {
 };
 
 // Starts keeping the cards of an import into book: the reader of tally hands each card on.
-void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& cards);
+// Each is kept when it holds more than its record, which with made_to_hold_more (a CSV row's
+// card, made only where the row holds more) needs no asking.
+void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& cards, bool made_to_hold_more = false);
 // Before the replacements are set aside: notes the numbers the records of this folder's UIDs carry.
 void NoteOwnNumbers(const std::vector<ContactRecord>& records, const ImportTally& tally, ImportCards& cards);
 // Once the records are numbered: every kept card takes its record's number, and a record that
