@@ -28,8 +28,13 @@ extern const ContactField kContactFields[kContactFieldCount];
 // The field of that name, case ignored; nullptr when there is none.
 const ContactField* ContactFieldNamed(std::string_view name);
 
-// The value of a field, code page 437 bytes, valid while the record is.
-std::string_view FieldValue(const ContactRecord& record, const ContactField& field);
+// The value of a field, code page 437 bytes, valid while the record is. Inline: a CSV row's
+// card asks it of every field.
+inline std::string_view FieldValue(const ContactRecord& record, const ContactField& field) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record) + field.offset;
+  const size_t length = bytes[0] < field.capacity ? bytes[0] : field.capacity;
+  return std::string_view(reinterpret_cast<const char*>(bytes + 1), length);
+}
 
 enum class ContactFormat { VCard, Csv };
 // The format a file name asks for: .csv is CSV, anything else (.vcf) vCard.
@@ -63,7 +68,12 @@ struct ImportTally {
   // the order first met, and in how many contacts.
   std::vector<std::pair<std::string, int64_t>> ignored;
   std::vector<ContactCount> ignored_contacts;
-  void Ignore(std::string_view name);
+  // Counts a meeting of name; gives where it stands in ignored, for IgnoreAt to count the next.
+  size_t Ignore(std::string_view name);
+  void IgnoreAt(size_t at) {
+    ++ignored[at].second;
+    ignored_contacts[at].Note(current);
+  }
   // Where each name stands in ignored, so that a file of many names counts each at once.
   struct NameHash {
     using is_transparent = void;

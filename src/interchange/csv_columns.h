@@ -63,6 +63,24 @@ struct TypedValue {
   bool pref = false;
 };
 
+// Typed values kept from one row to the next with their memory: a row's are the first count.
+struct TypedValues {
+  std::vector<TypedValue> values;
+  size_t count = 0;
+  // A value added, empty.
+  TypedValue& Add() {
+    if (count == values.size()) values.emplace_back();
+    TypedValue& v = values[count++];
+    v.value.clear();
+    v.types.clear();
+    v.label.clear();
+    v.pref = false;
+    return v;
+  }
+  const TypedValue* begin() const { return values.data(); }
+  const TypedValue* end() const { return values.data() + count; }
+};
+
 // The card's TYPE of a label as address books write it ("Mobile", "Work Fax", "work, fax"): types
 // where each word is a type, else the label itself (Other says nothing).
 void TypesOfLabel(std::string_view label, TypedValue& typed);
@@ -86,7 +104,7 @@ struct RowParts {
   bool any = false;
 
   // For the card.
-  std::vector<TypedValue> emails, web_pages;
+  TypedValues emails, web_pages;
   std::string phone_field_labels[2];  // qvl's own "Phone1 Label", "Phone2 Label"
   std::string nickname, job_title, prefix, suffix, gender, photo;
   std::vector<std::string> groups;

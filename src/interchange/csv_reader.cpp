@@ -162,6 +162,9 @@ struct CsvColumns {
   std::vector<std::string> address_groups;  // the address groups' names, in the order first met
   std::vector<const char*> defaults;        // each column's value that says nothing, or nullptr
   std::vector<bool> display_names;          // each column's: an e-mail address's display name
+  // Where each column's value stands among the tally's ignored names, once it is known: a big
+  // file counts each without looking the name up.
+  std::vector<size_t> ignored_at;
   bool plain = true;               // each column a field or none: no parts to put together
   bool first_row_is_data = false;  // --columns named them over a first row that is a contact
 };
@@ -216,6 +219,7 @@ bool ReadColumns(Reader& reader, int64_t line, const CsvOptions& options, CsvCol
   if (!PlanColumns(columns.names, columns.roles, columns.plain, columns.address_groups, header_tally, problem))
     return reader.Fail(line, problem);
   tally.ignored_columns = std::move(header_tally.ignored_columns);
+  columns.ignored_at.assign(columns.names.size(), ~size_t{0});
   for (const std::string& name : columns.names) {
     columns.defaults.push_back(DefaultColumnValue(name));
     columns.display_names.push_back(name.find("Display Name") != std::string::npos && SameText(name.substr(0, 6), "E-mail"));
@@ -255,7 +259,7 @@ bool DisplayOfAnAddress(std::string_view value, const RowParts& parts) {
 }
 
 // A value of a column that no field takes: on the card, and reported.
-void TakeCardOnly(const CsvColumns& columns, size_t i, std::string_view value, ContactRecord& record,
+void TakeCardOnly(CsvColumns& columns, size_t i, std::string_view value, ContactRecord& record,
                   RowParts& parts, ImportTally& tally) {
   const ColumnRole& role = columns.roles[i];
   const std::string& name = columns.names[i];
@@ -272,13 +276,19 @@ void TakeCardOnly(const CsvColumns& columns, size_t i, std::string_view value, C
     if (role.kind == ColumnKind::Groups && parts.groups.size() == groups) return;  // none but Google's own
   }
   if (role.kind != ColumnKind::None && property == nullptr) return;
-  if (tally.on_card) tally.Ignore(property != nullptr ? std::string_view(property) : std::string_view(name));
+  if (tally.on_card) {
+    size_t& at = columns.ignored_at[i];
+    if (at < tally.ignored.size())
+      tally.IgnoreAt(at);
+    else
+      at = tally.Ignore(property != nullptr ? std::string_view(property) : std::string_view(name));
+  }
   tally.Lose(name, value, false);
 }
 
 // The row's values set into record, the parts of fields put together from several columns
 // into parts; false when a value is not of the file's charset.
-bool ReadRow(const Reader& reader, const CsvColumns& columns, const CsvOptions& options, ContactRecord& record,
+bool ReadRow(const Reader& reader, CsvColumns& columns, const CsvOptions& options, ContactRecord& record,
              RowParts& parts, ImportTally& tally, std::string& utf8) {
   static const ContactField* const state_field = ContactFieldNamed("State");
   for (size_t i = 0; i < reader.Count(); ++i) {

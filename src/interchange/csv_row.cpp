@@ -154,8 +154,7 @@ void RowParts::Clear() {
   placed[0] = placed[1] = placed[2] = -1;
   record_address = -1;
   if (!for_card) return;
-  emails.clear();
-  web_pages.clear();
+  emails.count = web_pages.count = 0;
   phone_field_labels[0].clear();
   phone_field_labels[1].clear();
   for (std::string* text : {&nickname, &job_title, &prefix, &suffix, &gender, &photo}) text->clear();
@@ -207,9 +206,13 @@ void RowParts::Take(const ColumnRole& role, std::string_view value, ImportTally&
     case ColumnKind::AddressFormatted: at_group(formatted).assign(value); break;
     case ColumnKind::Email:
     case ColumnKind::WebPage:
-      (role.kind == ColumnKind::Email ? emails : web_pages)
-          .push_back({std::string(value), role.types ? role.types : "", "", role.pref});
+    {
+      TypedValue& typed = (role.kind == ColumnKind::Email ? emails : web_pages).Add();
+      typed.value.assign(value);
+      if (role.types != nullptr) typed.types.assign(role.types);
+      typed.pref = role.pref;
       break;
+    }
     case ColumnKind::Nickname: nickname.assign(value); break;
     case ColumnKind::Groups: TakeGroups(value, groups); break;
     case ColumnKind::JobTitle: job_title.assign(value); break;
@@ -262,11 +265,11 @@ void SettlePairs(RowParts& parts) {
     parts.phones.push_back({kind, std::move(t)});
   });
   TakePairs(parts.email_pairs, [&](TypedValue&& t) {
-    parts.emails.push_back(std::move(t));
+    parts.emails.Add() = std::move(t);
     parts.for_card = true;
   });
   TakePairs(parts.web_pairs, [&](TypedValue&& t) {
-    parts.web_pages.push_back(std::move(t));
+    parts.web_pages.Add() = std::move(t);
     parts.for_card = true;
   });
 }
