@@ -134,6 +134,9 @@ run 0 search --book misc Kim
 run 0 import --book misc --report lost.txt "$data/thunderbird.csv"
 grep -q "^Cy Ortiz	Primary Email (on the card only)	cy@example.com$" lost.txt &&
   grep -q "^Cy Ortiz	phone (on the card only)	555-0402$" lost.txt || { echo "FAIL: report"; cat lost.txt; exit 1; }
+# Its e-mail addresses, on the cards, answer a mail client's query.
+run 0 search --book misc --mutt Ortiz
+[ "$(sed -n 2p out)" = "cy@example.com	Cy Ortiz	Ortiz Labs" ] || { echo "FAIL: the CSV's address for mutt"; cat out; exit 1; }
 # An Outlook row's second address is on its card, and the report and summary say so; the same
 # file again adds nothing, and its report is empty.
 printf 'First Name,Last Name,Home Phone,Work Address,Work City,Home Address,Home City\r\nAnn,Two,555-1,1 Work St,Worktown,2 Home Rd,Hometown\r\n' > t.csv
