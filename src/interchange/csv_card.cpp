@@ -1,5 +1,6 @@
 #include "interchange/csv_card.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "interchange/contact_fields.h"
@@ -24,19 +25,24 @@ const ContactField& kRecordNoField = FieldOf("RecordNo");
 const ContactField& kContactDateField = FieldOf("ContactDate");
 const ContactField& kOtherDateField = FieldOf("OtherDate");
 
+// Appends a code page 437 text escaped, UTF-8.
+void AppendCp437Escaped(std::string& line, std::string_view cp437) {
+  if (PlainAscii(cp437)) {  // its own UTF-8, as most texts are
+    AppendEscapedText(line, cp437);
+    return;
+  }
+  std::string utf8;
+  AppendCp437AsUtf8(utf8, cp437);
+  AppendEscapedText(line, utf8);
+}
+
 // Appends a field's text escaped, UTF-8: the row's own where the record holds it only in part.
 void AppendFieldText(std::string& line, const ContactRecord& r, const ContactField& field, const RowParts& parts) {
   const size_t at = static_cast<size_t>(&field - kContactFields);
-  const std::string_view cp437 = FieldValue(r, field);
-  if ((parts.partial >> at & 1) != 0) {
+  if ((parts.partial >> at & 1) != 0)
     AppendEscapedText(line, parts.originals[at]);
-  } else if (PlainAscii(cp437)) {  // its own UTF-8, as most texts are
-    AppendEscapedText(line, cp437);
-  } else {
-    std::string utf8;
-    AppendCp437AsUtf8(utf8, cp437);
-    AppendEscapedText(line, utf8);
-  }
+  else
+    AppendCp437Escaped(line, FieldValue(r, field));
 }
 
 // A URI as it is, but for the line breaks a quoted value may hold, which would end the line.
@@ -213,16 +219,28 @@ void AppendOtherAddresses(const RowParts& parts, CardLines& lines) {
 // The note as the row gave it where the note lines hold it only in part, else as the writer
 // writes them.
 void AppendNote(const ContactRecord& r, const RowParts& parts, CardLines& lines) {
-  const size_t note1 = static_cast<size_t>(kNoteFields[0] - kContactFields);
-  if ((parts.partial >> note1 & 1) != 0) {
-    lines.Text("NOTE", parts.originals[note1]);
+  if (parts.whole_note) {
+    lines.Text("NOTE", parts.originals[kNoteFields[0] - kContactFields]);
     return;
   }
   size_t last = 4;
   while (last > 0 && !FieldGiven(r, *kNoteFields[last - 1], parts)) --last;
   if (last == 0) return;
   std::string& line = lines.Begin("NOTE") += ':';
-  for (size_t i = 0; i < last; ++i) AppendFieldText(i == 0 ? line : line += "\\n", r, *kNoteFields[i], parts);
+  for (size_t i = 0; i < last; ++i) {
+    if (i > 0) line += "\\n";
+    // A line cut to its field is the record's: whole, the reader would wrap it over the next.
+    const ContactField& field = *kNoteFields[i];
+    const std::string& original = parts.originals[&field - kContactFields];
+    const bool cut = (parts.partial >> (&field - kContactFields) & 1) != 0 &&
+                     static_cast<size_t>(std::count_if(original.begin(), original.end(), [](char c) {
+                       return (c & 0xC0) != 0x80;
+                     })) != FieldValue(r, field).size();
+    if (cut)
+      AppendCp437Escaped(line, FieldValue(r, field));
+    else
+      AppendFieldText(line, r, field, parts);
+  }
   lines.End();
 }
 

@@ -112,9 +112,11 @@ struct RowParts {
   std::vector<std::pair<size_t, std::string>> others;  // columns no property takes, by column
   // The fields the record holds only in part (a letter outside code page 437, a text cut to
   // its field, a region with no code in State, a note beyond the note lines), as the row gave
-  // them; a bit a field, by its place in kContactFields. Note1 stands for the whole note.
+  // them; a bit a field, by its place in kContactFields. With whole_note, Note1's is the whole
+  // note, as the note columns gave it.
   std::array<std::string, kContactFieldCount> originals;
   uint32_t partial = 0;
+  bool whole_note = false;
   int record_address = -1;  // the group the record's address came from
   // The phones in Phone1, Phone2 and Fax, by their place in phones (-1: none of them).
   int placed[3] = {-1, -1, -1};

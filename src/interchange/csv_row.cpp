@@ -56,9 +56,19 @@ bool AsCp437(std::string_view utf8, std::string& cp437, ImportTally& tally) {
   return false;
 }
 
-void KeepOriginal(RowParts& parts, const ContactField& field, std::string_view utf8) {
+// Keeps a field's text as the row gave it, its line breaks and tabs blanks as in the record (a
+// note's line breaks, of the whole note, as line breaks): read back from the card, it gives
+// the record's text again.
+void KeepOriginal(RowParts& parts, const ContactField& field, std::string_view utf8, bool whole_note = false) {
   const size_t at = FieldIndex(field);
-  parts.originals[at].assign(utf8);
+  std::string& original = parts.originals[at];
+  original.clear();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    char c = utf8[i];
+    if (whole_note && c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    if (c == '\t' || c == '\r' || (c == '\n' && !whole_note)) c = ' ';
+    original += c;
+  }
   parts.partial |= uint32_t{1} << at;
   parts.for_card = true;
 }
@@ -164,6 +174,7 @@ void RowParts::Clear() {
   for (size_t i = 0; i < kContactFieldCount; ++i)
     if ((partial >> i & 1) != 0) originals[i].clear();
   partial = 0;
+  whole_note = false;
   for_card = false;
 }
 
@@ -416,7 +427,10 @@ void SettleNote(RowParts& parts, ContactRecord& record, ImportTally& tally) {
   for (size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
     lines.push_back(std::string_view(cp437).substr(start, ends[i] - start));
   const bool cut = SetNoteFields(record, WrapNote(lines, kNoteWidth), tally);
-  if (!whole || cut) KeepOriginal(parts, kNote1Field, parts.note);
+  if (!whole || cut) {
+    KeepOriginal(parts, kNote1Field, parts.note, true);
+    parts.whole_note = true;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "interchange/record_card.h"
 #include "interchange/vcard_reader.h"
 #include "interchange/vcard_writer.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ void Check(Reader read, const std::string& text, bool csv) {
     if (!SameFields(once[i], twice[i])) std::abort();
 }
 
-// The card a CSV row keeps tells the story its record tells: read as a card, it gives the
-// record's fields.
+// The card a CSV row keeps tells the story its record tells: read as a card, it gives what the
+// writer's card of the record gives (the record's fields, a two-digit year in its century).
 void CheckCsvCards(const std::string& text) {
   LineInput in = LinesOfText(text);
   std::vector<ContactRecord> records;
@@ -72,8 +73,11 @@ void CheckCsvCards(const std::string& text) {
   ReadError error;
   if (!ReadCsv(in, records, tally, error)) return;
   for (const auto& [index, card] : cards) {
-    ContactRecord fields;
-    if (index >= records.size() || !FieldsOfCard(card, fields) || !SameFields(fields, records[index])) std::abort();
+    if (index >= records.size()) std::abort();
+    std::string made;
+    AppendVCard(records[index], DosGetDate().year, {}, made);  // the year the reader's cards took
+    ContactRecord fields, written;
+    if (!FieldsOfCard(card, fields) || !FieldsOfCard(made, written) || !SameFields(fields, written)) std::abort();
   }
 }
 

@@ -60,8 +60,19 @@ TEST_F(QvlTest, EveryCsvRowsCardReadsBackAsItsRecord) {
       {"outlook-utf8.csv", Charset::Utf8}, {"outlook-cp1252.csv", Charset::Windows1252},
       {"thunderbird.csv", Charset::Utf8},  {"outlook-full.csv", Charset::Utf8},
   };
-  for (const auto& [file, charset] : files) {
-    const CsvCards r = ReadWithCards(Fixture(file), charset);
+  // Rows the fuzzer found, whose texts the record holds otherwise than the row gave them: a
+  // note line cut to its field, a line break inside an address or a name, a CR in a note.
+  const std::string rows[] = {
+      "Last,Note1,Note2,X\r\nLee,short,\xC5\x81" + std::string(70, 'n') + ",1\r\n",
+      "Last,First,Address1,City,X\r\nLee,\"Ann\nMa\xC5\x82y\",\"1 Ma\xC5\x82n\nSt\",Town,1\r\n",
+      "Last,Notes,X\r\nLee,\"one\rtwo\r\nthree \xC5\x81\",1\r\n",
+  };
+  std::vector<std::pair<std::string, Charset>> texts;
+  for (const auto& [file, charset] : files) texts.emplace_back(Fixture(file), charset);
+  for (const std::string& row : rows) texts.emplace_back(row, Charset::Utf8);
+  for (const auto& [text, charset] : texts) {
+    const std::string file = text.substr(0, 40);
+    const CsvCards r = ReadWithCards(text, charset);
     ASSERT_TRUE(r.read.ok) << file << ": " << r.read.error.reason;
     for (size_t i = 0; i < r.cards.size(); ++i) {
       if (r.cards[i].empty()) continue;
