@@ -117,7 +117,10 @@ void SetFieldFromUtf8(ContactRecord& record, const ContactField& field, std::str
     whole = AsCp437(utf8, cp437, tally);
     SetFieldValue(record, field, cp437, tally);
   }
-  if (!whole || tally.cut_fields != cuts) KeepOriginal(parts, field, utf8);
+  if (!whole || tally.cut_fields != cuts)
+    KeepOriginal(parts, field, utf8);
+  else  // a text the field took whole in place of one it did not
+    parts.partial &= ~(uint32_t{1} << FieldIndex(field));
 }
 
 void SetRegionFromUtf8(ContactRecord& record, std::string_view utf8, ImportTally& tally, RowParts& parts) {
@@ -127,6 +130,8 @@ void SetRegionFromUtf8(ContactRecord& record, std::string_view utf8, ImportTally
   SetRegion(record, cp437, tally);
   if (!whole || tally.long_regions != long_regions || tally.cut_fields != cuts)
     KeepOriginal(parts, kStateField, Trimmed(utf8));
+  else
+    parts.partial &= ~(uint32_t{1} << FieldIndex(kStateField));
 }
 
 bool RowParts::AddressGiven(size_t group) const {
