@@ -169,7 +169,13 @@ void AppendRecordFields(const ContactRecord& r, const RowParts& parts, CardLines
     if (k == 2 && types.find("fax") == std::string_view::npos)
       types = types.empty() ? "fax" : std::string_view(given.types = std::string(types) + ",fax");
     if (types.empty()) types = "voice";
-    AppendFieldText(lines.Begin("TEL", types, typed->label, k == 0, ";VALUE=text") += ':', r, *kPhoneFields[k], parts);
+    std::string& tel = lines.Begin("TEL", types, typed->label, k == 0, ";VALUE=text") += ':';
+    // A number the reader would take a "tel:" off is the record's, cut where the record cut it.
+    const size_t at = static_cast<size_t>(kPhoneFields[k] - kContactFields);
+    if ((parts.partial >> at & 1) != 0 && SameText(std::string_view(parts.originals[at]).substr(0, 4), "tel:"))
+      AppendCp437Escaped(tel, FieldValue(r, *kPhoneFields[k]));
+    else
+      AppendFieldText(tel, r, *kPhoneFields[k], parts);
     lines.End();
   }
   for (size_t i = 0; i < parts.phones.size(); ++i) {
