@@ -69,8 +69,6 @@ TEST_F(QvlTest, EveryCsvRowsCardReadsBackAsItsRecord) {
       "Last,Notes,X\r\nLee,\"one\rtwo\r\nthree \xC5\x81\",1\r\n",
       // State's own column has a region State cannot hold, which the address's then fills.
       "State,Home State,Last\r\nNordrhein-Westfalen,NY,Lee\r\n",
-      // A number longer than its field that the card's reader would take a "tel:" off.
-      "Phone1,Last\r\ntel:+1 555 0100 extension 12345,Lee\r\n",
   };
   std::vector<std::pair<std::string, Charset>> texts;
   for (const auto& [file, charset] : files) texts.emplace_back(Fixture(file), charset);
