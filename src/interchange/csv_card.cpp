@@ -45,10 +45,11 @@ void AppendFieldText(std::string& line, const ContactRecord& r, const ContactFie
     AppendCp437Escaped(line, FieldValue(r, field));
 }
 
-// A URI as it is, but for the line breaks a quoted value may hold, which would end the line.
+// A URI as it is, but for the line breaks a quoted value may hold, which would end the line, and
+// other control characters.
 void AppendUri(std::string& line, std::string_view uri) {
   for (const char c : TrimmedValue(uri))
-    if (c != '\r' && c != '\n') line += c;
+    if (static_cast<unsigned char>(c) >= 32) line += c;
 }
 
 bool FieldGiven(const ContactRecord& r, const ContactField& field, const RowParts& parts) {
@@ -214,7 +215,7 @@ void AppendOtherAddresses(const RowParts& parts, CardLines& lines) {
     std::string label;
     for (const char c : Trimmed(parts.formatted[g])) {
       if (c == '\n') label += ", ";
-      else if (c != '"' && c != '\r') label += c;  // a quote would end the parameter
+      else if (c != '"' && static_cast<unsigned char>(c) >= 32) label += c;  // a quote would end the parameter
     }
     const TypedValue type = AddressType(parts, g);
     lines.Begin("ADR", &type, ";LABEL=\"").append(label).append("\":;;;;;;");

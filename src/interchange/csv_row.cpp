@@ -36,6 +36,7 @@ const ContactField& kLastField = FieldOf("Last");
 const ContactField& kCompanyField = FieldOf("Company");
 const ContactField& kStateField = FieldOf("State");
 const ContactField& kNote1Field = FieldOf("Note1");
+const ContactField* const kNoteFields[] = {&kNote1Field, &FieldOf("Note2"), &FieldOf("Note3"), &FieldOf("Note4")};
 const ContactField& kBirthDateField = FieldOf("BirthDate");
 const ContactField* const kPhoneFields[] = {&FieldOf("Phone1"), &FieldOf("Phone2"), &FieldOf("Fax")};
 const ContactField* const kAddressFields[] = {&FieldOf("Address1"), &FieldOf("Address2"), &FieldOf("City"),
@@ -431,8 +432,11 @@ void SettleNote(RowParts& parts, ContactRecord& record, ImportTally& tally) {
   std::vector<std::string_view> lines;
   for (size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
     lines.push_back(std::string_view(cp437).substr(start, ends[i] - start));
+  // Note lines given columns of their own stay beside the note: the card then has the record's.
+  bool own_lines = false;
+  for (const ContactField* field : kNoteFields) own_lines = own_lines || !FieldValue(record, *field).empty();
   const bool cut = SetNoteFields(record, WrapNote(lines, kNoteWidth), tally);
-  if (!whole || cut) {
+  if ((!whole || cut) && !own_lines) {
     KeepOriginal(parts, kNote1Field, parts.note, true);
     parts.whole_note = true;
   }

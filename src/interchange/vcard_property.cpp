@@ -256,6 +256,7 @@ void SplitValue(std::string_view value, bool structured, bool old_escapes, Value
 void AppendEscapedText(std::string& out, std::string_view utf8) {
   static constexpr std::array<bool, 256> kSpecial = [] {
     std::array<bool, 256> special{};
+    for (int c = 0; c < 32; ++c) special[c] = c != '\t';
     for (const char c : {'\\', ';', ',', '\n', '\r'}) special[static_cast<uint8_t>(c)] = true;
     return special;
   }();
@@ -267,7 +268,8 @@ void AppendEscapedText(std::string& out, std::string_view utf8) {
     if (special == utf8.size()) return;
     const char c = utf8[special];
     if (c == '\n') out += "\\n";
-    else if (c != '\r') (out += '\\') += c;
+    else if (c == '\\' || c == ';' || c == ',') (out += '\\') += c;
+    else if (c != '\r') out += '?';  // a control character, as a record holds one
     utf8.remove_prefix(special + 1);
   }
 }
