@@ -62,8 +62,9 @@ void Check(Reader read, const std::string& text, bool csv) {
     if (!SameFields(once[i], twice[i])) std::abort();
 }
 
-// The card a CSV row keeps tells the story its record tells: read as a card, it gives what the
-// writer's card of the record gives (the record's fields, a two-digit year in its century).
+// The card a CSV row keeps tells the story its record tells: read as a card, it gives the
+// record's fields, or what the writer's card of the record gives (a two-digit year in its
+// century, a company of digits taken for a number).
 void CheckCsvCards(const std::string& text) {
   LineInput in = LinesOfText(text);
   std::vector<ContactRecord> records;
@@ -77,7 +78,8 @@ void CheckCsvCards(const std::string& text) {
     std::string made;
     AppendVCard(records[index], DosGetDate().year, {}, made);  // the year the reader's cards took
     ContactRecord fields, written;
-    if (!FieldsOfCard(card, fields) || !FieldsOfCard(made, written) || !SameFields(fields, written)) std::abort();
+    if (!FieldsOfCard(card, fields) || !FieldsOfCard(made, written) ||
+        (!SameFields(fields, written) && !SameFields(fields, records[index]))) std::abort();
   }
 }
 
