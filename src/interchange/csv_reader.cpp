@@ -267,18 +267,23 @@ void TakeCardOnly(CsvColumns& columns, size_t i, std::string_view value, Contact
       (columns.display_names[i] && DisplayOfAnAddress(value, parts)))
     return;
   const size_t groups = parts.groups.size();
-  const char* property = KeptProperty(role.kind);
-  if (role.kind == ColumnKind::None) {
+  // A photo's column holds the address of the picture; anything else is the column's own.
+  const bool other = role.kind == ColumnKind::None ||
+                     (role.kind == ColumnKind::Photo && !SameText(value.substr(0, 7), "http://") &&
+                      !SameText(value.substr(0, 8), "https://"));
+  const char* property = other ? nullptr : KeptProperty(role.kind);
+  if (other) {
     parts.others.emplace_back(i, value);
     parts.for_card = true;
   } else {
     parts.Take(role, value, tally, record);
     if (role.kind == ColumnKind::Groups && parts.groups.size() == groups) return;  // none but Google's own
   }
-  if (role.kind != ColumnKind::None && property == nullptr) return;
+  if (!other && property == nullptr) return;
   if (tally.on_card) {
+    // A photo's column is counted under one name or the other, row by row.
     size_t& at = columns.ignored_at[i];
-    if (at < tally.ignored.size())
+    if (at < tally.ignored.size() && role.kind != ColumnKind::Photo)
       tally.IgnoreAt(at);
     else
       at = tally.Ignore(property != nullptr ? std::string_view(property) : std::string_view(name));
