@@ -322,7 +322,7 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     summary.cards_kept = cards.contacts_kept;
   }
   const BookChangeJoin join = [&](BookChange& change, const BookPrints& prints) {
-    FinishImportCards(cards, &change, prints.new_fingerprint, prints.new_size);
+    FinishImportCards(cards, &change, &prints);
   };
   const BookChangeJoin* with_cards = keep_cards ? &join : nullptr;
   if (replacing.records.empty()) {
