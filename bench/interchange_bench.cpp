@@ -13,7 +13,8 @@
 // - the cards kept beside the records: an import of 100,000 cards as a phone writes them (each
 //   holding more than its record, so each is kept), and of 100,000 rows of an Outlook CSV
 //   whose every row keeps a card, against the same import keeping none, in time and in peak
-//   memory, and the export of the book that keeps them.
+//   memory, and the export of the book that keeps them at 1,000, 10,000 and 100,000 contacts
+//   (alone: interchange_bench --cards-export WORK_DIR).
 // Timings are medians of alternating runs of the operation and its baseline.
 #include <fcntl.h>
 #include <unistd.h>
@@ -159,12 +160,12 @@ void MakeOutlookCsv(const char* name, int records) {
   std::fclose(f);
 }
 
-// The import of a phone's cards keeping them beside the records, against the same keeping none;
-// the export of the book that keeps them, against its baseline.
+// The import of a phone's cards and of an Outlook CSV keeping them beside the records, against
+// the same keeping none.
 void CardTimings(int records, int reps) {
   MakePhoneCards("phone.vcf", records);
-  // qvl's own export, whose cards hold nothing more and are looked at only, and a phone's
-  // cards, each of which is kept.
+  // qvl's own export, whose cards hold nothing more and are looked at only, a phone's cards,
+  // each of which is kept, and an Outlook CSV, each of whose rows keeps one.
   MakeOutlookCsv("outlook.csv", records);
   for (const auto& [name, file] : {std::pair{"import own, cards kept", "book.vcf"},
                                    std::pair{"import phone, kept", "phone.vcf"},
@@ -185,16 +186,26 @@ void CardTimings(int records, int reps) {
     std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s  (baseline: the import keeping none)\n", name, records, k, n,
                 k / n, 1.5, k / n <= 1.5 ? "" : "  over");
   }
-  Export("phones.db", ContactFormat::VCard, "phones-out.vcf");
-  const int64_t bytes = SizeOf("phones-out.vcf");
-  std::vector<double> ops, bases;
-  for (int i = 0; i < reps; ++i) {
-    bases.push_back(Ms([&] { ReadAndWriteDurably({"phones.db"}, bytes); }));
-    ops.push_back(Ms([&] { Export("phones.db", ContactFormat::VCard, "phones-out.vcf"); }));
+}
+
+// The export of a book whose every contact keeps its card, against its baseline, at each size:
+// the cards lie in import order, which is not the book's.
+void CardExportTimings(int reps) {
+  for (const int records : {1000, 10000, 100000}) {
+    MakePhoneCards("phone.vcf", records);
+    FreshBook("phones.db");
+    Import("phone.vcf", ContactFormat::VCard, "phones.db", true);
+    Export("phones.db", ContactFormat::VCard, "phones-out.vcf");
+    const int64_t bytes = SizeOf("phones-out.vcf");
+    std::vector<double> ops, bases;
+    for (int i = 0; i < reps; ++i) {
+      bases.push_back(Ms([&] { ReadAndWriteDurably({"phones.db"}, bytes); }));
+      ops.push_back(Ms([&] { Export("phones.db", ContactFormat::VCard, "phones-out.vcf"); }));
+    }
+    const double o = Median(ops), b = Median(bases);
+    std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s\n", "export, cards kept", records, o, b, o / b, 2.0,
+                o / b <= 2.0 ? "" : "  over");
   }
-  const double o = Median(ops), b = Median(bases);
-  std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s\n", "export, cards kept", records, o, b, o / b, 2.0,
-              o / b <= 2.0 ? "" : "  over");
 }
 
 void Search(const char* book) {
@@ -261,6 +272,7 @@ void Timings() {
                 o / b <= c.target ? "" : "  over");
   }
   CardTimings(kRecords, kReps);
+  CardExportTimings(kReps);
 }
 
 const char* kPeakOps[] = {"(process only)", "export vCard", "search", "import vCard", "import phone, none kept",
@@ -337,6 +349,16 @@ void Peaks(const std::string& self) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "interchange_bench --cards-export WORK_DIR": that export alone, to set beside another
+  // build's.
+  if (argc == 3 && std::string(argv[1]) == "--cards-export")
+    return BenchMain(argc - 1, argv + 1, {"interchange_bench --cards-export WORK_DIR", 1, nullptr,
+                                          [](const std::string&, const std::vector<std::string>&) {
+                                            UseHeadlessPresenter();
+                                            CurrentBookTitle = kPersonalTitle;
+                                            WriteIni();
+                                            CardExportTimings(15);
+                                          }});
   return BenchMain(argc, argv,
                    {"interchange_bench WORK_DIR", 1, RunForPeak,
                     [](const std::string& self, const std::vector<std::string>&) {

@@ -47,9 +47,9 @@ interchange/calendar_write.cpp | WriteCardFile(path | an event or the state of a
 interchange/calendar_write.cpp | RemoveCardFile(path | an event of a calendar folder that is gone, only ever one the folder'"'"'s own check found
 sync/sync_state.cpp | TextCreateReplacing(f, name | the sync state, replaced through the write path
 sync/sync_state.cpp | RemoveFileQuietly(state.file) | the state under the name earlier versions gave it, once it is in place under its own
-sync/sync_book.cpp | DropCardWorkFiles(rq_.folder | the card work files a killed sync left
-sync/sync_book.cpp | WriteCardFile(path | a card the sync writes, through the write path
-sync/sync_book.cpp | RemoveCardFile(path, reason | a card the sync deletes
+sync/sync_apply.cpp | DropCardWorkFiles(rq_.folder | the card work files a killed sync left
+sync/sync_apply.cpp | WriteCardFile(path | a card the sync writes, through the write path
+sync/sync_apply.cpp | RemoveCardFile(path, reason | a card the sync deletes
 sync/removed_cards.cpp | BookChangeAlso(change, RemovedCardsFileName | the cards a sync removes, kept as a part of its book'"'"'s change
 sync/removed_cards.cpp | TextCreateReplacing(f, name, RemovedCardsWorkFileName | the cards a sync that changes no record removes, kept through the write path
 sync/removed_cards.cpp | WriteCardFile(path, kCardWorkSuffix | a removed card that undo puts back, through the write path and at a free name only

@@ -36,7 +36,7 @@ int64_t Days(const CommandRequest& request) { return request.days.empty() ? 30 :
 // The books the dates are read from: the one --book names, made ready by the command line,
 // or all three.
 std::vector<DatedBook> DatedBooks(const CommandRequest& request) {
-  if (!request.all_books) return {{request.book, BookNamed(request.book_name)->business_order}};
+  if (!request.all_books) return {{request.book, BookNamed(BookNameOf(request))->business_order}};
   std::vector<DatedBook> books;
   for (const Book& b : kBooks) books.push_back({IniReadString(b.key, kIniFileName), b.business_order});
   return books;
@@ -112,8 +112,7 @@ int WriteCalendarFolder(const CommandRequest& command, const std::vector<Calenda
 
 int CheckBirthdaysOptions(CommandRequest& request) {
   const bool listing = request.ics.empty() && request.calendar.empty();
-  // --book personal is the default, so only another book tells that --book was given.
-  if (request.all_books && request.book_name != "personal") return UsageError("--book or --all-books, not both");
+  if (request.all_books && !request.book_name.empty()) return UsageError("--book or --all-books, not both");
   if (!request.ics.empty() && !request.calendar.empty()) return UsageError("--ics or --calendar, not both");
   if (!listing && (!request.days.empty() || !request.from.empty()))
     return UsageError("--days and --from choose the days listed; a calendar holds every date");

@@ -34,7 +34,7 @@ bool AsksForHelp(char** words, int count) {
 // The book that --book names (personal, business or misc) made the current book, the
 // settings written first where there are none; book is its file. Returns 0, or the exit code
 // of the problem it reported.
-int SettleNamedBook(const std::string& book_name, std::string& book) {
+int SettleNamedBook(std::string_view book_name, std::string& book) {
   WriteSettingsIfMissing();
   if (!FileExists(kIniFileName)) return FileProblem(kNoIniMessage);
   if (const std::string bad = BadBookSetting(); !bad.empty()) return FileProblem(PrintableText(bad));
@@ -61,7 +61,7 @@ int PrepareFolder(unsigned needs, CommandRequest& request) {
     std::fprintf(stderr, "qvl: %s\n", kBusyMessage);
     return kTemporaryFailure;
   }
-  return SettleNamedBook(request.book_name, request.book);
+  return SettleNamedBook(BookNameOf(request), request.book);
 }
 
 // The command's words read by its row, its operands checked and the folder made ready, then

@@ -19,7 +19,7 @@ inline constexpr int kRunScreenProgram = -1;
 
 // What a command line asks of a subcommand, as its options and operands filled it.
 struct CommandRequest {
-  std::string book_name = "personal";  // --book
+  std::string book_name;               // --book; none given: the personal book
   std::string book;                    // its file, once the folder is prepared
   std::string format;                  // --format: vcard (or vcf), csv, or empty (from the file's name)
   bool add = false;                    // import --add: every contact under a new number
@@ -63,6 +63,11 @@ enum CommandNeeds : unsigned {
 
 // The exit code of a folder that is busy, not broken: a timer retries.
 inline constexpr int kTemporaryFailure = 75;
+
+// The name of the book the request works on: --book's, or the personal book's.
+inline std::string_view BookNameOf(const CommandRequest& request) {
+  return request.book_name.empty() ? std::string_view("personal") : std::string_view(request.book_name);
+}
 
 // A command's function gets the request its row filled; it returns the exit code.
 using SubcommandFunction = int (*)(const CommandRequest& request);

@@ -15,6 +15,9 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'V', 'L', 'C', 'A', 'R', 'D', '1'};
 constexpr size_t kEntrySize = 32;
 constexpr size_t kTrailerSize = 64;
+constexpr char kPlanMagic[8] = {'Q', 'V', 'L', 'P', 'L', 'A', 'N', '1'};
+constexpr size_t kPlanSize = 20;
+constexpr size_t kPlanFooterSize = 16;
 // Cards read one after another in the file's order are read this much at a time.
 constexpr size_t kWindow = 64 * 1024;
 
@@ -45,6 +48,20 @@ void PutEntry(std::string& out, const CardEntry& e) {
   Put64(out, e.fields_hash);
 }
 
+void PutPlan(std::string& out, const BookFieldsPlan& plan) {
+  for (const uint32_t v : {plan.uid_begin, plan.uid_end, plan.book_at, plan.tail_at, plan.flags}) {
+    char bytes[4];
+    std::memcpy(bytes, &v, 4);
+    out.append(bytes, 4);
+  }
+}
+
+BookFieldsPlan GetPlan(const char* p) {
+  uint32_t v[5];
+  std::memcpy(v, p, sizeof v);
+  return {v[0], v[1], v[2], v[3], v[4]};
+}
+
 bool ByNumber(const CardEntry& a, const CardEntry& b) { return a.record_no < b.record_no; }
 
 // Exactly size bytes at offset.
@@ -66,7 +83,7 @@ bool ReadEntries(DosFile& f, uint64_t at, uint64_t count, uint64_t texts_end, bo
   for (size_t i = 0; i < out.size(); ++i) {
     const char* p = bytes.data() + i * kEntrySize;
     CardEntry& e = out[i];
-    e = {Get64(p), Get64(p + 8), Get64(p + 16), Get64(p + 24)};
+    e = {Get64(p), Get64(p + 8), Get64(p + 16), Get64(p + 24), {}};
     const bool none = previous && e.length == kNoCard;
     if (!none && (e.offset > texts_end || e.length > texts_end - e.offset)) {
       reason = "a card lies outside the file";
@@ -99,6 +116,23 @@ std::vector<CardEntry> PreviousSlot(const std::vector<CardEntry>& current, const
   for (; p < previous.size(); ++p)
     if (previous[p].length != kNoCard) out.push_back(previous[p]);
   return out;
+}
+
+// The plans of the entries of both slots, where the file gives them just before its entries.
+bool ReadPlans(DosFile& f, const Trailer& t, std::vector<CardEntry>& current, std::vector<CardEntry>& previous) {
+  const uint64_t count = t.new_count + t.old_count;
+  if (t.entries_at < kPlanFooterSize || (t.entries_at - kPlanFooterSize) / kPlanSize < count) return false;
+  std::string bytes;
+  ReadAt(f, t.entries_at - kPlanFooterSize, kPlanFooterSize, bytes);
+  if (std::memcmp(bytes.data(), kPlanMagic, 8) != 0 || Get64(bytes.data() + 8) != count) return false;
+  ReadAt(f, t.entries_at - kPlanFooterSize - count * kPlanSize, static_cast<size_t>(count * kPlanSize), bytes);
+  const char* p = bytes.data();
+  for (std::vector<CardEntry>* entries : {&current, &previous})
+    for (CardEntry& e : *entries) {
+      e.plan = GetPlan(p);
+      p += kPlanSize;
+    }
+  return true;
 }
 
 bool ReadTrailer(DosFile& f, Trailer& t, std::string& reason) {
@@ -139,7 +173,7 @@ int64_t SizeOfBook(const std::string& book) {
 // fingerprint; else the book is hashed only where the choice of slot hangs on it, and asked
 // whether it fits them only where that matters (CardsFitBook).
 bool OpenCards(const std::string& name, const std::string& book, const uint64_t* fingerprint, uint64_t size,
-               BookCards& cards, std::string& reason) {
+               BookCards& cards, std::string& reason, Trailer* trailer = nullptr) {
   CloseBookCards(cards);
   cards = BookCards();
   if (!FileNameTaken(name)) return true;
@@ -158,6 +192,8 @@ bool OpenCards(const std::string& name, const std::string& book, const uint64_t*
     return false;
   }
   cards.texts_end = t.entries_at;
+  if (trailer != nullptr) *trailer = t;
+  cards.planned = ReadPlans(cards.file, t, cards.entries, previous);
   const bool may_be_new = size == t.new_size, may_be_old = size == t.old_size;
   const bool slots_differ = t.old_whole || t.old_count > 0;
   uint64_t known = 0;
@@ -217,6 +253,9 @@ bool CardsFitBook(BookCards& cards) {
 }
 
 void CloseBookCards(BookCards& cards) {
+  FileUnmap(cards.mapped, static_cast<size_t>(cards.mapped_size));
+  cards.mapped = nullptr;
+  cards.mapped_size = 0;
   if (cards.file.fd >= 0) FileClose(cards.file);
   cards.window.clear();
 }
@@ -229,11 +268,12 @@ const CardEntry* FindCardEntry(const BookCards& cards, uint64_t record_no) {
       return at < 0 ? nullptr : &cards.entries[static_cast<size_t>(at)];
     }
   }
-  const auto at = std::lower_bound(cards.entries.begin(), cards.entries.end(), CardEntry{record_no}, ByNumber);
+  const auto at = std::lower_bound(cards.entries.begin(), cards.entries.end(), CardEntry{record_no, 0, 0, 0, {}}, ByNumber);
   return at != cards.entries.end() && at->record_no == record_no ? &*at : nullptr;
 }
 
 std::string_view CardText(BookCards& cards, const CardEntry& entry) {
+  if (cards.mapped != nullptr) return std::string_view(cards.mapped + entry.offset, static_cast<size_t>(entry.length));
   const uint64_t window_end = cards.window_at + cards.window.size();
   if (entry.offset >= cards.window_at && entry.offset + entry.length <= window_end)
     return View(cards.window, entry.offset - cards.window_at, entry.length);
@@ -250,13 +290,69 @@ std::string_view CardText(BookCards& cards, const CardEntry& entry) {
 
 void ReadCardTextsAhead(BookCards& cards, size_t most) {
   if (cards.file.fd < 0 || cards.texts_end > most || cards.entries.empty()) return;
+  // Mapped, the texts cost neither a copy nor memory filled page by page.
+  cards.mapped = FileMapForReading(cards.file, static_cast<size_t>(cards.texts_end));
+  if (cards.mapped != nullptr) {
+    cards.mapped_size = cards.texts_end;
+    return;
+  }
   ReadAt(cards.file, 0, static_cast<size_t>(cards.texts_end), cards.window);
   cards.window_at = 0;
+}
+
+void PrefetchCardText(const BookCards& cards, const CardEntry& entry) {
+  if (cards.mapped == nullptr) return;
+  const char* text = cards.mapped + entry.offset;
+  for (uint64_t at = 0; at < entry.length; at += 64) __builtin_prefetch(text + at);
 }
 
 namespace {
 
 std::string CardsWorkFileName(const std::string& file_name) { return file_name + "$"; }
+
+// Copies the texts of the entries of lists from the file of from to out in the order they
+// lie there, each text once where the lists share it, and points the entries at the copies.
+void CopyTexts(BookCards& from, std::initializer_list<std::vector<CardEntry>*> lists, DosFile& out) {
+  std::vector<CardEntry*> all;
+  for (std::vector<CardEntry>* list : lists)
+    for (CardEntry& e : *list) all.push_back(&e);
+  std::sort(all.begin(), all.end(), [](const CardEntry* a, const CardEntry* b) {
+    return a->offset != b->offset ? a->offset < b->offset : a->length < b->length;
+  });
+  std::string text;
+  BookFieldsPlan plan;  // made as the cards go by, where the file gave none
+  uint64_t last_offset = 0, last_length = kNoCard, copied_at = 0;
+  for (CardEntry* e : all) {
+    if (e->offset != last_offset || e->length != last_length) {
+      last_offset = e->offset;
+      last_length = e->length;
+      ReadCardText(from, *e, text);
+      if (!from.planned) plan = PlanOfBookFields(text);
+      copied_at = static_cast<uint64_t>(out.size_bytes);
+      TextWrite(out, text);
+    }
+    e->offset = copied_at;
+    if (!from.planned) e->plan = plan;
+  }
+}
+
+// The previous slot of a file whose new slot is slot, for a book whose cards are book: the
+// entries that differ, and kNoCard for a card slot has and book had not.
+std::vector<CardEntry> SlotDifference(const std::vector<CardEntry>& slot, const std::vector<CardEntry>& book) {
+  std::vector<CardEntry> out;
+  size_t b = 0;
+  for (const CardEntry& e : slot) {
+    for (; b < book.size() && book[b].record_no < e.record_no; ++b) out.push_back(book[b]);
+    if (b < book.size() && book[b].record_no == e.record_no) {
+      const CardEntry& was = book[b++];
+      if (was.offset != e.offset || was.length != e.length || was.fields_hash != e.fields_hash) out.push_back(was);
+    } else {
+      out.push_back({e.record_no, 0, kNoCard, 0, {}});
+    }
+  }
+  out.insert(out.end(), book.begin() + static_cast<std::ptrdiff_t>(b), book.end());
+  return out;
+}
 
 }  // namespace
 
@@ -271,25 +367,28 @@ void BeginCardsChange(const std::string& book, CardsChange& change) {
 }
 
 size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no) {
-  change.changes.push_back({record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash});
+  change.changes.push_back(
+      {record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash, PlanOfBookFields(text)});
   TextWrite(change.out, text);
   return change.changes.size() - 1;
 }
 
-void DropCard(CardsChange& change, uint64_t record_no) { change.changes.push_back({record_no, 0, kNoCard, 0}); }
+void DropCard(CardsChange& change, uint64_t record_no) { change.changes.push_back({record_no, 0, kNoCard, 0, {}}); }
 
 void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t old_size, uint64_t new_fingerprint,
                        int64_t new_size, BookChange* book_change) {
   BookCards old;
+  Trailer t;
   std::string reason;
   // A damaged cards file is not replaced by one that silently lacks its cards.
-  if (!OpenCards(change.target, change.book, &old_fingerprint, static_cast<uint64_t>(old_size), old, reason))
+  if (!OpenCards(change.target, change.book, &old_fingerprint, static_cast<uint64_t>(old_size), old, reason, &t))
     RunTimeError(kDosReadError, "read " + reason);
   const bool had_file = old.file.fd >= 0;
 
   // What the change does to each number: the last word for a number counts.
   std::vector<CardEntry>& latest = change.changes;
-  std::stable_sort(latest.begin(), latest.end(), ByNumber);
+  // An import into an empty book gives its cards in order already.
+  if (!std::is_sorted(latest.begin(), latest.end(), ByNumber)) std::stable_sort(latest.begin(), latest.end(), ByNumber);
   size_t last = 0;
   for (size_t i = 0; i < latest.size(); ++i)
     if (i + 1 == latest.size() || latest[i + 1].record_no != latest[i].record_no) latest[last++] = latest[i];
@@ -299,40 +398,60 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
     return;
   }
 
-  // Every card of the old book carries over, copied in the order it lies in the old file.
-  std::vector<size_t> by_offset(old.entries.size());
-  for (size_t i = 0; i < by_offset.size(); ++i) by_offset[i] = i;
-  std::sort(by_offset.begin(), by_offset.end(),
-            [&](size_t a, size_t b) { return old.entries[a].offset < old.entries[b].offset; });
-  std::string text;
-  for (const size_t i : by_offset) {
-    ReadCardText(old, old.entries[i], text);
-    old.entries[i].offset = static_cast<uint64_t>(change.out.size_bytes);
-    TextWrite(change.out, text);
-  }
-  by_offset = {};
+  // A change that leaves the book as it is (a sync that brings an e-mail and no field) replaces
+  // the cards of its own generation only: the other, the cards of the book an undo puts back,
+  // stays as it was.
+  const bool same_book = new_fingerprint == old_fingerprint && new_size == old_size;
+  const bool other_book = t.old_fingerprint != old_fingerprint || t.old_size != static_cast<uint64_t>(old_size);
+  BookCards other;
+  const bool keep_other = had_file && same_book && t.new_fingerprint == old_fingerprint &&
+                          t.new_size == static_cast<uint64_t>(old_size) && other_book;
+  if (keep_other && !OpenCards(change.target, change.book, &t.old_fingerprint, t.old_size, other, reason))
+    RunTimeError(kDosReadError, "read " + reason);
+
+  // Every card of the old book carries over (and of the other book where it stays), copied in
+  // the order it lies in the old file.
+  if (had_file) CopyTexts(old, {&old.entries, &other.entries}, change.out);
   CloseBookCards(old);
+  CloseBookCards(other);
   // The new slot: the old cards the change leaves alone and the ones it writes. The previous
-  // slot: the old card of each number the change touched (or none), or, where that is longer,
-  // the old cards whole.
-  std::vector<CardEntry> slot, previous;
+  // slot: the cards of the book before that differ from them, or, where that is longer, its
+  // cards whole.
+  std::vector<CardEntry> slot;
   slot.reserve(old.entries.size() + latest.size());
   size_t o = 0;
   for (const CardEntry& c : latest) {
     for (; o < old.entries.size() && old.entries[o].record_no < c.record_no; ++o) slot.push_back(old.entries[o]);
-    const bool had = o < old.entries.size() && old.entries[o].record_no == c.record_no;
-    if (had) previous.push_back(old.entries[o++]);
-    else if (c.length != kNoCard) previous.push_back({c.record_no, 0, kNoCard, 0});
+    if (o < old.entries.size() && old.entries[o].record_no == c.record_no) ++o;
     if (c.length != kNoCard) slot.push_back(c);
   }
   slot.insert(slot.end(), old.entries.begin() + static_cast<std::ptrdiff_t>(o), old.entries.end());
   latest = {};
-  const bool whole = old.entries.size() < previous.size();
-  if (whole) previous.swap(old.entries);
+  std::vector<CardEntry>& before = keep_other ? other.entries : old.entries;
+  std::vector<CardEntry> previous = SlotDifference(slot, before);
+  const bool whole = before.size() < previous.size();
+  if (whole) previous.swap(before);
   old.entries = {};
+  other.entries = {};
+  if (keep_other) {
+    old_fingerprint = t.old_fingerprint;
+    old_size = static_cast<int64_t>(t.old_size);
+  }
 
-  const uint64_t entries_at = static_cast<uint64_t>(change.out.size_bytes);
   std::string tail;
+  for (const std::vector<CardEntry>* entries : {&slot, &previous})
+    for (const CardEntry& e : *entries) {
+      PutPlan(tail, e.plan);
+      if (tail.size() >= kWindow) {
+        TextWrite(change.out, tail);
+        tail.clear();
+      }
+    }
+  tail.append(kPlanMagic, 8);
+  Put64(tail, slot.size() + previous.size());
+  TextWrite(change.out, tail);
+  tail.clear();
+  const uint64_t entries_at = static_cast<uint64_t>(change.out.size_bytes);
   for (const std::vector<CardEntry>* entries : {&slot, &previous})
     for (const CardEntry& e : *entries) {
       PutEntry(tail, e);

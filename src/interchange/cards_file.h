@@ -17,11 +17,15 @@
 // qvl) takes the new slot by record number, where a card is used only while it still names
 // the record's contact: the record's fields always win over the card's.
 //
-// Layout, integers little-endian: the card texts one after another; the new slot's entries,
-// then the previous slot's, each entry 32 bytes (packed record number, offset of its text,
-// its length, the hash of the record's fields its text was last in step with); then a 64-byte
-// trailer: "QVLCARD1", the new slot's fingerprint and book size, the previous slot's, where
-// the entries begin, and how many each slot has. The previous slot is a difference from the
+// Layout, integers little-endian: the card texts one after another; the plan of each entry's
+// card (BookFieldsPlan, 20 bytes: four offsets and the flags), the new slot's then the previous
+// slot's, and "QVLPLAN1" with how many; the new slot's entries, then the previous slot's, each
+// entry 32 bytes (packed record number, offset of its text, its length, the hash of the
+// record's fields its text was last in step with); then a 64-byte trailer: "QVLCARD1", the new
+// slot's fingerprint and book size, the previous slot's, where the entries begin, and how many
+// each slot has. The plans lie among the texts, where no entry points, so that a reader which
+// knows none reads the file as before; a file without them (from such a reader) is read too,
+// and gets them at its next change. The previous slot is a difference from the
 // new one, where an entry of length kNoCard says that record had no card then; or, with the
 // top bit of its count set, its cards whole (where that is shorter: after an import into a
 // book with few cards). The slots share the texts they have in common.
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "db/book_change.h"
+#include "interchange/vcard_rewrite.h"
 #include "platform/dos_file.h"
 
 struct CardEntry {
@@ -38,6 +43,7 @@ struct CardEntry {
   uint64_t offset = 0;      // of the card's text in the file
   uint64_t length = 0;      // kNoCard: none (a previous slot's entry only)
   uint64_t fields_hash = 0;  // SyncedFieldsHash of the record the text was last in step with
+  BookFieldsPlan plan;       // of its text
 };
 inline constexpr uint64_t kNoCard = ~uint64_t{0};
 
@@ -58,7 +64,12 @@ struct BookCards {
   // read for many.
   std::vector<char, UnclearedAllocator<char>> window;  // filled by each read, never cleared first
   uint64_t window_at = 0;
+  // The texts mapped whole where they are read ahead (ReadCardTextsAhead): the window is not
+  // used then.
+  const char* mapped = nullptr;
+  uint64_t mapped_size = 0;
   uint64_t texts_end = 0;  // where the texts end and the entries begin
+  bool planned = false;    // the file gave the entries' plans
 };
 
 // Opens the cards kept beside book. A missing file holds no cards. False with the reason when
@@ -76,10 +87,14 @@ inline void ReadCardText(BookCards& cards, const CardEntry& entry, std::string& 
   text.assign(CardText(cards, entry));
 }
 // For a pass that reads every card in another order than the file's (an export, in book
-// order): the cards' texts are read in one go where they take at most most bytes, so that no
-// card costs a read of its own. Beyond that each is read where it lies, memory staying flat.
+// order): the cards' texts are mapped (or, where that is refused, read) in one go where they
+// take at most most bytes, so that no card costs a read of its own. Beyond that each is read
+// where it lies, memory staying flat.
 void ReadCardTextsAhead(BookCards& cards, size_t most);
 inline constexpr size_t kCardTextsAheadMost = 64 * 1024 * 1024;
+// Asks for the text of a card read ahead to be brought near while other work goes on: the
+// cards a pass in book order gives out lie all over the file.
+void PrefetchCardText(const BookCards& cards, const CardEntry& entry);
 
 // A change of a book's cards, made beside the change of the book. The cards written anew are
 // written to the work file as they come, so an import of many holds none of them in memory.

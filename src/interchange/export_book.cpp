@@ -31,7 +31,10 @@ int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
   const bool card_columns = !cards.entries.empty();
   if (format == ContactFormat::Csv) AppendCsvHeader(text, card_columns);
   CsvCardValues card_values;
-  ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
+  // Each card read ahead is asked for one record ahead, while the one before it is given out.
+  ContactRecord behind;
+  bool one_behind = false;
+  const auto give_out = [&](const ContactRecord& record, int64_t index, int64_t total) {
     if (format == ContactFormat::Csv) {
       const CardEntry* entry = card_columns && ShortLength(record.RecordNo) > 0
                                    ? FindCardEntry(cards, PackedRecordNumber(record.RecordNo))
@@ -48,6 +51,16 @@ int64_t ExportBook(const std::string& book, ContactFormat format, DosFile& out,
     }
     ++count;
     if (progress != nullptr && (index % kReportEvery == 0 || count == total)) progress(count, total);
+  };
+  ScanBook(book, [&](const ContactRecord& record, int64_t index, int64_t total) {
+    if (format == ContactFormat::Csv || cards.mapped == nullptr) return give_out(record, index, total);
+    if (const CardEntry* entry = ShortLength(record.RecordNo) == 0 ? nullptr
+                                 : FindCardEntry(cards, PackedRecordNumber(record.RecordNo)))
+      PrefetchCardText(cards, *entry);
+    if (one_behind) give_out(behind, index - 1, total);
+    behind = record;
+    one_behind = true;
+    if (index + 1 == total) give_out(behind, index, total);
   });
   TextWrite(out, text);
   CloseBookCards(cards);

@@ -5,6 +5,7 @@
 #include "db/record_numbers.h"
 #include "interchange/line_input.h"
 #include "interchange/sync_fields.h"
+#include "interchange/vcard_property.h"
 #include "interchange/vcard_reader.h"
 #include "interchange/vcard_rewrite.h"
 #include "interchange/vcard_writer.h"
@@ -18,6 +19,31 @@ bool SameContact(const ContactRecord& a, const ContactRecord& b) {
   const bool named = ShortLength(a.First) + ShortLength(a.Last) > 0;
   if (named && ShortText(a.First) == ShortText(b.First) && ShortText(a.Last) == ShortText(b.Last)) return true;
   return ShortLength(a.Company) > 0 && ShortText(a.Company) == ShortText(b.Company);
+}
+
+// A card given out names its contact, as servers and the formats ask: a kept card without a
+// formatted name of its own (from a 2.1 card, or one written without) gets the writer's, just
+// before its END.
+void GiveFormattedName(const ContactRecord& record, int this_year, size_t begin, std::string& out) {
+  std::vector<CardLine> lines;
+  SplitCard(std::string_view(out).substr(begin), lines);
+  Property p;
+  for (const CardLine& line : lines)
+    if (line.depth == 1 && ParseProperty(line.text, p) && p.name == "FN") return;
+  std::string made;
+  AppendVCard(record, this_year, {}, made);
+  const size_t fn = made.find("\r\nFN");
+  if (fn == std::string::npos) return;
+  size_t fn_end = fn + 2;  // past its folds
+  do {
+    const size_t eol = made.find("\r\n", fn_end);
+    fn_end = eol == std::string::npos ? made.size() : eol + 2;
+  } while (fn_end < made.size() && made[fn_end] == ' ');
+  size_t end = out.size();
+  while (end > begin && (out[end - 1] == '\n' || out[end - 1] == '\r')) --end;
+  const size_t last = end > begin ? out.rfind('\n', end - 1) : std::string::npos;
+  const size_t at = last == std::string::npos || last < begin ? end : last + 1;
+  out.insert(at, made, fn + 2, fn_end - fn - 2);
 }
 
 }  // namespace
@@ -68,7 +94,11 @@ void AppendCardOfRecord(BookCards& cards, const ContactRecord& record, int this_
     }
     changed = DifferingFields(fields, record);
   }
-  RewriteVCardOfBook(text, record, changed, this_year, folder_id, out);
+  const size_t begin = out.size();
+  RewriteVCardOfBook(text, record, changed, this_year, folder_id, out, entry->plan);
+  // A card in step whose plan says it names its contact still does: it need not be read for it.
+  if (changed == 0 && PlanNamesContact(entry->plan)) return;
+  GiveFormattedName(record, this_year, begin, out);
 }
 
 bool EditKeptCard(BookCards& cards, const ContactRecord& before, const ContactRecord& after, int this_year,

@@ -1,5 +1,6 @@
 #include "interchange/sync_fields.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -49,8 +50,17 @@ uint64_t SyncedFieldsHash(const ContactRecord& record) {
       hash = mix(hash, word);
     }
     if (i < value.size()) {
+      // The last few bytes as a word of their own, the rest of it zero: read as a whole word
+      // of the record and cut, where the record goes on that far, instead of copied a byte
+      // count that differs from field to field.
+      const size_t at = field->offset + 1 + i, rest = value.size() - i;
       uint64_t word = 0;
-      std::memcpy(&word, value.data() + i, value.size() - i);
+      if (std::endian::native == std::endian::little && at + 8 <= sizeof(ContactRecord)) {
+        std::memcpy(&word, reinterpret_cast<const uint8_t*>(&record) + at, 8);
+        word &= (uint64_t{1} << (8 * rest)) - 1;
+      } else {
+        std::memcpy(&word, value.data() + i, rest);
+      }
       hash = mix(hash, word);
     }
   }

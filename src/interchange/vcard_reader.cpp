@@ -344,7 +344,7 @@ bool Reader::Take(const Property& p) {
       if (omit_year >= 0) omit_year = c >= '0' && c <= '9' ? omit_year * 10 + (c - '0') : -1;
     if (omit_year < 0) omit_year = 0;
     if (SameText(p.Param("VALUE"), "text")) return SetConverted(p, kBirthDateField, text);
-    return SetConverted(p, kBirthDateField, BirthDateFromVCard(text, omit_year));
+    return SetConverted(p, kBirthDateField, BirthDateFromVCard(text, omit_year, p.Param(kTypedDateParameter)));
   }
   if (kind == Kind::Anniversary) {
     if (ShortLength(card_.record->OtherDate) > 0) return true;

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "db/book_state.h"
+#include "db/contact_record.h"
 #include "interchange/record_uid.h"
 #include "interchange/text_codec.h"
 #include "interchange/vcard_dates.h"
@@ -113,7 +115,23 @@ void Structured(std::string& out, const char* name, std::initializer_list<std::s
   Joined(out, name, parts, ";");
 }
 
+void Phone(std::string& out, const char* types, bool preferred, std::string_view cp437) {
+  const size_t start = out.size();
+  out += "TEL;VALUE=text;TYPE=";
+  out += types;
+  if (preferred) out += ";PREF=1";
+  out += ':';
+  AppendEscaped(out, cp437);
+  EndLine(out, start);
+}
+
 }  // namespace
+
+PhoneTypes PhoneTypesOfCurrentBook() {
+  if (BusinessBookCurrent()) return {"work,voice", "work,fax"};
+  if (CurrentBookTitle == kMiscTitle) return {"voice", "fax"};
+  return {"home,voice", "home,fax"};
+}
 
 void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_id, std::string& out) {
   out += kVCardStart;
@@ -131,10 +149,10 @@ void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_
                             Text(r.Zip), Text(r.Country)});
   // The first phone is the preferred one, which other address books show first; the second
   // keeps its place behind an empty first one.
-  if (ShortLength(r.Phone1) + ShortLength(r.Phone2) > 0)
-    Property(out, "TEL;VALUE=text;TYPE=voice;PREF=1", Text(r.Phone1));
-  if (ShortLength(r.Phone2) > 0) Property(out, "TEL;VALUE=text;TYPE=voice", Text(r.Phone2));
-  if (ShortLength(r.Fax) > 0) Property(out, "TEL;VALUE=text;TYPE=fax", Text(r.Fax));
+  const PhoneTypes types = PhoneTypesOfCurrentBook();
+  if (ShortLength(r.Phone1) + ShortLength(r.Phone2) > 0) Phone(out, types.voice, true, Text(r.Phone1));
+  if (ShortLength(r.Phone2) > 0) Phone(out, types.voice, false, Text(r.Phone2));
+  if (ShortLength(r.Fax) > 0) Phone(out, types.fax, false, Text(r.Fax));
   // The note lines as one note, line by line; empty lines at its end say nothing.
   const std::string_view notes[] = {Text(r.Note1), Text(r.Note2), Text(r.Note3), Text(r.Note4)};
   size_t last = 4;
@@ -142,7 +160,12 @@ void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_
   if (last > 0) JoinedParts(out, "NOTE", std::span<const std::string_view>(notes, last), "\\n");
   if (ShortLength(r.BirthDate) > 0) {
     const VCardBirthDay bday = BirthDateToVCard(Text(r.BirthDate), this_year);
-    Property(out, bday.is_text ? "BDAY;VALUE=text" : "BDAY", bday.value);
+    const size_t start = out.size();
+    out += "BDAY";
+    AppendBirthDayParameters(out, bday);
+    out += ':';
+    AppendEscaped(out, bday.value);
+    EndLine(out, start);
   }
   if (ShortLength(r.RecordNo) > 0) Property(out, kRecordNoProperty, Text(r.RecordNo));
   if (ShortLength(r.ContactDate) > 0) Property(out, kContactDateProperty, Text(r.ContactDate));

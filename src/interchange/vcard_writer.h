@@ -14,6 +14,15 @@ void AppendVCard(const ContactRecord& record, int this_year, std::string_view fo
 // never inside a UTF-8 character, each continuation starting with a blank.
 void AppendFoldedLine(std::string& out, std::string_view line, std::string_view eol);
 
+// The TYPE of a phone whose kind the record does not say, as the current book tells whose
+// number it is: home in the personal book, work in the business book, and voice alone in the
+// misc book, which says neither. Readers that keep phones by kind then keep them.
+struct PhoneTypes {
+  const char* voice;  // Phone1 and Phone2
+  const char* fax;
+};
+PhoneTypes PhoneTypesOfCurrentBook();
+
 // How every card the writer writes begins.
 inline constexpr std::string_view kVCardStart = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
 

@@ -183,6 +183,12 @@ size_t FileReadBlock(DosFile& f, void* out, size_t max);
 // past the buffer and leaving the file's position as it was: for reads that hop about a file.
 // A file that ends first stops with error 100.
 void FileReadAt(DosFile& f, int64_t offset, void* out, size_t size);
+// The first size bytes of a file open for reading, mapped into memory instead of read: no
+// copy is made and no memory of the program's own is filled, the pages stay the kernel's.
+// nullptr where the system refuses (the caller reads instead); never a failure of its own.
+// Only for a file the program replaces by renaming, never one cut short while mapped.
+const char* FileMapForReading(DosFile& f, size_t size);
+void FileUnmap(const char* data, size_t size);
 
 // Fault injection for tests: the nth file operation from now (1 = the next one) fails with
 // err, and with persistent every one after it too. Operations are the system calls the

@@ -1,6 +1,7 @@
 // The DOS file layer's streams for the subcommands: files a user names, and the process's
 // standard input and output.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,19 @@ void FileAttachStandardOutput(DosFile& f, const std::string& name) {
 void FileReadAt(DosFile& f, int64_t offset, void* out, size_t size) {
   CheckReading(f);
   if (size > 0 && !ReadAllAt(f.fd, out, size, static_cast<off_t>(offset))) FileStop(FileOp::Read, f.name, errno);
+}
+
+const char* FileMapForReading(DosFile& f, size_t size) {
+  CheckReading(f);
+  if (size == 0 || size > static_cast<uint64_t>(f.size_bytes)) return nullptr;
+  // Populated at once: the caller reads all of it, and one call maps the pages that many
+  // faults would.
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.fd, 0);
+  return data == MAP_FAILED ? nullptr : static_cast<const char*>(data);
+}
+
+void FileUnmap(const char* data, size_t size) {
+  if (data != nullptr) ::munmap(const_cast<char*>(data), size);
 }
 
 size_t FileReadBlock(DosFile& f, void* out, size_t max) {

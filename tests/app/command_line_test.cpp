@@ -62,7 +62,7 @@ TEST(CommandLineTest, OptionsAndOperandsByTheCommandsRow) {
   EXPECT_TRUE(import.add);
   EXPECT_EQ(import.format, "csv");
   EXPECT_EQ(import.operands, std::vector<std::string>{"-"});
-  EXPECT_EQ(import.book_name, "personal");
+  EXPECT_EQ(BookNameOf(import), "personal");
 
   CommandRequest sync;
   ASSERT_TRUE(ParseCommandWords(Command("sync"), {"d", "--conflict=folder", "--dry-run", "--book", "misc"}, sync, problem));
@@ -76,6 +76,13 @@ TEST(CommandLineTest, OptionsAndOperandsByTheCommandsRow) {
   ASSERT_TRUE(ParseCommandWords(Command("search"), {"--", "--all"}, search, problem));
   EXPECT_FALSE(search.all);
   EXPECT_EQ(search.operands, std::vector<std::string>{"--all"});
+
+  // --book and --all-books contradict each other whichever book is named, the default one too.
+  for (const char* book : {"personal", "misc"}) {
+    CommandRequest birthdays;
+    ASSERT_TRUE(ParseCommandWords(Command("birthdays"), {"--book", book, "--all-books"}, birthdays, problem));
+    EXPECT_EQ(Command("birthdays").check(birthdays), 2) << book;
+  }
 }
 
 // A command's usage line and --help tell every option its row takes, so the three cannot drift.

@@ -34,8 +34,9 @@ the new book). Then
 for each kind of state (which version each checked file is, and which other names are there)
 one state is materialised, names that were one file made one file again, and the command run
 on it again: the start and the command must succeed, and where the command says how the
-folder must then look (the sync: a second sync plans nothing, and the book and the cards hold
-every contact with every field the uncut run left; the undo: the two books are there, one
+folder must then look (the sync: a second sync plans nothing, the book and the cards hold
+every contact with every field the uncut run left, and the cards kept beside the book are the
+ones it left; the undo: the two books are there, one
 under each name, and the card folder as it goes with the book in place), it does.
 
 Usage: crash_states.py QVL [COMMAND...]  (default: every command in COMMANDS). With
@@ -70,6 +71,9 @@ BOOKS = ("qvl.ini",) + tuple(name for pair in PAIRS for name in pair)
 # without them.
 REMOVED = "qvl.db~cards"
 CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:%s;Ann;;;\r\nFN:Ann\r\nEND:VCARD\r\n"
+# The e-mail a phone adds to the card of the imported contact, and a second contact imported.
+IDA_EMAILS = b"EMAIL:ida@example.org\r\nEMAIL;TYPE=HOME:ida@home.example"
+JO_CARD = b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Second;Jo;;;\r\nFN:Jo Second\r\nEMAIL:jo@example.org\r\nEND:VCARD\r\n"
 
 
 def record(number, last, birth=b""):
@@ -126,6 +130,29 @@ def sync_settled(qvl, folder, old, new):
     return None
 
 
+def kept_cards(data):
+    """The cards kept beside the book as it is (the cards file's new slot), by packed record number."""
+    if not data or len(data) < 64 or data[-64:-56] != b"QVLCARD1":
+        return {}
+    at, count = int.from_bytes(data[-24:-16], "little"), int.from_bytes(data[-16:-8], "little")
+    cards = {}
+    for i in range(count):
+        entry = data[at + 32 * i:at + 32 * i + 32]
+        number, offset, length = (int.from_bytes(entry[j:j + 8], "little") for j in (0, 8, 16))
+        cards[number] = data[offset:offset + length]
+    return cards
+
+
+def sync_kept_settled(qvl, folder, old, new):
+    """As sync_settled, and the cards kept beside the book are those the uncut sync left, the
+    e-mail the phone added among them."""
+    if not any(b"ida@home.example" in card for card in kept_cards(new.get("qvl.crd")).values()):
+        return "the uncut sync did not keep the e-mail added to the card"
+    if kept_cards(read_folder(folder).get("qvl.crd")) != kept_cards(new.get("qvl.crd")):
+        return "the kept cards are not those of the sync that ran to its end"
+    return sync_settled(qvl, folder, old, new)
+
+
 def undo_settled(qvl, folder, old, new):
     """An undo run again after a cut, finishing the cut one or taking its place (or redoing it,
     when it had ended), leaves the two books, one under each name: neither is lost; and the
@@ -178,20 +205,27 @@ COMMANDS = {
     "import": Command(BOOKS + ("qvl.crd",), argv=["import", "--book", "personal", "in.vcf"],
                       together=[("qvl.db", "qvl.crd")]),
     # A sync after a first one, in which each side changed a contact, added one and deleted
-    # one: it writes, adds and removes cards, rewrites the book, moves the counter and
-    # writes its state. The card it removes is kept with the book's change.
-    "sync": Command(BOOKS + ("qvl.syn", REMOVED, "cards/*.vcf"), argv=["sync", "cards"], together=[("qvl.db", REMOVED)],
-                    setup=[["sync", "cards"], ("edit", "cards/*-00002.vcf", b"Name0002", b"Changed"),
+    # one, and the phone added an e-mail to a card kept beside its record: it writes, adds
+    # (one from the card kept beside a record imported since) and removes cards, rewrites the
+    # book with the kept cards, moves the counter and writes its state. The card it removes is
+    # kept with the book's change.
+    "sync": Command(BOOKS + ("qvl.syn", REMOVED, "qvl.crd", "cards/*.vcf"), argv=["sync", "cards"],
+                    together=[("qvl.db", REMOVED), ("qvl.db", "qvl.crd")],
+                    setup=[["import", "in.vcf"], ["sync", "cards"],
+                           ("edit", "cards/*-00002.vcf", b"Name0002", b"Changed"),
+                           ("edit", "cards/*-00203.vcf", b"EMAIL:ida@example.org", IDA_EMAILS),
                            ("write", "cards/new.vcf", CARD % b"Added"), ("remove", "cards/*-00004.vcf"),
-                           ["import", "in.vcf"], ("edit", "qvl.db", b"Name0003", b"Edited03"),
-                           ("edit", "qvl.db", record(5, "Name0005"), b"")],
-                    settled=sync_settled),
-    # A sync that changes no record: it adds a card and removes one, which it keeps with the
-    # book's last change (the import).
-    "sync-cards-only": Command(BOOKS + ("qvl.syn", REMOVED, "cards/*.vcf"), argv=["sync", "cards"],
-                               setup=[["sync", "cards"], ["import", "in.vcf"],
+                           ("write", "in2.vcf", JO_CARD), ["import", "in2.vcf"],
+                           ("edit", "qvl.db", b"Name0003", b"Edited03"), ("edit", "qvl.db", record(5, "Name0005"), b"")],
+                    settled=sync_kept_settled),
+    # A sync that changes no record: it adds a card, removes one, which it keeps with the
+    # book's last change (the import), and keeps the e-mail the phone added beside its record.
+    "sync-cards-only": Command(BOOKS + ("qvl.syn", REMOVED, "qvl.crd", "cards/*.vcf"), argv=["sync", "cards"],
+                               setup=[["import", "in.vcf"], ["sync", "cards"],
+                                      ("edit", "cards/*-00203.vcf", b"EMAIL:ida@example.org", IDA_EMAILS),
+                                      ("write", "cards/new.vcf", CARD % b"Added"),
                                       ("edit", "qvl.db", record(5, "Name0005"), b"")],
-                               settled=sync_settled),
+                               settled=sync_kept_settled),
     # The birthdays' calendar file and folder after a first run, in which one date moved, one
     # went and one came.
     "birthdays-ics": Command(BOOKS + ("dates.ics",), argv=["birthdays", "--all-books", "--ics", "dates.ics"],

@@ -7,7 +7,8 @@
 # calendar's file, events and state too), a new book always beside the book before it as its
 # backup (and a new book or a removed card beside the removed cards kept for undo), and the next
 # start runs the command;
-# after the sync's, a second sync plans nothing and no field is lost (the model is told in
+# after the sync's, a second sync plans nothing, no field is lost and the cards kept beside the
+# records hold the e-mail the phone added (the model is told in
 # crash_states.py). Then the same explorer on a program whose flushes do nothing must find lost
 # files and a new book without its backup, or it proves nothing.
 source "$(dirname "$0")/lib.sh"

@@ -60,6 +60,18 @@ url = "$BASE$5"
 EOF2
   vdirsyncer -c "$WORK/vdirsyncer.conf" discover "$1" < /dev/null > /dev/null 2>&1 || fail "vdirsyncer discover"
 }
+# A book's folder, BOOK_DIR (zips.db in it), and a card folder, CARDS, paired with the address
+# book /qvl/contacts/ of a radicale started for them.
+book_with_server() {
+  BOOK_DIR="$WORK/book"
+  CARDS="$WORK/cards"
+  mkdir -p "$BOOK_DIR" "$CARDS"
+  cp "$SRC/data/zips.db" "$BOOK_DIR/"
+  start_radicale
+  dav MKCOL /qvl/
+  dav MKCOL /qvl/contacts/ addressbook
+  pair_folder contacts "$CARDS" .vcf carddav /qvl/contacts/
+}
 # put_card COLLECTION UID FIRST LAST PHONE [MORE LINES]: a card put on the server, as a phone
 # puts it.
 put_card() {

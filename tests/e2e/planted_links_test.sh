@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Links planted in the folder are never followed out of it: at every work file's name, the
-# lock's and the backup's, an import, a sync (one that keeps the cards it removes too), an
-# edit, a deletion and an undo (one that puts cards back too) leave the file outside byte for
-# byte with its mode, and the folder's files old or new. A book, qvl.ini or sync state that is a link is
+# lock's and the backup's, an import, a sync (one that keeps the cards it removes too, and the
+# cards beside the records), an edit, a deletion and an undo (one that puts cards back too)
+# leave the file outside byte for byte with its mode, and the folder's files old or new. A
+# book, qvl.ini, sync state or kept cards file that is a link is
 # changed where the link leads and stays a link; a link leading nowhere stops the change naming
 # it.
 source "$(dirname "$0")/lib.sh"
@@ -92,26 +93,28 @@ import_one && fail "import into a dangling link succeeded"
 grep -q "^qvl: Runtime error 2 at open qvl.db" "$WORK/err" || fail "dangling link: $(cat "$WORK/err")"
 [ ! -e "$OUT/none.db" ] || fail "the dangling link's target was made"
 
-# The sync, with links at the book's and the state's work files and at those of the card it
-# rewrites and the card it adds: each side has a change for the other (Lee's City from the
-# card, his Company from the book; Adams is new to the folder).
+# The sync, with links at the work files of the book, the state and the cards kept beside the
+# records, and at those of the card it rewrites and the card it adds: each side has a change for
+# the other (Lee's City and e-mail from the card, his Company from the book; Adams is new to the
+# folder).
 sync_ready() {
   fresh
   printf 'FOLDERID=0123456789abcdef\r\n' >> "$F/qvl.ini"
   (cd "$F" && printf 'Last,Company\r\nLee,Acme\r\n' | "$QVL" import --format csv - 2>/dev/null)
   mkdir "$F/cards"
-  printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;;;;\r\nFN:Lee\r\nADR:;;;Springfield;;;\r\nEND:VCARD\r\n' > "$F/cards/lee.vcf"
+  printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;;;;\r\nFN:Lee\r\nADR:;;;Springfield;;;\r\nEMAIL:lee@card.example\r\nEND:VCARD\r\n' > "$F/cards/lee.vcf"
 }
 sync_cards() { (cd "$F" && "$QVL" sync cards >"$WORK/out" 2>"$WORK/err"); }
 new_card=cards/quorvel-0123456789abcdef-00001.vcf
 sync_ready
-for name in 'qvl.$$$' 'qvl.syn$' cards/lee.vcf.qvl-new "$new_card.qvl-new"; do ln -sfn "$OUT/victim" "$F/$name"; done
+for name in 'qvl.$$$' 'qvl.syn$' 'qvl.crd$' cards/lee.vcf.qvl-new "$new_card.qvl-new"; do ln -sfn "$OUT/victim" "$F/$name"; done
 sync_cards || fail "sync beside planted links: $(cat "$WORK/err")"
 victim_ok "sync"
-for f in qvl.db qvl.syn cards/lee.vcf "$new_card"; do
+for f in qvl.db qvl.syn qvl.crd cards/lee.vcf "$new_card"; do
   [ -f "$F/$f" ] && [ ! -L "$F/$f" ] || fail "$f is not a plain file after the sync"
 done
-grep -qa Springfield "$F/qvl.db" && grep -q '^ORG:Acme' "$F/cards/lee.vcf" || fail "the sync did not carry the changes"
+grep -qa Springfield "$F/qvl.db" && grep -q '^ORG:Acme' "$F/cards/lee.vcf" && grep -qa lee@card "$F/qvl.crd" ||
+  fail "the sync did not carry the changes"
 ! ls -A "$F" "$F/cards" | grep -q '\$$\|qvl-new$' || fail "work file left: $(ls -A "$F" "$F/cards")"
 
 # The cards a sync removes, kept for undo beside the book (as part of a change of the book, when
@@ -135,16 +138,20 @@ for phone in moss none; do
   ! ls -A "$F" "$F/cards" | grep -q '\$$\|qvl-new$' || fail "work file left: $(ls -A "$F" "$F/cards")"
 done
 
-# A book and a state kept elsewhere behind links stay links; the sync changes where they lead.
+# A book, a state and kept cards elsewhere behind links stay links; the sync changes where they
+# lead.
 sync_ready
 sync_cards || fail "first sync: $(cat "$WORK/err")"
 mv "$F/qvl.db" "$OUT/real.db" && ln -sfn ../outside/real.db "$F/qvl.db"
 mv "$F/qvl.syn" "$OUT/real.syn" && ln -s "$OUT/real.syn" "$F/qvl.syn"
-printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;;;;\r\nFN:Moss\r\nEND:VCARD\r\n' > "$F/cards/moss.vcf"
+mv "$F/qvl.crd" "$OUT/real.crd" && ln -s "$OUT/real.crd" "$F/qvl.crd"
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Moss;;;;\r\nFN:Moss\r\nEMAIL:moss@card.example\r\nEND:VCARD\r\n' > "$F/cards/moss.vcf"
 sync_cards || fail "sync of a linked book: $(cat "$WORK/err")"
-[ -L "$F/qvl.db" ] && [ -L "$F/qvl.syn" ] || fail "the sync replaced a link by a file"
-grep -qa Moss "$OUT/real.db" && grep -q 'moss\.vcf' "$OUT/real.syn" || fail "the sync did not change the links' targets"
-ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\|db~\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+[ -L "$F/qvl.db" ] && [ -L "$F/qvl.syn" ] && [ -L "$F/qvl.crd" ] || fail "the sync replaced a link by a file"
+grep -qa Moss "$OUT/real.db" && grep -q 'moss\.vcf' "$OUT/real.syn" && grep -qa moss@card "$OUT/real.crd" ||
+  fail "the sync did not change the links' targets"
+ls "$OUT" | grep -qv '^real\.\(db\|ini\|syn\|crd\|db~\)$\|^victim$' && fail "work file left outside: $(ls "$OUT")"
+rm -f "$OUT/real.crd"
 
 # qvl birthdays: an .ics file kept elsewhere behind a link changes there and stays a link; in a
 # calendar folder, links at every name it writes (an event, the state, their work files)

@@ -10,16 +10,7 @@ need_dav_tools
 RADICALE_PID=""
 trap 'tmux -L "$SOCK" kill-server 2>/dev/null || true; [ -z "$RADICALE_PID" ] || kill "$RADICALE_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
-BOOK_DIR="$WORK/book"
-CARDS="$WORK/cards"
-mkdir -p "$BOOK_DIR" "$CARDS"
-cp "$SRC/data/zips.db" "$BOOK_DIR/"
-
-start_radicale
-dav MKCOL /qvl/
-dav MKCOL /qvl/contacts/ addressbook
-
-pair_folder contacts "$CARDS" .vcf carddav /qvl/contacts/
+book_with_server
 
 # qsync [ARGS]: qvl sync in the book's folder; its exit code in $CODE, stderr in $ERR.
 qsync() {

@@ -1,5 +1,6 @@
 // Any card the sync can read, brought up to date with any record, reads back as that record
-// in the fields that changed and as before in all others, still one card with its UID. The
+// in the fields that changed and as before in all others, still one card with its UID. Any
+// card at all is given out by the book the same by its plan as by its lines. The
 // input is the card, then after a NUL byte a card whose fields the record takes, as a first
 // sync brings them into the book (none: every field emptied).
 #include <cstdio>
@@ -63,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t nul = input.find('\0');
   const std::string_view card = input.substr(0, nul);
+  ContactRecord numbered{};
+  SetShortText(numbered.RecordNo, "0;0,1");
+  SetShortText(numbered.ContactDate, "01/02/03");
+  std::string by_lines, by_plan;
+  RewriteVCardOfBook(card, numbered, 0, kThisYear, "0123456789abcdef", by_lines);
+  RewriteVCardOfBook(card, numbered, 0, kThisYear, "0123456789abcdef", by_plan, PlanOfBookFields(card));
+  Check(by_plan == by_lines);
   ContactRecord before{};
   if (!VersionFirst(card) || !ReadCard(card, before)) return 0;
   ContactRecord source{};
@@ -73,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LineInput in = LinesOfText(input.substr(nul + 1));
     if (ReadVCards(in, read, tally, error) && !read.empty()) source = read[0];
   }
-  // The source as the book holds it after a first sync, which gives a date typed in another
-  // form the book's.
+  // The source as the book holds it after a first sync: what the book's own card of it reads
+  // back as.
   std::string once;
   AppendVCard(source, kThisYear, "0123456789abcdef", once);
   if (!ReadCard(once, source)) source = ContactRecord{};

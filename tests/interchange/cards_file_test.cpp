@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <tuple>
 #include <map>
 #include <string>
 
@@ -119,6 +121,22 @@ TEST_F(QvlTest, TheBookFindsItsOwnCardsInEveryStateOfAChange) {
   EXPECT_EQ(Cards(), before);
 }
 
+// A change of the cards alone (a sync that brings an e-mail and no field) keeps the cards of the
+// book before, which an undo puts back, however many such changes follow.
+TEST_F(QvlTest, ACardsOnlyChangeKeepsTheCardsOfTheBookBefore) {
+  using Map = std::map<std::string, std::string>;
+  Apply("", kBook1, {{{"00001", "A"}, {"00002", "B"}}, {}});
+  Apply(kBook1, kBook2, {{{"00003", "C"}}, {"00001"}});
+  Apply(kBook2, kBook2, {{{"00002", "B2"}, {"00004", "D"}}, {"00003"}});
+  Apply(kBook2, kBook2, {{{"00005", "E"}}, {}});
+  EXPECT_EQ(Cards(), (Map{{"00002", "B2"}, {"00004", "D"}, {"00005", "E"}}));
+  WriteFile("qvl.db", kBook1);  // the undo
+  EXPECT_EQ(Cards(), (Map{{"00001", "A"}, {"00002", "B"}}));
+  EXPECT_TRUE(FitsBook());
+  WriteFile("qvl.db", kBook2);  // the redo
+  EXPECT_EQ(Cards(), (Map{{"00002", "B2"}, {"00004", "D"}, {"00005", "E"}}));
+}
+
 // A damaged cards file is said to be so, and no change replaces it with one that lacks its
 // cards; a change given up leaves the file as it was.
 TEST_F(QvlTest, ADamagedCardsFileIsToldAndKept) {
@@ -172,6 +190,52 @@ TEST_F(QvlTest, AFailingCardsChangeLeavesTheOldCards) {
     }
     ASSERT_NE(r.exit_code, 4) << r.err;
   }
+}
+
+// Each card keeps the plan of its book fields beside it, among the texts where a reader that
+// knows no plans passes over them; a file without them (from such a reader) is read as it
+// was, and its next change gives its cards their plans.
+TEST_F(QvlTest, CardsKeepTheirPlansAndAFileWithoutThemIsRead) {
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-1\r\nN:Lee;Ann\r\nEND:VCARD\r\n";
+  const auto plans = [](bool planned) {
+    BookCards cards;
+    std::string reason, text;
+    EXPECT_TRUE(OpenBookCards("qvl.db", cards, reason)) << reason;
+    EXPECT_EQ(cards.planned, planned);
+    std::vector<uint32_t> flags;
+    for (const CardEntry& e : cards.entries) {
+      ReadCardText(cards, e, text);
+      const BookFieldsPlan want = planned ? PlanOfBookFields(text) : BookFieldsPlan();
+      EXPECT_EQ(std::tie(e.plan.uid_begin, e.plan.uid_end, e.plan.book_at, e.plan.tail_at, e.plan.flags),
+                std::tie(want.uid_begin, want.uid_end, want.book_at, want.tail_at, want.flags));
+      flags.push_back(e.plan.flags);
+    }
+    CloseBookCards(cards);
+    return flags;
+  };
+  WriteFile("qvl.db", kBook1);
+  Apply("", kBook1, {{{"00001", card}, {"00002", "no card to plan"}}, {}});
+  const std::vector<uint32_t> flags = plans(true);
+  ASSERT_EQ(flags.size(), 2u);
+  EXPECT_NE(flags[0], 0u);
+  EXPECT_EQ(flags[1], 0u);
+
+  // The same file as a reader that knows no plans writes it: no plans, the entries just after
+  // the texts.
+  std::string bytes = ReadFile("qvl.crd");
+  const size_t trailer = bytes.size() - 64;
+  uint64_t entries_at = 0;
+  std::memcpy(&entries_at, bytes.data() + trailer + 40, 8);
+  const uint64_t plans_at = entries_at - 16 - 2 * 20;
+  ASSERT_EQ(bytes.substr(static_cast<size_t>(entries_at) - 16, 8), "QVLPLAN1");
+  bytes.erase(static_cast<size_t>(plans_at), static_cast<size_t>(entries_at - plans_at));
+  std::memcpy(bytes.data() + bytes.size() - 64 + 40, &plans_at, 8);
+  WriteFile("qvl.crd", bytes);
+  const std::map<std::string, std::string> both = {{"00001", card}, {"00002", "no card to plan"}};
+  EXPECT_EQ(Cards(), both);
+  plans(false);
+  Apply(kBook1, kBook2, {{{"00003", "C"}}, {}});
+  EXPECT_EQ(plans(true).size(), 3u);
 }
 
 }  // namespace

@@ -555,8 +555,8 @@ TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
 
 namespace {
 
-// What the readers now fit (notes, regions, dates) leaves the book's own values as they were:
-// only a two-digit birth year comes back with its century.
+// What the readers fit (notes, regions, dates) leaves the book's own values as they were, a
+// two-digit birth year too.
 TEST_F(QvlTest, TheBooksOwnValuesComeBackAsTheyWere) {
   ContactRecord r = Contact("00001", "Lee", "Ann");
   SetShortText(r.Note1, "  indented");
@@ -568,9 +568,7 @@ TEST_F(QvlTest, TheBooksOwnValuesComeBackAsTheyWere) {
   for (ContactFormat format : {ContactFormat::VCard, ContactFormat::Csv}) {
     RoundTrip trip;
     ASSERT_NO_FATAL_FAILURE(ExportAndImport(format, trip));
-    Fields expected = FilledFields(r);
-    if (format == ContactFormat::VCard) expected["BirthDate"] = "04/15/1996";
-    EXPECT_EQ(FilledFields(ReadBook(trip.copy).at(0)), expected) << trip.file;
+    EXPECT_EQ(FilledFields(ReadBook(trip.copy).at(0)), FilledFields(r)) << trip.file;
   }
 }
 

@@ -52,7 +52,8 @@ TEST(RecordCardTest, OnlyACardThatHoldsMoreThanItsRecordIsKept) {
       {"an e-mail address", before_end + "EMAIL:l@example.org\r\n" + end},
       {"a phone's type", [&] {
          std::string c = own;
-         c.replace(c.find("TEL;VALUE=text;TYPE=voice;PREF=1"), 32, "TEL;TYPE=CELL");
+         const std::string tel = "TEL;VALUE=text;TYPE=home,voice;PREF=1";
+         c.replace(c.find(tel), tel.size(), "TEL;TYPE=CELL");
          return c;
        }()},
       {"another version", "BEGIN:VCARD\r\nVERSION:3.0" + own.substr(own.find("\r\nUID"))},
@@ -113,6 +114,22 @@ TEST_F(RecordCardFileTest, TheCardOfARecordIsItsKeptCardWithTheRecordsFields) {
   ContactRecord other = r;
   SetShortText(other.RecordNo, "00002");
   EXPECT_EQ(CardOf(other), Made(other));
+}
+
+// A kept card without a formatted name of its own (servers refuse such a card) is given the
+// writer's; one in a group counts as its own.
+TEST_F(RecordCardFileTest, ACardGivenOutAlwaysHasAFormattedName) {
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Bell;Bo;;;\r\nEMAIL:bo@example.org\r\nEND:VCARD\r\n";
+  ContactRecord r = Read(card);
+  Keep(r, card, r);
+  EXPECT_EQ(CardOf(r),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID;VALUE=text:quorvel-0123456789abcdef-00001\r\nN:Bell;Bo;;;\r\n"
+            "EMAIL:bo@example.org\r\nX-QUORVEL-RECORDNO:00001\r\nX-QUORVEL-CONTACTDATE:05/06/24\r\n"
+            "FN:Bo Bell\r\nEND:VCARD\r\n");
+  const std::string grouped = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Bell;Bo;;;\r\nitem1.FN:Bo\r\nEND:VCARD\r\n";
+  r = Read(grouped);
+  Keep(r, grouped, r);
+  EXPECT_EQ(CardOf(r).find("\nFN"), std::string::npos);
 }
 
 // Where the book fits neither generation of its cards, a card is used only while it names the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,30 @@ TEST(SyncFields, NamesStandForTheirFields) {
     EXPECT_EQ(fields[i].first, i) << fields[i].second;
     EXPECT_EQ(std::string(kSyncedFields[fields[i].first]->name), fields[i].second);
   }
+}
+
+// The hash is kept in the sync state and the cards file: its values never change, whatever the
+// fields' lengths, and the bytes after a value count for nothing.
+TEST(SyncFields, TheHashOfAFieldsValuesStaysAsItWasWritten) {
+  ContactRecord full;
+  std::memset(&full, 'x', sizeof full);
+  ContactRecord some;
+  std::memset(&some, 0xA5, sizeof some);
+  for (const ContactField* f : kSyncedFields) {
+    reinterpret_cast<uint8_t*>(&full)[f->offset] = static_cast<uint8_t>(f->capacity);
+    reinterpret_cast<uint8_t*>(&some)[f->offset] = 0;
+  }
+  SetShortText(some.First, "Ann");
+  SetShortText(some.Last, "Lee-Moss");
+  SetShortText(some.Company, "Acme, Inc.");
+  SetShortText(some.Note4, std::string(59, 'n'));
+  SetShortText(some.OtherDate, "1/2/3");
+  ContactRecord again = some;
+  std::memset(reinterpret_cast<uint8_t*>(&again.OtherDate) + 6, 0, 5);
+  EXPECT_EQ(SyncedFieldsHash(ClearedRecord()), 0x813039c46e48a813u);
+  EXPECT_EQ(SyncedFieldsHash(full), 0x7bba10d4994e7991u);
+  EXPECT_EQ(SyncedFieldsHash(some), 0xb34630ad9c12b141u);
+  EXPECT_EQ(SyncedFieldsHash(again), 0xb34630ad9c12b141u);
 }
 
 }  // namespace

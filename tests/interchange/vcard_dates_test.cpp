@@ -46,4 +46,48 @@ TEST(VCardDates, CardDatesBecomeTheBooksForm) {
   for (const Case& c : cases) EXPECT_EQ(BirthDateFromVCard(c.value, c.omit_year), c.birth_date) << c.value;
 }
 
+// A date the card's value alone would give back in another form carries the text typed, and
+// the text typed comes back from it.
+TEST(VCardDates, ADateTypedInAnotherFormCarriesItsText) {
+  struct Case {
+    const char* birth_date;
+    const char* params;
+  };
+  const Case cases[] = {
+      {"04/15/96", ";X-QUORVEL-TYPED=04/15/96"}, {"04/15/1996", ""},
+      {"04/15", ""},                             {"1996-04-15", ";X-QUORVEL-TYPED=1996-04-15"},
+      {"--0415", ";X-QUORVEL-TYPED=--0415"},     {" 04/15 ", ";X-QUORVEL-TYPED=\" 04/15 \""},
+      {"soon", ";VALUE=text"},
+  };
+  for (const Case& c : cases) {
+    const VCardBirthDay b = BirthDateToVCard(c.birth_date, 2026);
+    std::string params;
+    AppendBirthDayParameters(params, b);
+    EXPECT_EQ(params, c.params) << c.birth_date;
+    if (!b.is_text) {
+      EXPECT_EQ(BirthDateFromVCard(b.value, 0, b.typed), c.birth_date);
+    }
+  }
+}
+
+// The text typed stands for the card's date only while it names that date: a card whose date
+// was changed elsewhere gives the new one.
+TEST(VCardDates, ATypedTextIsTakenOnlyWhileItNamesTheCardsDate) {
+  struct Case {
+    const char* value;
+    const char* typed;
+    const char* birth_date;
+  };
+  const Case cases[] = {
+      {"19610304", "03/04/61", "03/04/61"},     {"19610304", "1961-03-04", "1961-03-04"},
+      {"--0304", "--03-04", "--03-04"},         {"19610305", "03/04/61", "03/05/1961"},
+      {"19620304", "03/04/61", "03/04/1962"},   {"19610304", "03/04/1961x", "03/04/1961"},
+      {"--0304", "03/04/61", "03/04"},          {"--0304", "03/04/99", "03/04"},
+      {"19610304", "--0304", "03/04/1961"},     {"19610304", "spring", "03/04/1961"},
+      {"spring", "03/04/61", "spring"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BirthDateFromVCard(c.value, 0, c.typed), c.birth_date) << c.value << " " << c.typed;
+}
+
 }  // namespace

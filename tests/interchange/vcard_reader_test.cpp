@@ -155,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "BDAY;VALUE=text:circa 1800\r\nEND:VCARD\r\n",
                  {{"Last", "Lee"}, {"First", "Ann"}, {"RecordNo", "00042"}, {"ContactDate", "01/02/93"},
                   {"OtherDate", "spring"}, {"BirthDate", "circa 1800"}}},
+        CardCase{"TypedBirthDate", "the birth date as the book had it typed, which the card's date names",
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann\r\nBDAY;X-QUORVEL-TYPED=03/04/61:19610304\r\nEND:VCARD\r\n",
+                 {{"Last", "Lee"}, {"First", "Ann"}, {"BirthDate", "03/04/61"}}},
+        CardCase{"StaleTypedBirthDate", "a date changed elsewhere, the typed text left as it was: the new date",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nBDAY;X-QUORVEL-TYPED=03/04/61:1970-01-01\r\nEND:VCARD\r\n",
+                 {{"Last", "Lee"}, {"First", "Ann"}, {"BirthDate", "01/01/1970"}}},
         CardCase{"EmbeddedAgentCard", "2.1's embedded agent card is skipped whole",
                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Boss;Big\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
                  "N:Friday;Girl\r\nEND:VCARD\r\nTEL:555\r\nEND:VCARD\r\n",

@@ -51,7 +51,7 @@ TEST(VCardRewriteTest, APhoneOfA40CardIsWrittenAsText) {
   std::string out;
   RewriteVCard(card, edited, DifferingFields(before, edited), 2024, out);
   EXPECT_EQ(out, "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann\r\nTEL;TYPE=home;VALUE=text:555 0199\r\n"
-                 "TEL;VALUE=text;TYPE=fax:555 0198\r\nEND:VCARD\r\n");
+                 "TEL;VALUE=text;TYPE=home,fax:555 0198\r\nEND:VCARD\r\n");
   ASSERT_TRUE(FieldsOfCard(out, after));
   EXPECT_EQ(DifferingFields(after, edited), 0u);
 }
@@ -93,6 +93,70 @@ TEST(VCardRewriteTest, TheBooksOwnPropertiesGoOnTheCardAndNothingElseChanges) {
   }
 }
 
+// The book's own properties go on a card in step however its lines name them: a UID with no
+// ":" on its line is no UID, a grouped one or one in small letters is, and so is one folded
+// before its ":" (which the whole rewrite takes); a 2.1 card's last line keeps its lack of a
+// line end. A card's plan gives the same card, where the card's own lines that go are its
+// UID and its book fields (a line between them that stays leaves the card with none).
+TEST(VCardRewriteTest, TheBooksOwnPropertiesFindTheLinesThatNameThemSo) {
+  const std::string uid = "UID;VALUE=text:quorvel-0123456789abcdef-00001\r\n";
+  const std::string own = "X-QUORVEL-RECORDNO:00001\r\nX-QUORVEL-CONTACTDATE:05/06/24\r\n";
+  const struct {
+    std::string card, want;
+    bool planned;  // the plain form of most cards
+  } cases[] = {
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nUID;X=1\r\nN:Lee;Ann\r\nEND:VCARD\r\n",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + uid + "UID;X=1\r\nN:Lee;Ann\r\n" + own + "END:VCARD\r\n", true},
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nitem1.UID:x\r\nN:Lee;Ann\r\nuid:y\r\nEND:VCARD\r\n",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + uid + "N:Lee;Ann\r\n" + own + "END:VCARD\r\n", true},
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nN:Lee;Ann\r\nX-QUORVEL-RECORDNO:7\r\nFN:Ann Lee\r\nEND:VCARD\r\n",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + uid + "N:Lee;Ann\r\nFN:Ann Lee\r\n" + own + "END:VCARD\r\n", false},
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nUID;X=1\r\n :x\r\nN:Lee;Ann\r\nEND:VCARD\r\n",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\n" + uid + "N:Lee;Ann\r\n" + own + "END:VCARD\r\n", false},
+      {"BEGIN:VCARD\r\nversion:2.1\r\nN:Lee;Ann\r\nx-quorvel-recordno:7\r\nEND:VCARD",
+       "BEGIN:VCARD\r\nversion:2.1\r\n" + uid + "N:Lee;Ann\r\n" + own + "END:VCARD", true},
+      {"BEGIN:VCARD\nVERSION:3.0\nUID:x\nN:Lee;Ann\nX-QUORVEL-RECORDNO:7\nX-QUORVEL-CONTACTDATE:1\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:3.0\nUID;VALUE=text:quorvel-0123456789abcdef-00001\nN:Lee;Ann\n"
+       "X-QUORVEL-RECORDNO:00001\nX-QUORVEL-CONTACTDATE:05/06/24\nEND:VCARD\n",
+       true},
+  };
+  ContactRecord r = ClearedRecord();
+  SetShortText(r.First, "Ann");
+  SetShortText(r.Last, "Lee");
+  SetShortText(r.RecordNo, "00001");
+  SetShortText(r.ContactDate, "05/06/24");
+  for (const auto& c : cases) {
+    std::string out;
+    RewriteVCardOfBook(c.card, r, 0, 2024, "0123456789abcdef", out);
+    EXPECT_EQ(out, c.want) << c.card;
+    // By the card's plan, where it has one, the same card without its lines looked at.
+    const BookFieldsPlan plan = PlanOfBookFields(c.card);
+    EXPECT_EQ(plan.flags != 0, c.planned) << c.card;
+    out.clear();
+    RewriteVCardOfBook(c.card, r, 0, 2024, "0123456789abcdef", out, plan);
+    EXPECT_EQ(out, c.want) << c.card;
+  }
+}
+
+// A card's plan tells whether it names its contact itself, as the reader finds an FN: in any
+// case, grouped, folded; not a name that only starts so, nor a card with none.
+TEST(VCardRewriteTest, APlanTellsWhetherTheCardNamesItsContact) {
+  const struct {
+    const char* lines;
+    bool names;
+  } cases[] = {
+      {"FN:Ann Lee\r\n", true},          {"fn:Ann Lee\r\n", true},   {"item1.FN:Ann Lee\r\n", true},
+      {"FN:Ann\r\n  Lee\r\n", true},     {"FNX:Ann Lee\r\n", false}, {"NOTE:FN:Ann\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\n") + c.lines + "END:VCARD\r\n";
+    const BookFieldsPlan plan = PlanOfBookFields(card);
+    EXPECT_NE(plan.flags, 0u) << card;
+    EXPECT_EQ(PlanNamesContact(plan), c.names) << card;
+  }
+}
+
 const std::string kBegin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
 const std::string kEnd = "END:VCARD\r\n";
 const std::string kLongCompany = "International Business Machines Corporation of North America Inc";
@@ -120,6 +184,9 @@ TEST_F(QvlTest, ARewrittenCardReadsBackAsTheRecord) {
       {"a second fax, which must not become the fax",
        kBegin + "N:Lee;Ann;;;\r\nTEL;TYPE=FAX:555-0102\r\nTEL;TYPE=FAX,HOME:555-0103\r\n" + kEnd,
        {{"Fax", ""}}, {"TEL;TYPE=FAX,HOME:555-0103"}},
+      {"a birth date typed anew, the typed text the card had before gone with its date",
+       kBegin + "N:Lee;Ann;;;\r\nBDAY;X-QUORVEL-TYPED=03/04/61:19610304\r\n" + kEnd, {{"BirthDate", "1961-05-06"}},
+       {"BDAY;X-QUORVEL-TYPED=1961-05-06:19610506"}},
       {"an anniversary, the other date where the card has none of ours",
        kBegin + "N:Lee;Ann;;;\r\nANNIVERSARY:20100612\r\n" + kEnd, {{"OtherDate", ""}}, {}},
       {"a 2.1 name in Latin-1, whose first name stays",

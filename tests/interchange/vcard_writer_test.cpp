@@ -1,6 +1,9 @@
 #include "interchange/vcard_writer.h"
 
+#include "db/book_state.h"
 #include "db/contact_fixture.h"
+#include "interchange/interchange_fixture.h"
+#include "interchange/vcard_reader.h"
 #include "support/qvl_test.h"
 
 namespace {
@@ -24,10 +27,39 @@ TEST_F(QvlTest, VCardWriterWritesEveryFieldEscaped) {
             "BEGIN:VCARD\r\nVERSION:4.0\r\nUID;VALUE=text:quorvel-0123456789abcdef-00042\r\n"
             "FN:Ann O'Neil\\; Jr.\r\nN:O'Neil\\; Jr.;Ann;;;\r\nORG:Acme\\, Inc.\r\n"
             "ADR:;Suite 4;1 Main St;Springfield;IL;62701;USA\r\n"
-            "TEL;VALUE=text;TYPE=voice;PREF=1:\r\nTEL;VALUE=text;TYPE=voice:555-0102\r\n"
-            "TEL;VALUE=text;TYPE=fax:555-0103\r\nNOTE:back\\\\slash\\n\\n\xC3\xA9t\xC3\xA9\r\n"
-            "BDAY:19700415\r\nX-QUORVEL-RECORDNO:00042\r\nX-QUORVEL-CONTACTDATE:01/02/93\r\n"
+            "TEL;VALUE=text;TYPE=home,voice;PREF=1:\r\nTEL;VALUE=text;TYPE=home,voice:555-0102\r\n"
+            "TEL;VALUE=text;TYPE=home,fax:555-0103\r\nNOTE:back\\\\slash\\n\\n\xC3\xA9t\xC3\xA9\r\n"
+            "BDAY;X-QUORVEL-TYPED=04/15/70:19700415\r\nX-QUORVEL-RECORDNO:00042\r\nX-QUORVEL-CONTACTDATE:01/02/93\r\n"
             "X-QUORVEL-OTHERDATE:n/a\r\nEND:VCARD\r\n");
+}
+
+// The record says no phone's kind, its book does: readers that keep phones by kind keep them,
+// and the book's reader takes them back to the same fields.
+TEST_F(QvlTest, VCardWriterGivesThePhonesTheirBooksKind) {
+  ContactRecord r = Contact("00042", "Lee", "Ann");
+  SetShortText(r.Phone1, "555-0101");
+  SetShortText(r.Phone2, "555-0102");
+  SetShortText(r.Fax, "555-0103");
+  const struct {
+    const char* title;
+    std::string tels;
+  } cases[] = {
+      {kPersonalTitle, "TEL;VALUE=text;TYPE=home,voice;PREF=1:555-0101\r\nTEL;VALUE=text;TYPE=home,voice:555-0102\r\n"
+                       "TEL;VALUE=text;TYPE=home,fax:555-0103\r\n"},
+      {kBusinessTitle, "TEL;VALUE=text;TYPE=work,voice;PREF=1:555-0101\r\nTEL;VALUE=text;TYPE=work,voice:555-0102\r\n"
+                       "TEL;VALUE=text;TYPE=work,fax:555-0103\r\n"},
+      {kMiscTitle, "TEL;VALUE=text;TYPE=voice;PREF=1:555-0101\r\nTEL;VALUE=text;TYPE=voice:555-0102\r\n"
+                   "TEL;VALUE=text;TYPE=fax:555-0103\r\n"},
+  };
+  for (const auto& c : cases) {
+    CurrentBookTitle = c.title;
+    std::string out;
+    AppendVCard(r, 2026, "", out);
+    EXPECT_NE(out.find("\r\n" + c.tels), std::string::npos) << out;
+    const ReadResult back = ReadText(ReadVCards, out);
+    ASSERT_TRUE(back.ok && back.records.size() == 1) << c.title;
+    EXPECT_EQ(FilledFields(back.records[0]), FilledFields(r)) << c.title;
+  }
 }
 
 TEST_F(QvlTest, VCardWriterFoldsAt75OctetsBetweenCharacters) {

@@ -294,7 +294,7 @@ TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
     WriteBook({Person("00001", "Lee", "Ann", "111"), Person("00002", "Moss", "Bob", "222"),
                Person("00003", "Nye", "Cy", "333"), Person("00004", "Orr", "Di", "444")});  // added in the book
     EditRecord("Moss", [](ContactRecord& r) { SetShortText(r.City, "Capital City"); });
-    Replace(CardHolding("Ann"), ":111\r\n", ":555\r\n");
+    Replace(CardHolding("Ann"), ":111\r\n", ":555\r\nEMAIL:ann@example.org\r\n");  // kept beside the record
     std::filesystem::remove(CardHolding("Cy"));
     WriteFile("dir/new.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:new-1\r\nN:Poe;Ed;;;\r\nEND:VCARD\r\n");
   };
@@ -316,7 +316,7 @@ TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
       std::exit(FileOperationCount() < nth ? 0 : 4);
     });
     // A full disk or a failing write leaves no work file of the book's or the state's.
-    for (const char* work : {"qvl.$$$", "qvl.syn$"}) EXPECT_FALSE(FileThere(work)) << work;
+    for (const char* work : {"qvl.$$$", "qvl.syn$", "qvl.crd$"}) EXPECT_FALSE(FileThere(work)) << work;
     const ChildResult next = RunInChild([] {
       ClearFileFaults();
       SyncOutcome o;
@@ -325,6 +325,7 @@ TEST_F(SyncTest, StoppedAtEveryFileOperationTheNextSyncConverges) {
     ASSERT_EQ(next.exit_code, 0) << next.err;
     EXPECT_EQ(BookContacts(), want);
     EXPECT_EQ(FolderContacts(), want);
+    EXPECT_NE(KeptCard("Lee").find("ann@example.org"), std::string::npos);
     for (const std::string& f : CardFiles()) EXPECT_EQ(f.find(kCardWorkSuffix), std::string::npos) << f;
     SyncOutcome o;
     ASSERT_TRUE(RunSync(o));

@@ -11,7 +11,9 @@
 #include "config/ini_file.h"
 #include "db/book_state.h"
 #include "db/contact_fixture.h"
+#include "db/record_numbers.h"
 #include "db/record_store.h"
+#include "interchange/cards_file.h"
 #include "interchange/interchange_fixture.h"
 #include "sync/sync_book.h"
 #include "interchange/vcard_reader.h"
@@ -98,6 +100,20 @@ inline std::string CardHolding(const std::string& needle) {
     if (ReadFile("dir/" + name).find(needle) != std::string::npos) return "dir/" + name;
   ADD_FAILURE() << "no card holds " << needle;
   return "";
+}
+
+// The card kept beside the book's record of that last name; "none" where it keeps none.
+inline std::string KeptCard(const std::string& last) {
+  std::string number;
+  for (const ContactRecord& r : BookRecords())
+    if (ShortText(r.Last) == last) number = ShortText(r.RecordNo);
+  EXPECT_FALSE(number.empty()) << "no record " << last;
+  BookCards cards;
+  std::string reason, text = "none";
+  EXPECT_TRUE(OpenBookCards("qvl.db", cards, reason)) << reason;
+  if (const CardEntry* e = FindCardEntry(cards, PackedRecordNumber(number))) ReadCardText(cards, *e, text);
+  CloseBookCards(cards);
+  return text;
 }
 
 inline void Replace(const std::string& file, const std::string& from, const std::string& to) {
