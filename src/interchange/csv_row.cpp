@@ -452,6 +452,10 @@ void RowEnd(RowParts& parts, ContactRecord& record, ImportTally& tally) {
   SettleBirthDate(parts, record, tally);
   SettleAddress(parts, record, tally);
   SettleNote(parts, record, tally);
+  // A row of an e-mail address alone (a mail program's collected address) is named by it, not
+  // left out as empty: the address is all there is to find the contact by.
+  if (parts.emails.count > 0 && !RecordHasText(record))
+    SetFieldFromUtf8(record, kLastField, parts.emails.values[0].value, tally, parts);
 }
 
 std::string BookDate(std::string_view value) {

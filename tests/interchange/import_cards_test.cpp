@@ -247,8 +247,8 @@ TEST_F(QvlTest, TheSummarySaysWhatTheContactsKeepOnTheCardOnly) {
                      "END:VCARD\r\nBEGIN:VCARD\r\nEMAIL:only@e.mail\r\nEND:VCARD\r\n",
                      "qvl.db", &summary));
   EXPECT_EQ(ImportSummaryLine(summary, "qvl.db"),
-            "imported 1 contact into qvl.db, 1 contact keeps letters outside code page 437, 1 contact keeps a region "
-            "with no two-letter code, 1 contact keeps an e-mail address on the card only, 1 empty contact left out");
+            "imported 2 contacts into qvl.db, 1 contact keeps letters outside code page 437, 1 contact keeps a region "
+            "with no two-letter code, 2 contacts keep an e-mail address on the card only");
   ImportOptions without;
   without.keep_cards = false;
   ASSERT_TRUE(Import(cards, "misc.db", &summary, without));
