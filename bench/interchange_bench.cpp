@@ -11,9 +11,10 @@
 // - peak memory of export, search and import at 1,000 and 100,000 contacts, one fresh process
 //   each: export and search stay flat, import holds the new records and no more;
 // - the cards kept beside the records: an import of 100,000 cards as a phone writes them (each
-//   holding more than its record, so each is kept) against the same import keeping none, in
-//   time and in peak memory, and the export of the book that keeps them at 1,000, 10,000 and
-//   100,000 contacts (alone: interchange_bench --cards-export WORK_DIR).
+//   holding more than its record, so each is kept), and of 100,000 rows of an Outlook CSV
+//   whose every row keeps a card, against the same import keeping none, in time and in peak
+//   memory, and the export of the book that keeps them at 1,000, 10,000 and 100,000 contacts
+//   (alone: interchange_bench --cards-export WORK_DIR).
 // Timings are medians of alternating runs of the operation and its baseline.
 #include <fcntl.h>
 #include <unistd.h>
@@ -136,22 +137,49 @@ void MakePhoneCards(const char* name, int records) {
   std::fclose(f);
 }
 
-// The import of a phone's cards keeping them beside the records, against the same keeping none.
+// Contact i as Outlook exports it: its fields, a home address beside the business one, three
+// phones, two e-mail addresses, a web page, groups, a job title and Outlook's defaults: each row
+// keeps a card.
+void MakeOutlookCsv(const char* name, int records) {
+  FILE* f = std::fopen(name, "wb");
+  if (!f) Die(name);
+  std::fputs("First Name,Last Name,Company,Job Title,Business Street,Business City,Business State,"
+             "Business Postal Code,Home Street,Home City,Home State,Home Postal Code,Business Phone,Home Phone,"
+             "Mobile Phone,E-mail Address,E-mail Type,E-mail 2 Address,Categories,Gender,Priority,Sensitivity,"
+             "Notes,Web Page\r\n",
+             f);
+  for (int i = 0; i < records; ++i) {
+    const ContactRecord r = Person(i);
+    const std::string last = ShortText(r.Last);
+    std::fprintf(f,
+                 "Alexandra,%s,\"%s\",Buyer,1234 North Springfield Avenue,Springfield,IL,62701,%d Elm St,Peoria,IL,61602,"
+                 "(217) 555-0100,(309) 555-0199,(217) 555-0142,alex%d@example.com,SMTP,a.%s@company.example,"
+                 "Customers;Friends,Unspecified,Normal,Normal,Met at the spring fair,https://alex%d.example.com/\r\n",
+                 last.c_str(), ShortText(r.Company).c_str(), i % 900 + 100, i, last.c_str(), i);
+  }
+  std::fclose(f);
+}
+
+// The import of a phone's cards and of an Outlook CSV keeping them beside the records, against
+// the same keeping none.
 void CardTimings(int records, int reps) {
   MakePhoneCards("phone.vcf", records);
-  // qvl's own export, whose cards hold nothing more and are looked at only, and a phone's
-  // cards, each of which is kept.
+  // qvl's own export, whose cards hold nothing more and are looked at only, a phone's cards,
+  // each of which is kept, and an Outlook CSV, each of whose rows keeps one.
+  MakeOutlookCsv("outlook.csv", records);
   for (const auto& [name, file] : {std::pair{"import own, cards kept", "book.vcf"},
-                                   std::pair{"import phone, kept", "phone.vcf"}}) {
+                                   std::pair{"import phone, kept", "phone.vcf"},
+                                   std::pair{"import Outlook, kept", "outlook.csv"}}) {
+    const ContactFormat format = FormatForFileName(file);
     std::vector<double> kept, none;
     for (int i = 0; i < reps; ++i) {
       none.push_back(Ms([&] {
         FreshBook("phones.db");
-        Import(file, ContactFormat::VCard, "phones.db", false);
+        Import(file, format, "phones.db", false);
       }));
       kept.push_back(Ms([&] {
         FreshBook("phones.db");
-        Import(file, ContactFormat::VCard, "phones.db", true);
+        Import(file, format, "phones.db", true);
       }));
     }
     const double k = Median(kept), n = Median(none);
@@ -248,7 +276,7 @@ void Timings() {
 }
 
 const char* kPeakOps[] = {"(process only)", "export vCard", "search", "import vCard", "import phone, none kept",
-                          "import phone, kept", "export, cards kept"};
+                          "import phone, kept", "export, cards kept", "import Outlook, none", "import Outlook, kept"};
 
 // One operation in a process of its own, so that its peak resident size is its own.
 int RunForPeak(const std::vector<std::string>& args) {
@@ -266,6 +294,9 @@ int RunForPeak(const std::vector<std::string>& args) {
   const std::string phone = "peak-phone" + std::to_string(records) + ".vcf";
   if (name == "import phone, none kept") Import(phone.c_str(), ContactFormat::VCard, "peak-copy.db", false);
   if (name == "import phone, kept") Import(phone.c_str(), ContactFormat::VCard, "peak-copy.db", true);
+  const std::string outlook = "peak-outlook" + std::to_string(records) + ".csv";
+  if (name == "import Outlook, none") Import(outlook.c_str(), ContactFormat::Csv, "peak-copy.db", false);
+  if (name == "import Outlook, kept") Import(outlook.c_str(), ContactFormat::Csv, "peak-copy.db", true);
   if (name == "export, cards kept") Export(("peak-phones" + std::to_string(records) + ".db").c_str(), ContactFormat::VCard,
                                            "peak-out.vcf");
   // Not among the peaks: a CSV import alone, for a profiler, of peakN.csv made beforehand.
@@ -283,26 +314,30 @@ void Peaks(const std::string& self) {
     Export(book.c_str(), ContactFormat::VCard, cards.c_str());
     const std::string phone = "peak-phone" + std::to_string(records) + ".vcf";
     MakePhoneCards(phone.c_str(), records);
+    MakeOutlookCsv(("peak-outlook" + std::to_string(records) + ".csv").c_str(), records);
     const std::string phones = "peak-phones" + std::to_string(records) + ".db";
     FreshBook(phones.c_str());
     Import(phone.c_str(), ContactFormat::VCard, phones.c_str());
   }
   const long records_kb = 99000L * static_cast<long>(kContactRecordSize) / 1024;
-  long none_kept = 0;
+  long none_kept = 0, outlook_none = 0;
   for (const char* op : kPeakOps) {
     const long small = PeakKb(self, {op, "1000"}), large = PeakKb(self, {op, "100000"});
     const long growth = large - small;
     const bool import = std::string(op).rfind("import", 0) == 0;
     std::printf("%-22s %10ld %10ld %10ld", op, small, large, growth);
     if (std::string(op) == "import phone, none kept") none_kept = large;
+    if (std::string(op) == "import Outlook, none") outlook_none = large;
     if (std::string(op) == "export, cards kept") {
       std::printf("  (the cards' texts read ahead, up to 64 MB)\n");
       continue;
     }
-    if (std::string(op) == "import phone, kept")
+    if (std::string(op) == "import phone, kept" || std::string(op) == "import Outlook, kept") {
+      const long none = std::string(op) == "import phone, kept" ? none_kept : outlook_none;
       std::printf("  (against none kept: ratio %.2f, target 1.3%s)\n",
-                  static_cast<double>(large) / static_cast<double>(none_kept),
-                  static_cast<double>(large) <= 1.3 * static_cast<double>(none_kept) ? "" : ", over");
+                  static_cast<double>(large) / static_cast<double>(none),
+                  static_cast<double>(large) <= 1.3 * static_cast<double>(none) ? "" : ", over");
+    }
     else if (import)
       std::printf("  (the 99,000 more records themselves: %ld kB, ratio %.2f)\n", records_kb,
                   static_cast<double>(growth) / static_cast<double>(records_kb));

@@ -66,6 +66,8 @@ int RunSyncCommand(const CommandRequest& command) {
   add(outcome.deleted_from_folder, "deleted from " + folder);
   add(outcome.changed_meanwhile, outcome.changed_meanwhile == 1 ? "card changed meanwhile, left for the next sync"
                                                                 : "cards changed meanwhile, left for the next sync");
+  add(outcome.cards_kept_updated, outcome.cards_kept_updated == 1 ? "card kept beside its record updated"
+                                                                  : "cards kept beside their records updated");
   if (summary.empty()) summary = "nothing to change";
   const size_t conflicts = outcome.conflicts.size();
   summary += ", " + std::to_string(conflicts) + (conflicts == 1 ? " conflict" : " conflicts");

@@ -31,12 +31,6 @@ const ContactField* ContactFieldNamed(std::string_view name) {
   return nullptr;
 }
 
-std::string_view FieldValue(const ContactRecord& record, const ContactField& field) {
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record) + field.offset;
-  const size_t length = bytes[0] < field.capacity ? bytes[0] : field.capacity;
-  return std::string_view(reinterpret_cast<const char*>(bytes + 1), length);
-}
-
 ContactFormat FormatForFileName(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && name.find('/', dot) == std::string::npos) {
@@ -45,15 +39,15 @@ ContactFormat FormatForFileName(const std::string& name) {
   return ContactFormat::VCard;
 }
 
-void ImportTally::Ignore(std::string_view name) {
+size_t ImportTally::Ignore(std::string_view name) {
   if (const auto at = ignored_at.find(name); at != ignored_at.end()) {
-    ++ignored[at->second].second;
-    ignored_contacts[at->second].Note(current);
-    return;
+    IgnoreAt(at->second);
+    return at->second;
   }
   ignored_at.emplace(std::string(name), ignored.size());
   ignored.emplace_back(std::string(name), 1);
   ignored_contacts.emplace_back().Note(current);
+  return ignored.size() - 1;
 }
 
 void ImportTally::DropLosses(size_t record) {

@@ -29,8 +29,13 @@ extern const ContactField kContactFields[kContactFieldCount];
 // The field of that name, case ignored; nullptr when there is none.
 const ContactField* ContactFieldNamed(std::string_view name);
 
-// The value of a field, code page 437 bytes, valid while the record is.
-std::string_view FieldValue(const ContactRecord& record, const ContactField& field);
+// The value of a field, code page 437 bytes, valid while the record is. Inline: a CSV row's
+// card asks it of every field.
+inline std::string_view FieldValue(const ContactRecord& record, const ContactField& field) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record) + field.offset;
+  const size_t length = bytes[0] < field.capacity ? bytes[0] : field.capacity;
+  return std::string_view(reinterpret_cast<const char*>(bytes + 1), length);
+}
 
 enum class ContactFormat { VCard, Csv };
 // The format a file name asks for: .csv is CSV, anything else (.vcf) vCard.
@@ -64,7 +69,12 @@ struct ImportTally {
   // the order first met, and in how many contacts.
   std::vector<std::pair<std::string, int64_t>> ignored;
   std::vector<ContactCount> ignored_contacts;
-  void Ignore(std::string_view name);
+  // Counts a meeting of name; gives where it stands in ignored, for IgnoreAt to count the next.
+  size_t Ignore(std::string_view name);
+  void IgnoreAt(size_t at) {
+    ++ignored[at].second;
+    ignored_contacts[at].Note(current);
+  }
   // Where each name stands in ignored, so that a file of many names counts each at once.
   struct NameHash {
     using is_transparent = void;
@@ -82,9 +92,9 @@ struct ImportTally {
   // complete, while it is still in the cache: the import gathers what it needs of it there
   // rather than in a pass of its own over memory the records long since left.
   std::function<void(ContactRecord&, size_t)> on_record;
-  // When set (vCard only), called before on_record with the record as the card gave it and
-  // the card's text as the input has it, from its BEGIN to its END line, line ends and folds
-  // as they were.
+  // When set, called before on_record with the record as the card gave it and the card's
+  // text as the input has it, from its BEGIN to its END line, line ends and folds as they
+  // were; for CSV, with the card of a row that holds more than its record (AppendCsvRowCard).
   std::function<void(std::string_view card, const ContactRecord&, size_t)> on_card;
   // While on_card runs, where the card's physical lines lie in its text.
   const std::vector<PhysicalLineAt>* card_lines = nullptr;

@@ -6,6 +6,7 @@
 
 #include "interchange/card_properties.h"
 #include "interchange/text_codec.h"
+#include "interchange/vcard_dates.h"
 #include "interchange/vcard_writer.h"
 #include "platform/run_time_error.h"
 
@@ -93,6 +94,8 @@ std::vector<std::string> ValueLines(const CardProperty& p) {
   for (const std::string& piece : p.parts)
     if (!piece.empty()) joined += (joined.empty() ? "" : p.name == "ORG" ? ", " : "; ") + piece;
   if (p.name == "TEL" && joined.rfind("tel:", 0) == 0) joined.erase(0, 4);
+  // A date as the book writes one (04/15/1996, 04/15), a text as it stands.
+  if (p.name == "BDAY" || p.name == "ANNIVERSARY") return {BirthDateFromVCard(joined, 0)};
   if (p.name == "CATEGORIES" || p.name == "NICKNAME")  // a list: a blank after each comma
     for (size_t at = 0; (at = joined.find(',', at)) != std::string::npos; at += 2) joined.insert(at + 1, " ");
   return Lines(joined);

@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "interchange/csv_card.h"
 #include "interchange/csv_columns.h"
 #include "interchange/field_fitting.h"
 #include "interchange/text_codec.h"
+#include "platform/clock.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -152,10 +155,25 @@ bool Reader::NextRow(int64_t& row_line) {
 
 namespace {
 
-// The roles of the columns; false (with the fault) for a field named twice.
+// The columns a file's rows are read by.
+struct CsvColumns {
+  std::vector<std::string> names;
+  std::vector<ColumnRole> roles;
+  std::vector<std::string> address_groups;  // the address groups' names, in the order first met
+  std::vector<const char*> defaults;        // each column's value that says nothing, or nullptr
+  std::vector<bool> display_names;          // each column's: an e-mail address's display name
+  // Where each column's value stands among the tally's ignored names, once it is known: a big
+  // file counts each without looking the name up.
+  std::vector<size_t> ignored_at;
+  bool plain = true;               // each column a field or none: no parts to put together
+  bool first_row_is_data = false;  // --columns named them over a first row that is a contact
+};
+
+// The roles of the columns; false (with the fault) for a field named twice. A column that no
+// field takes, or whose value goes on the card only, is listed among those ignored, which the
+// summary of an import keeping no cards names.
 bool PlanColumns(const std::vector<std::string>& names, std::vector<ColumnRole>& roles, bool& plain,
-                 ImportTally& tally, std::string& problem) {
-  std::vector<std::string> address_groups;
+                 std::vector<std::string>& address_groups, ImportTally& tally, std::string& problem) {
   plain = true;
   bool any = false;
   for (const std::string& name : names) {
@@ -169,9 +187,10 @@ bool PlanColumns(const std::vector<std::string>& names, std::vector<ColumnRole>&
           problem = "column " + std::string(role.field->name) + " appears twice";
           return false;
         }
-    if (role.kind == ColumnKind::None && !trimmed.empty()) tally.ignored_columns.emplace_back(trimmed);
+    const bool card_only = role.kind == ColumnKind::None || CardOnlyKind(role.kind);
+    if (card_only && !trimmed.empty()) tally.ignored_columns.emplace_back(trimmed);
     plain = plain && (role.kind == ColumnKind::Field || role.kind == ColumnKind::None);
-    any = any || role.kind != ColumnKind::None;
+    any = any || !card_only;
     roles.push_back(role);
   }
   if (!any) problem = "no column of the header names a field (RecordNo, First, Last, Company, ...)";
@@ -182,14 +201,6 @@ bool HasNameCompanyOrPhone(const ContactRecord& r) {
   return ShortLength(r.First) + ShortLength(r.Last) + ShortLength(r.Company) + ShortLength(r.Phone1) +
              ShortLength(r.Phone2) + ShortLength(r.Fax) > 0;
 }
-
-// The columns a file's rows are read by.
-struct CsvColumns {
-  std::vector<std::string> names;
-  std::vector<ColumnRole> roles;
-  bool plain = true;               // each column a field or none: no parts to put together
-  bool first_row_is_data = false;  // --columns named them over a first row that is a contact
-};
 
 // The columns of the first row, or --columns' over it; false (the fault told) for a header
 // that names no field, or one twice.
@@ -205,59 +216,102 @@ bool ReadColumns(Reader& reader, int64_t line, const CsvOptions& options, CsvCol
   }
   std::string problem;
   ImportTally header_tally;
-  if (!PlanColumns(columns.names, columns.roles, columns.plain, header_tally, problem))
+  if (!PlanColumns(columns.names, columns.roles, columns.plain, columns.address_groups, header_tally, problem))
     return reader.Fail(line, problem);
   tally.ignored_columns = std::move(header_tally.ignored_columns);
+  columns.ignored_at.assign(columns.names.size(), ~size_t{0});
+  for (const std::string& name : columns.names) {
+    columns.defaults.push_back(DefaultColumnValue(name));
+    columns.display_names.push_back(name.find("Display Name") != std::string::npos && SameText(name.substr(0, 6), "E-mail"));
+  }
   return true;
 }
 
-// value of charset in code page 437, into cp437; a note keeps its line breaks, which the
-// conversion would make blanks. False when the text is not of the charset.
-bool ValueAsCp437(std::string_view value, bool note, Charset charset, std::string& cp437, ImportTally& tally) {
-  cp437.clear();
-  std::string_view rest = value;
-  while (true) {
-    const size_t end = note ? rest.find('\n') : std::string_view::npos;
-    std::string_view piece = rest.substr(0, end);
-    if (note && !piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-    if (!AppendAsCp437(cp437, piece, charset, tally.replaced, &tally.near_letters)) return false;
-    if (end == std::string_view::npos) return true;
-    cp437 += '\n';
-    rest.remove_prefix(end + 1);
+// What goes on the card, said for the summary of an import that keeps cards.
+const char* KeptProperty(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::Email:
+    case ColumnKind::EmailValue: return "EMAIL";
+    case ColumnKind::WebPage:
+    case ColumnKind::WebValue: return "URL";
+    case ColumnKind::Nickname: return "NICKNAME";
+    case ColumnKind::Groups: return "CATEGORIES";
+    case ColumnKind::JobTitle: return "TITLE";
+    case ColumnKind::NamePrefix:
+    case ColumnKind::NameSuffix: return "N prefix or suffix";
+    case ColumnKind::Gender: return "GENDER";
+    case ColumnKind::Photo: return "PHOTO";
+    default: return nullptr;  // a label, or a value that the others show
   }
+}
+
+// Whether value, of an e-mail address's display name, is one Outlook makes of an address of the
+// row: the address itself, or a name with the address in brackets.
+bool DisplayOfAnAddress(std::string_view value, const RowParts& parts) {
+  for (const TypedValue& email : parts.emails) {
+    if (value == email.value) return true;
+    const size_t at = value.find(email.value);
+    if (at != std::string_view::npos && at > 0 && value[at - 1] == '(' &&
+        value.substr(at + email.value.size(), 1) == ")")
+      return true;
+  }
+  return false;
+}
+
+// A value of a column that no field takes: on the card, and reported.
+void TakeCardOnly(CsvColumns& columns, size_t i, std::string_view value, ContactRecord& record,
+                  RowParts& parts, ImportTally& tally) {
+  const ColumnRole& role = columns.roles[i];
+  const std::string& name = columns.names[i];
+  if (name.empty() || (columns.defaults[i] != nullptr && SameText(value, columns.defaults[i])) ||
+      (columns.display_names[i] && DisplayOfAnAddress(value, parts)))
+    return;
+  const size_t groups = parts.groups.size();
+  // A photo's column holds the address of the picture; anything else is the column's own.
+  const bool other = role.kind == ColumnKind::None ||
+                     (role.kind == ColumnKind::Photo && !SameText(value.substr(0, 7), "http://") &&
+                      !SameText(value.substr(0, 8), "https://"));
+  const char* property = other ? nullptr : KeptProperty(role.kind);
+  if (other) {
+    parts.others.emplace_back(i, value);
+    parts.for_card = true;
+  } else {
+    parts.Take(role, value, tally, record);
+    if (role.kind == ColumnKind::Groups && parts.groups.size() == groups) return;  // none but Google's own
+  }
+  if (!other && property == nullptr) return;
+  if (tally.on_card) {
+    // A photo's column is counted under one name or the other, row by row.
+    size_t& at = columns.ignored_at[i];
+    if (at < tally.ignored.size() && role.kind != ColumnKind::Photo)
+      tally.IgnoreAt(at);
+    else
+      at = tally.Ignore(property != nullptr ? std::string_view(property) : std::string_view(name));
+  }
+  tally.Lose(name, value, false);
 }
 
 // The row's values set into record, the parts of fields put together from several columns
 // into parts; false when a value is not of the file's charset.
-bool ReadRow(const Reader& reader, const CsvColumns& columns, const CsvOptions& options, ContactRecord& record,
-             RowParts& parts, ImportTally& tally, std::string& cp437) {
+bool ReadRow(const Reader& reader, CsvColumns& columns, const CsvOptions& options, ContactRecord& record,
+             RowParts& parts, ImportTally& tally, std::string& utf8) {
   static const ContactField* const state_field = ContactFieldNamed("State");
   for (size_t i = 0; i < reader.Count(); ++i) {
     const ColumnRole& role = columns.roles[i];
     std::string_view value = reader.Value(i);
-    if (role.kind == ColumnKind::None) {
-      if (tally.keep_losses && !value.empty() && !columns.names[i].empty()) {
-        // The report is UTF-8: a value of another character set goes through code page 437.
-        const bool other = options.charset != Charset::Utf8;
-        int64_t unused = 0;
-        cp437.clear();
-        if (other) AppendAsCp437(cp437, value, options.charset, unused);
-        tally.Lose(columns.names[i], other ? std::string_view(cp437) : value, other);
-      }
-      continue;
+    if (value.empty()) continue;
+    // Every value as UTF-8, checked: the card keeps what the record cannot.
+    if (!PlainAscii(value)) {
+      utf8.clear();
+      if (!AppendAsUtf8(utf8, value, options.charset)) return false;
+      value = utf8;
     }
-    if (!PlainAscii(value) || options.charset == Charset::Cp437) {  // else its own code page 437
-      const int64_t replaced = tally.replaced, near_letters = tally.near_letters;
-      if (!ValueAsCp437(value, role.kind == ColumnKind::Note, options.charset, cp437, tally)) return false;
-      if (tally.replaced != replaced) tally.Lose("characters without a code page 437 byte", reader.Value(i), false);
-      if (tally.near_letters != near_letters) tally.Lose(kNearLettersLoss, reader.Value(i), false);
-      if (tally.replaced + tally.near_letters != replaced + near_letters) tally.letter_contacts.Note(tally.current);
-      value = cp437;
-    }
-    if (role.field == state_field)
-      SetRegion(record, value, tally);
+    if (role.kind == ColumnKind::None || CardOnlyKind(role.kind))
+      TakeCardOnly(columns, i, value, record, parts, tally);
+    else if (role.field == state_field)
+      SetRegionFromUtf8(record, value, tally, parts);
     else if (role.kind == ColumnKind::Field)
-      SetFieldValue(record, *role.field, value, tally);
+      SetFieldFromUtf8(record, *role.field, value, tally, parts);
     else
       parts.Take(role, value, tally, record);
   }
@@ -281,8 +335,10 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
   CsvColumns columns;
   if (!ReadColumns(reader, line, options, columns, tally)) return false;
 
-  std::string cp437;
+  std::string utf8, card;
   RowParts parts;
+  parts.address_groups = &columns.address_groups;
+  const int this_year = tally.on_card ? DosGetDate().year : 0;
   const int64_t header_line = line;
   int64_t rows = 0, named = 0;
   bool row_ready = columns.first_row_is_data;
@@ -297,7 +353,7 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
     ContactRecord& record = records.emplace_back();
     tally.current = records.size() - 1;
     parts.Clear();
-    if (!ReadRow(reader, columns, options, record, parts, tally, cp437)) {
+    if (!ReadRow(reader, columns, options, record, parts, tally, utf8)) {
       records.pop_back();
       return reader.Fail(line, "text is not UTF-8 (--charset may say what it is)");
     }
@@ -309,6 +365,12 @@ bool ReadCsvWith(LineInput& in, std::vector<ContactRecord>& records, ImportTally
       ++tally.skipped_empty;
     } else {
       if (HasNameCompanyOrPhone(record)) ++named;
+      // The card sees the record as the row gave it, before on_record dates it.
+      if (tally.on_card && parts.for_card) {
+        card.clear();
+        AppendCsvRowCard(record, parts, columns.names, this_year, card);
+        tally.on_card(card, record, records.size() - 1);
+      }
       if (tally.on_record) tally.on_record(record, records.size() - 1);
     }
   }

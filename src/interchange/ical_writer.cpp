@@ -4,29 +4,16 @@
 #include <algorithm>
 
 #include "interchange/record_uid.h"
+#include "interchange/vcard_property.h"
 #include "interchange/vcard_writer.h"
 #include "platform/run_time_error.h"
 
 namespace {
 
-// A TEXT value: backslash, semicolon and comma escaped, a line break as \n.
-void AppendText(std::string& out, std::string_view utf8) {
-  for (const char c : utf8) {
-    if (c == '\\' || c == ';' || c == ',') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-}
-
 void AppendLine(std::string& out, std::string_view name, std::string_view text) {
   std::string line(name);
   line += ':';
-  AppendText(line, text);
+  AppendEscapedText(line, text);
   AppendFoldedLine(out, line, "\r\n");
 }
 

@@ -179,6 +179,27 @@ std::string LossReport(const std::vector<ContactRecord>& records, const ImportTa
   return report;
 }
 
+// The report without the lines of the contacts left out as the book's already: they add
+// nothing, and lose nothing. taken: where they stood once those set aside were taken out.
+void DropPresentFromReport(const ImportTally& tally, const std::vector<size_t>& set_aside,
+                           const std::vector<std::pair<size_t, uint64_t>>& taken, std::string& report) {
+  if (taken.empty() || report.empty()) return;
+  std::string kept;
+  size_t line_start = 0;
+  for (const ImportTally::Loss& loss : tally.losses) {
+    const size_t line_end = report.find('\n', line_start) + 1;
+    // Where the contact stood once those set aside were taken out; one set aside is no
+    // contact left out.
+    const auto aside = std::lower_bound(set_aside.begin(), set_aside.end(), loss.record);
+    const bool is_aside = aside != set_aside.end() && *aside == loss.record;
+    const size_t at = loss.record - static_cast<size_t>(aside - set_aside.begin());
+    const auto held = std::lower_bound(taken.begin(), taken.end(), std::make_pair(at, uint64_t{0}));
+    if (is_aside || held == taken.end() || held->first != at) kept.append(report, line_start, line_end - line_start);
+    line_start = line_end;
+  }
+  report = std::move(kept);
+}
+
 // Room for the records a file of this size usually holds, so that most imports never move
 // them while the file is read; past that the records grow as they come. The room is kept
 // modest: a file of a few big cards must not ask for memory a small machine lacks.
@@ -229,10 +250,10 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
       DateAndGatherOne(record, index, today, business, gathered);
     };
   }
-  const bool keep_cards = options.keep_cards && format == ContactFormat::VCard;
+  const bool keep_cards = options.keep_cards;
   summary.keeps_cards = keep_cards;
   ImportCards cards;
-  if (keep_cards) BeginImportCards(book, summary.tally, cards);
+  if (keep_cards) BeginImportCards(book, summary.tally, cards, format == ContactFormat::Csv);
   const bool read = format == ContactFormat::Csv ? ReadCsvWith(in, records, summary.tally, error, options.csv)
                                                  : ReadVCards(in, records, summary.tally, error);
   summary.tally.on_record = nullptr;  // it points into this call
@@ -260,8 +281,9 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
       present = PresentContacts();
       for (const ContactRecord& r : records) present.Note(r);
     }
-    summary.present = DropPresent(records, present, book, keep_cards ? &present_held : nullptr);
+    summary.present = DropPresent(records, present, book, keep_cards || options.report ? &present_held : nullptr);
     present = PresentContacts();
+    if (options.report) DropPresentFromReport(summary.tally, replacing.set_aside, present_held, summary.report);
   }
   summary.imported = static_cast<int64_t>(records.size());
   summary.replaced = replacing.replaced;
@@ -300,7 +322,7 @@ bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book
     summary.cards_kept = cards.contacts_kept;
   }
   const BookChangeJoin join = [&](BookChange& change, const BookPrints& prints) {
-    FinishImportCards(cards, &change, prints.new_fingerprint, prints.new_size);
+    FinishImportCards(cards, &change, &prints);
   };
   const BookChangeJoin* with_cards = keep_cards ? &join : nullptr;
   if (replacing.records.empty()) {

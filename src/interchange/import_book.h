@@ -25,8 +25,8 @@ struct ImportSummary {
   int64_t cards_kept = 0;    // contacts whose card is kept beside the record: it holds more
   int64_t present = 0;    // held by a record of the book already, left out
   ImportTally tally;
-  // With options.report, a line for every loss of a contact, UTF-8: the contact's name (or
-  // company), a tab, what was lost, a tab, the value as the file had it.
+  // With options.report, a line for every loss of a contact added or replaced, UTF-8: the
+  // contact's name (or company), a tab, what was lost, a tab, the value as the file had it.
   std::string report;
 };
 
@@ -43,8 +43,8 @@ ContactFormat FormatOfFirstLine(LineInput& in);
 // options.by_uid, a card carrying this folder's UID of a record the book holds replaces that record
 // (or leaves it, when they are equal) instead. With options.skip_present, a contact equal to a
 // record of the book in every field but the number (and but the contact date, when it carries
-// none) is left out. With options.keep_cards, each card that holds more than its record
-// (vCard only) is kept beside it, in the book's cards file. False when the input has a fault:
+// none) is left out. With options.keep_cards, each card that holds more than its record (a CSV
+// row's card where its columns hold more) is kept beside it, in the book's cards file. False when the input has a fault:
 // then nothing at all is written and error says where.
 bool ImportContacts(LineInput& in, ContactFormat format, const std::string& book,
                     ImportSummary& summary, ReadError& error, const ImportOptions& options = {});

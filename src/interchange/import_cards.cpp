@@ -8,12 +8,12 @@
 #include "interchange/sync_fields.h"
 #include "platform/clock.h"
 
-void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& cards) {
-  cards.old_fingerprint = FingerprintOfBook(book, &cards.old_size);
+void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& cards, bool made_to_hold_more) {
+  cards.book = book;
   cards.this_year = DosGetDate().year;
   BeginCardsChange(book, cards.change);
-  tally.on_card = [&cards, &tally](std::string_view card, const ContactRecord& record, size_t index) {
-    if (!CardHoldsMore(card, record, cards.this_year, cards.made)) return;
+  tally.on_card = [&cards, &tally, made_to_hold_more](std::string_view card, const ContactRecord& record, size_t index) {
+    if (!made_to_hold_more && !CardHoldsMore(card, record, cards.this_year, cards.made)) return;
     cards.kept.push_back({index, AddChangedCard(cards.change, card, SyncedFieldsHash(record), 0, tally.card_lines)});
   };
 }
@@ -54,12 +54,16 @@ void NumberImportCards(const std::vector<ContactRecord>& records, const Replacem
   cards.own_numbers = {};
 }
 
-void FinishImportCards(ImportCards& cards, BookChange* book_change, uint64_t new_fingerprint, int64_t new_size) {
-  if (book_change == nullptr) {
-    new_fingerprint = cards.old_fingerprint;
-    new_size = cards.old_size;
+void FinishImportCards(ImportCards& cards, BookChange* book_change, const BookPrints* prints) {
+  if (book_change != nullptr) {
+    FinishCardsChange(cards.change, prints->old_fingerprint, prints->old_size, prints->new_fingerprint,
+                      prints->new_size, book_change);
+    return;
   }
-  FinishCardsChange(cards.change, cards.old_fingerprint, cards.old_size, new_fingerprint, new_size, book_change);
+  // The book stays as it is: the cards go with it, whose print is taken now.
+  int64_t size = 0;
+  const uint64_t fingerprint = FingerprintOfBook(cards.book, &size);
+  FinishCardsChange(cards.change, fingerprint, size, fingerprint, size, nullptr);
 }
 
 void AbandonImportCards(ImportCards& cards) { AbandonCardsChange(cards.change); }

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "db/contact_record.h"
+#include "db/record_store.h"
 #include "interchange/cards_file.h"
 #include "interchange/contact_fields.h"
 #include "interchange/import_replace.h"
 
 struct ImportCards {
   CardsChange change;
-  uint64_t old_fingerprint = 0;  // of the book before the import
-  int64_t old_size = 0;
+  std::string book;
   int this_year = 0;
   struct Kept {
     size_t record;  // where its record stood as the reader gave it
@@ -27,7 +27,9 @@ struct ImportCards {
 };
 
 // Starts keeping the cards of an import into book: the reader of tally hands each card on.
-void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& cards);
+// Each is kept when it holds more than its record, which with made_to_hold_more (a CSV row's
+// card, made only where the row holds more) needs no asking.
+void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& cards, bool made_to_hold_more = false);
 // Before the replacements are set aside: notes the numbers the records of this folder's UIDs carry.
 void NoteOwnNumbers(const std::vector<ContactRecord>& records, const ImportTally& tally, ImportCards& cards);
 // Once the records are numbered: every kept card takes its record's number, and a record that
@@ -36,10 +38,10 @@ void NoteOwnNumbers(const std::vector<ContactRecord>& records, const ImportTally
 // that hold them.
 void NumberImportCards(const std::vector<ContactRecord>& records, const Replacements& replacing,
                        const std::vector<std::pair<size_t, uint64_t>>& present, ImportCards& cards);
-// Once the new book is written (its fingerprint and size), the cards join its change, under the
-// old book (so the old book still finds its own) and the new one; or, where the import leaves
-// the book as it is (book_change null), they go in place under that book.
-void FinishImportCards(ImportCards& cards, BookChange* book_change, uint64_t new_fingerprint = 0,
-                       int64_t new_size = 0);
+// Once the new book is written (the prints of the old and the new one, which its rewrite took),
+// the cards join its change, under the old book (so the old book still finds its own) and the
+// new one; or, where the import leaves the book as it is (book_change null), they go in place
+// under that book.
+void FinishImportCards(ImportCards& cards, BookChange* book_change, const BookPrints* prints = nullptr);
 // The import stopped: no card is kept.
 void AbandonImportCards(ImportCards& cards);

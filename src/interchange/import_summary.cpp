@@ -16,7 +16,7 @@ std::string KeptThing(const std::string& property) {
       {"URL", "a web page"},          {"NICKNAME", "a nickname"},  {"PHOTO", "a photo"},
       {"CATEGORIES", "groups"},       {"TITLE", "a title"},        {"ROLE", "a role"},
       {"IMPP", "a chat address"},     {"AGENT", "a card inside it"},
-      {"N prefix or suffix", "a name's prefix or suffix"},
+      {"N prefix or suffix", "a name's prefix or suffix"}, {"GENDER", "a gender"},
   };
   for (const auto& [name, thing] : kThings)
     if (property == name) return thing;

@@ -253,6 +253,27 @@ void SplitValue(std::string_view value, bool structured, bool old_escapes, Value
   }
 }
 
+void AppendEscapedText(std::string& out, std::string_view utf8) {
+  static constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (int c = 0; c < 32; ++c) special[c] = c != '\t';
+    for (const char c : {'\\', ';', ',', '\n', '\r'}) special[static_cast<uint8_t>(c)] = true;
+    return special;
+  }();
+  while (!utf8.empty()) {
+    // Most of a text needs no escape: it goes out a run at a time.
+    size_t special = 0;
+    while (special < utf8.size() && !kSpecial[static_cast<uint8_t>(utf8[special])]) ++special;
+    out.append(utf8, 0, special);
+    if (special == utf8.size()) return;
+    const char c = utf8[special];
+    if (c == '\n') out += "\\n";
+    else if (c == '\\' || c == ';' || c == ',') (out += '\\') += c;
+    else if (c != '\r') out += '?';  // a control character, as a record holds one
+    utf8.remove_prefix(special + 1);
+  }
+}
+
 void SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
   lines.clear();
   if (PlainAscii(text)) {  // no line break, as in most streets and notes

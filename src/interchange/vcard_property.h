@@ -101,5 +101,10 @@ struct ValueParts {
 // backslash before anything else is itself. The parts are valid while value and out are.
 void SplitValue(std::string_view value, bool structured, bool old_escapes, ValueParts& out);
 
+// Appends a TEXT value (vCard's and iCalendar's alike) with the escapes SplitValue undoes:
+// backslash, semicolon and comma escaped, a line break as \n, a CR dropped, another control
+// character but the tab "?", as the record would hold it.
+void AppendEscapedText(std::string& out, std::string_view utf8);
+
 // The lines of a text (CR LF, LF or CR between them), into lines.
 void SplitLines(std::string_view text, std::vector<std::string_view>& lines);

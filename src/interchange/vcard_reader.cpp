@@ -39,6 +39,7 @@ struct Card {
   bool old_escapes = false;  // a 2.1 card
   bool names_given = false;
   std::string fn, organisation;
+  std::string email;  // the first e-mail address, code page 437: the name of a card with no other
   bool has_adr = false, has_bday = false;
   bool organisation_card = false;  // KIND:org, X-ABShowAs:COMPANY
   // The card's numbers in file order, code page 437; placed at the card's end, when the
@@ -60,6 +61,7 @@ struct Card {
     old_escapes = names_given = has_adr = has_bday = fax = own_uid = organisation_card = false;
     fn.clear();
     organisation.clear();
+    email.clear();
     phone_count = 0;
     notes.clear();
     note_line_ends.clear();
@@ -372,6 +374,7 @@ bool Reader::Take(const Property& p) {
   if (kind == Kind::ContactDate) return SetConverted(p, kContactDateField, text);
   if (kind == Kind::OtherDate) return SetConverted(p, kOtherDateField, text);
   if (kind == Kind::Uid) return TakeUid(p, text);
+  if (card_.email.empty() && SameText(name, "EMAIL") && !Convert(p, text, card_.email)) return false;
   tally_.Ignore(name);
   if (tally_.keep_losses) tally_.Lose(name, ReportedValue(p, raw), false);
   return true;
@@ -483,6 +486,9 @@ void Reader::Finish() {
       SetNoteFields(r, WrapNote(lines_, kNoteWidth), tally_);
     }
   }
+  // A card of an e-mail address alone (a mail program's collected address) is named by it,
+  // not left out as empty: the address is all there is to find the contact by.
+  if (!RecordHasText(r) && !card_.email.empty()) Set(kLastField, card_.email);
   card_.record = nullptr;
   if (!RecordHasText(r)) {
     tally_.DropLosses(records_.size() - 1);

@@ -38,6 +38,9 @@ struct SyncOutcome {
   int64_t added_to_folder = 0, changed_in_folder = 0, deleted_from_folder = 0;
   // Cards that changed while the sync ran, left as they are for the next sync to carry over.
   int64_t changed_meanwhile = 0;
+  // Records left as they were whose kept card took in what the folder's card brought beyond
+  // them (a new e-mail, a labelled phone): told apart, since neither side's fields changed.
+  int64_t cards_kept_updated = 0;
   std::vector<std::string> conflicts;  // one line each, for stderr
   // What the sync does, one line each; where the wipe guard stops it, what it would have done.
   std::vector<std::string> planned;

@@ -30,27 +30,29 @@ CardsChange& Sync::KeptChange() {
   return kept_change_;
 }
 
-void Sync::KeepFolderCard(size_t record, std::string_view text) {
+bool Sync::KeepFolderCard(size_t record, std::string_view text) {
   const ContactRecord& r = records_[record];
-  if (ShortLength(r.RecordNo) == 0) return;
+  if (ShortLength(r.RecordNo) == 0) return false;
   const uint64_t number = PackedRecordNumber(r.RecordNo);
   const CardEntry* entry = FindCardEntry(KeptCards(), number);
   ContactRecord fields;
   if (!FieldsOfCard(text, fields) || !CardHoldsMore(text, fields, this_year_, made_)) {
     // The card says no more than the record: the record's card is made from it again.
-    if (entry != nullptr) ::DropCard(KeptChange(), number);
-    return;
+    if (entry == nullptr) return false;
+    ::DropCard(KeptChange(), number);
+    return true;
   }
   const uint64_t hash = SyncedFieldsHash(r);
   if (entry != nullptr) {
-    if (entry->fields_hash == hash && CardText(kept_, *entry) == text) return;
+    if (entry->fields_hash == hash && CardText(kept_, *entry) == text) return false;
     // The kept card as the book gives it out (a card this sync, or one cut short, wrote from
     // it) brings nothing new.
     made_.clear();
     AppendCardOfRecord(kept_, r, this_year_, folder_id_, made_);
-    if (made_ == text) return;
+    if (made_ == text) return false;
   }
   AddChangedCard(KeptChange(), text, hash, number);
+  return true;
 }
 
 void Sync::DropKeptCard(size_t record) {
@@ -72,7 +74,8 @@ void Sync::FollowReadCards() {
         RunTimeError(kDosReadError, "read " + PrintableText(path) + " (" + reason + ")");
       continue;
     }
-    if (now == f.read_stamp) KeepFolderCard(f.record, text);
+    // A record left as it was is counted: only its kept card tells of what the card brought.
+    if (now == f.read_stamp && KeepFolderCard(f.record, text) && !record_changed_[f.record]) ++out_.cards_kept_updated;
   }
 }
 

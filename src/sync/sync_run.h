@@ -169,7 +169,8 @@ class Sync {
   std::string made_;  // working room
   BookCards& KeptCards();
   CardsChange& KeptChange();
-  void KeepFolderCard(size_t record, std::string_view text);
+  // Whether the kept card changed.
+  bool KeepFolderCard(size_t record, std::string_view text);
   void DropKeptCard(size_t record);
   void FollowReadCards();
   void FinishKeptCards(BookChange* change, uint64_t new_fingerprint, int64_t new_size);

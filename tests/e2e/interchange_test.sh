@@ -129,10 +129,25 @@ run 0 search --book misc --all montr
 run 0 import --book misc --columns "name,email,home phone,work phone,mobile phone" "$data/headless.csv"
 run 0 search --book misc Kim
 [ "$(wc -l < out)" = 2 ] || { echo "FAIL: --columns"; cat out; exit 1; }
-# The report: a line for each loss of each contact.
+# The report: a line for each value of each contact that its record does not show, which its
+# card keeps.
 run 0 import --book misc --report lost.txt "$data/thunderbird.csv"
-grep -q "^Cy Ortiz	Primary Email	cy@example.com$" lost.txt && grep -q "^Cy Ortiz	phone	555-0402$" lost.txt ||
-  { echo "FAIL: report"; cat lost.txt; exit 1; }
+grep -q "^Cy Ortiz	Primary Email (on the card only)	cy@example.com$" lost.txt &&
+  grep -q "^Cy Ortiz	phone (on the card only)	555-0402$" lost.txt || { echo "FAIL: report"; cat lost.txt; exit 1; }
+# Its e-mail addresses, on the cards, answer a mail client's query.
+run 0 search --book misc --mutt Ortiz
+[ "$(sed -n 2p out)" = "cy@example.com	Cy Ortiz	Ortiz Labs" ] || { echo "FAIL: the CSV's address for mutt"; cat out; exit 1; }
+# An Outlook row's second address is on its card, and the report and summary say so; the same
+# file again adds nothing, and its report is empty.
+printf 'First Name,Last Name,Home Phone,Work Address,Work City,Home Address,Home City\r\nAnn,Two,555-1,1 Work St,Worktown,2 Home Rd,Hometown\r\n' > t.csv
+run 0 import --book misc --report r.txt t.csv
+expect_err "imported 1 contact into qvlmisc.db, 1 contact keeps a second address on the card only"
+[ "$(cat r.txt)" = "Ann Two	address (on the card only)	2 Home Rd, Hometown" ] || { echo "FAIL: t.csv report"; cat r.txt; exit 1; }
+run 0 show --book misc Two
+grep -q "^Address (home): 2 Home Rd$" out && grep -q "^ *Hometown$" out && grep -q "^Address (work): 1 Work St$" out ||
+  { echo "FAIL: the second address is not on the card"; cat out; exit 1; }
+run 0 import --book misc --report r.txt t.csv
+[ ! -s r.txt ] || { echo "FAIL: a contact already in the book was reported"; cat r.txt; exit 1; }
 printf 'City,Zip\r\nSpringfield,62701\r\n' > nameless.csv
 run 1 import --report lost2.txt nameless.csv
 [ ! -e lost2.txt ] || { echo "FAIL: a failed import left its report"; exit 1; }
@@ -188,9 +203,9 @@ cmp -s qvlbus.db bus.before && cmp -s zips.db "$SRC/data/zips.db" || { echo "FAI
 printf 'BEGIN:VCARD\r\nN:Esc;Al\r\nX-\033[31m:1\r\nEND:VCARD\r\n' > esc.vcf
 run 0 import --book misc esc.vcf
 expect_err 'imported 1 contact into qvlmisc.db, 1 contact keeps X-?[31M on the card only'
-printf 'Last,\033]0;x\007\r\nEsc\r\n' > esc.csv
+printf 'Last,\033]0;x\007\r\nEsc,1\r\n' > esc.csv
 run 0 import --book misc esc.csv
-expect_err 'imported 1 contact into qvlmisc.db, columns with no field ignored: ?]0;x?'
+expect_err 'imported 1 contact into qvlmisc.db, 1 contact keeps ?]0;x? on the card only'
 printf 'BEGIN:VCARD\r\nN;CHARSET=\033[2J:\377\r\nEND:VCARD\r\n' > charset.vcf
 run 1 import charset.vcf
 expect_err 'qvl: charset.vcf:2: text is not UTF-8, and CHARSET ?[2J is not one known here'
@@ -208,12 +223,12 @@ inode=$(stat -c %i log)
 { "$QVL" export --format csv /dev/stdout && "$QVL" import --book business --add --report /proc/self/fd/1 "$data/thunderbird.csv"; } >> log 2>err ||
   { echo "FAIL: export and import into >> log"; cat err; exit 1; }
 [ "$(head -n 1 log)" = "earlier line" ] && sed -n 2p log | grep -q "^RecordNo,First,Last," &&
-  grep -q "^Cy Ortiz	phone	555-0402$" log && [ "$(stat -c %i log)" = "$inode" ] ||
+  grep -q "^Cy Ortiz	phone (on the card only)	555-0402$" log && [ "$(stat -c %i log)" = "$inode" ] ||
   { echo "FAIL: >> log lost its lines or its inode:"; cat log; exit 1; }
 run 0 export whole.vcf
 "$QVL" export /dev/stdout 2>/dev/null | cmp -s - whole.vcf || { echo "FAIL: export /dev/stdout into a pipe"; exit 1; }
 run 0 import --book business --add --report - "$data/thunderbird.csv"
-grep -q "^Cy Ortiz	phone	555-0402$" out && [ ! -e ./- ] || { echo "FAIL: --report -"; cat out; ls; exit 1; }
+grep -q "^Cy Ortiz	phone (on the card only)	555-0402$" out && [ ! -e ./- ] || { echo "FAIL: --report -"; cat out; ls; exit 1; }
 run 0 export /dev/null
 [ -c /dev/null ] || { echo "FAIL: export replaced /dev/null"; exit 1; }
 
@@ -227,6 +242,7 @@ mkdir mine/locked && chmod 555 mine/locked
 code=0
 (cd mine && as_user ./qvl import --book misc all.csv > ../out 2> ../err) || code=$?
 [ "$code" = 1 ] || { echo "FAIL: import into a read-only folder: exit $code, not 1"; cat err; exit 1; }
-grep -q '^qvl: Runtime error 5 at create locked/misc.\$\$\$' err || { echo "FAIL: run-time error was:"; cat err; exit 1; }
+# The file's contacts keep cards, whose work file comes first.
+grep -q '^qvl: Runtime error 5 at create locked/misc\.\(\$\$\$\|crd\$\)' err || { echo "FAIL: run-time error was:"; cat err; exit 1; }
 [ -z "$(ls -A mine/locked)" ] || { echo "FAIL: import left files in the read-only folder"; exit 1; }
 echo PASS

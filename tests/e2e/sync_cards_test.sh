@@ -38,7 +38,7 @@ dav GET "$href" | sed 's/^END:VCARD/EMAIL;TYPE=WORK:lukasz@work.example\r\nEND:V
 dav PUT "$href" "$WORK/edited.vcf"
 put_card /qvl/contacts/ kos-1 Anna Kos 555 $'EMAIL:anna@example.org\r\n'
 vsync
-qsync "1 added to the book, 0 conflicts"
+qsync "1 added to the book, 1 card kept beside its record updated, 0 conflicts"
 in_book show Nowak > "$WORK/show" 2>&1 || fail "qvl show: $(cat "$WORK/show")"
 grep -qx 'E-mail (work):  lukasz@work.example' "$WORK/show" || fail "qvl show: $(cat "$WORK/show")"
 in_book search --mutt example > "$WORK/mutt" 2>&1 || fail "qvl search --mutt: $(cat "$WORK/mutt")"

@@ -62,7 +62,7 @@ TEST(ContactTextTest, ShowsTheRecordThenEveryPropertyOfTheCard) {
             "                      Polska\n"
             "Web page (home):      https://gosia.example.pl/\n"
             "Groups:               rodzina, przyjaciele\n"
-            "Birthday:             --0415\n"
+            "Birthday:             04/15\n"
             "Note:                 Pozna\xC5\x82y\xC5\x9Bmy si\xC4\x99 w Gda\xC5\x84sku.\n"
             "X-PHONETIC-LAST-NAME: Wishnyevska\n"
             "Photo:                (90 bytes)\n");

@@ -23,6 +23,8 @@ TEST_F(QvlTest, CsvReaderTakesQuotedValuesAndColumnsByName) {
       {"a byte order mark, blank lines, UTF-8 and a character with no byte",
        "\xEF\xBB\xBFLast,First\r\n\r\nM\xC3\xBCller,\xE2\x82\xAC\r\n\r\n",
        {{"Last", "M\x81ller"}, {"First", "?"}}},
+      {"an e-mail address alone names its contact", "First Name,Last Name,E-mail Address\r\n,,only@x.org\r\n",
+       {{"Last", "only@x.org"}}},
       {"every field by its own name",
        "RecordNo,ContactDate,BirthDate,OtherDate,State,Last\r\n00007,01/02/93,4/1/70,x,ZZ,Lee\r\n",
        {{"RecordNo", "00007"}, {"ContactDate", "01/02/93"}, {"BirthDate", "4/1/70"},

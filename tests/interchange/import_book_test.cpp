@@ -526,14 +526,15 @@ TEST_F(QvlTest, TheReportNamesEachContactThatLostSomethingWithWhatAndTheValue) {
   ReadError error;
   ASSERT_TRUE(ImportContacts(lines, ContactFormat::VCard, "qvl.db", summary, error, options)) << error.reason;
   FileTryClose(in);
-  // The empty card lost its mail address with itself: no line. A photo is its size, a
-  // quoted-printable value its text.
+  // The card of a mail address alone is named by it. A photo is its size, a quoted-printable
+  // value its text.
   const std::string lost = "Ann Lee\tEMAIL\tann@example.com\n"
                            "Ann Lee\tregion with no two-letter code\tBavaria\n"
                            "Ann Lee\tcharacters without a code page 437 byte\t\xE6\x9D\x8E Trading\n"
                            "Ann Lee\tPHOTO\t(9 bytes)\n"
                            "Ann Lee\tX-MEMO\tcaf\xC3\xA9\n"
-                           "Ann Lee\tTEL\t3\n" +
+                           "Ann Lee\tTEL\t3\n"
+                           "only@example.com\tEMAIL\tonly@example.com\n" +
                            std::string(60, 'c') + "\tCompany cut\t" + std::string(65, 'c') + "\n";
   EXPECT_EQ(summary.report, lost);
   // Where the cards are kept, each is what the record does not show.

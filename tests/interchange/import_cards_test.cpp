@@ -14,6 +14,7 @@
 #include "db/record_store.h"
 #include "interchange/export_book.h"
 #include "interchange/import_book.h"
+#include "interchange/interchange_fixture.h"
 #include "interchange/record_card.h"
 #include "interchange/vcard_rewrite.h"
 #include "platform/dos_file.h"
@@ -36,15 +37,6 @@ bool Import(const std::string& text, const std::string& book = "qvl.db", ImportS
   FileTryClose(in);
   if (out != nullptr) *out = summary;
   return ok;
-}
-
-std::string Exported(const std::string& book = "qvl.db", ContactFormat format = ContactFormat::VCard) {
-  DosFile out;
-  std::string reason;
-  EXPECT_TRUE(FileTryCreateOutput(out, "out.txt", reason)) << reason;
-  ExportBook(book, format, out);
-  FileClose(out);
-  return ReadFile("out.txt");
 }
 
 // A card's content lines, unfolded, as a set; the book's own properties (UID, record number,
@@ -255,8 +247,8 @@ TEST_F(QvlTest, TheSummarySaysWhatTheContactsKeepOnTheCardOnly) {
                      "END:VCARD\r\nBEGIN:VCARD\r\nEMAIL:only@e.mail\r\nEND:VCARD\r\n",
                      "qvl.db", &summary));
   EXPECT_EQ(ImportSummaryLine(summary, "qvl.db"),
-            "imported 1 contact into qvl.db, 1 contact keeps letters outside code page 437, 1 contact keeps a region "
-            "with no two-letter code, 1 contact keeps an e-mail address on the card only, 1 empty contact left out");
+            "imported 2 contacts into qvl.db, 1 contact keeps letters outside code page 437, 1 contact keeps a region "
+            "with no two-letter code, 2 contacts keep an e-mail address on the card only");
   ImportOptions without;
   without.keep_cards = false;
   ASSERT_TRUE(Import(cards, "misc.db", &summary, without));

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "interchange/contact_fields.h"
+#include "interchange/export_book.h"
 #include "interchange/line_input.h"
+#include "platform/dos_file.h"
+#include "support/qvl_test.h"
 
 // The fields of a record that are not empty, as "Name=value" (code page 437 bytes).
 inline std::map<std::string, std::string> FilledFields(const ContactRecord& r) {
@@ -41,4 +44,14 @@ inline std::string IgnoredText(const ImportTally& tally) {
   for (const auto& [name, count] : tally.ignored)
     text += (text.empty() ? "" : " ") + name + " " + std::to_string(count);
   return text;
+}
+
+// What an export of book writes, through out.txt.
+inline std::string Exported(const std::string& book = "qvl.db", ContactFormat format = ContactFormat::VCard) {
+  DosFile out;
+  std::string reason;
+  EXPECT_TRUE(FileTryCreateOutput(out, "out.txt", reason)) << reason;
+  ExportBook(book, format, out);
+  FileClose(out);
+  return ReadFile("out.txt");
 }

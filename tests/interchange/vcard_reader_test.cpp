@@ -167,17 +167,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Last", "Boss"}, {"First", "Big"}, {"Phone1", "555"}}, "AGENT 1"}),
     [](const ::testing::TestParamInfo<CardCase>& param) { return std::string(param.param.name); });
 
+// A card of an e-mail address alone (as mail programs collect them) is named by its first one.
 TEST_F(QvlTest, VCardReaderReadsEveryCardAndLeavesOutEmptyOnes) {
   const ReadResult r = ReadText(ReadVCards,
                                 "\xEF\xBB\xBF" "BEGIN:VCARD\r\nN:One;A\r\nEND:VCARD\r\n\r\n"
-                                "BEGIN:VCARD\r\nEMAIL:x@y\r\nEND:VCARD\r\n"
+                                "BEGIN:VCARD\r\nX-ANYTHING:1\r\nEND:VCARD\r\n"
+                                "BEGIN:VCARD\r\nFN:\r\nEMAIL:x@y\r\nEMAIL:z@y\r\nEND:VCARD\r\n"
                                 "BEGIN:VCARD\r\nN:Two;B\r\nEND:VCARD\r\n");
   ASSERT_TRUE(r.ok) << r.error.reason;
-  ASSERT_EQ(r.records.size(), 2u);
+  ASSERT_EQ(r.records.size(), 3u);
   EXPECT_EQ(ShortText(r.records[0].Last), "One");
-  EXPECT_EQ(ShortText(r.records[1].Last), "Two");
+  EXPECT_EQ(FilledFields(r.records[1]), (Fields{{"Last", "x@y"}}));
+  EXPECT_EQ(ShortText(r.records[2].Last), "Two");
   EXPECT_EQ(r.tally.skipped_empty, 1);
-  EXPECT_EQ(IgnoredText(r.tally), "EMAIL 1");
+  EXPECT_EQ(IgnoredText(r.tally), "X-ANYTHING 1 EMAIL 2");
 }
 
 TEST_F(QvlTest, VCardReaderNamesTheLineOfAFault) {
@@ -210,7 +213,7 @@ TEST_F(QvlTest, VCardReaderGivesEachCardsTextAsTheFileHasIt) {
   const std::string two = "BEGIN:VCARD\nVERSION:2.1\nN:Two;Bo\nNOTE;ENCODING=QUOTED-PRINTABLE:x=\ny\n"
                           "AGENT:\nBEGIN:VCARD\nN:Agent;Cy\nEND:VCARD\nEND:VCARD\n";
   const std::string three = "BEGIN:VCARD\rN:Three\rEND:VCARD";
-  const std::string text = "\r\n" + one + "\n\n" + two + "BEGIN:VCARD\r\nEMAIL:x@y\r\nEND:VCARD\r\n" + three;
+  const std::string text = "\r\n" + one + "\n\n" + two + "BEGIN:VCARD\r\nX-EMPTY:x@y\r\nEND:VCARD\r\n" + three;
   std::vector<std::string> cards;
   ReadResult r;
   r.tally.on_card = [&](std::string_view card, const ContactRecord&, size_t index) {
