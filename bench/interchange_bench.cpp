@@ -350,7 +350,8 @@ void Peaks(const std::string& self) {
   }
   // The same two imports at 10,000, where the process's own memory weighs more.
   MakePhoneCards("peak-phone10000.vcf", 10000);
-  const long none = PeakKb(self, {"import phone, none kept", "10000"}), kept = PeakKb(self, {"import phone, kept", "10000"});
+  const long none = PeakKb(self, {"import phone, none kept", "10000"});
+  const long kept = PeakKb(self, {"import phone, kept", "10000"});
   std::printf("%-22s %10s %10ld %10s  (against none kept, %ld kB: ratio %.2f, target 1.3%s)\n", "import phone, kept",
               "10,000:", kept, "", none, static_cast<double>(kept) / static_cast<double>(none),
               static_cast<double>(kept) <= 1.3 * static_cast<double>(none) ? "" : ", over");

@@ -60,7 +60,8 @@ std::string_view WithoutByteOrderMark(std::string_view first_line);
 size_t ContentLineEnd(std::string_view card, std::string_view first, size_t next);
 // The same where most lines go on nowhere, asked of every line of every card kept.
 inline size_t ContentLineEndSoon(std::string_view card, std::string_view first, size_t next) {
-  const bool goes_on = (!first.empty() && first.back() == '=') || (next < card.size() && (card[next] == ' ' || card[next] == '\t'));
+  const bool goes_on =
+      (!first.empty() && first.back() == '=') || (next < card.size() && (card[next] == ' ' || card[next] == '\t'));
   return goes_on ? ContentLineEnd(card, first, next) : next;
 }
 

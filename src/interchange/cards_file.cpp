@@ -367,8 +367,8 @@ void BeginCardsChange(const std::string& book, CardsChange& change) {
 
 size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no,
                       const std::vector<PhysicalLineAt>* lines) {
-  change.changes.push_back(
-      {record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash, PlanOfBookFields(text, lines)});
+  change.changes.push_back({record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash,
+                            PlanOfBookFields(text, lines)});
   TextWrite(change.out, text);
   return change.changes.size() - 1;
 }

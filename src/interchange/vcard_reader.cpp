@@ -546,8 +546,8 @@ bool Reader::Run() {
       return Fail(number, "no \":\" after the property name");
     }
     if (p.name.empty()) return Fail(number, "a property without a name");
-    if (const Kind kind = KindOf(p.name);
-        kind != Kind::Uid && kind != Kind::Version && kind != Kind::Fn && kind != Kind::RecordNo && kind != Kind::ContactDate)
+    if (const Kind kind = KindOf(p.name); kind != Kind::Uid && kind != Kind::Version && kind != Kind::Fn &&
+                                          kind != Kind::RecordNo && kind != Kind::ContactDate)
       NotePlain();
     p.line = number;
     base64_data = card_.old_escapes && p.Base64();

@@ -105,7 +105,8 @@ bool CardLineWriter::BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>&
     // The lines its reader found to be none of those looked at here change nothing of the steps.
     if (lines != nullptr && pos > 0 && (pos = PastPlainLines(card_, pos, *lines, line)) == card_.size()) break;
     next = pos;
-    const std::string_view first = lines != nullptr ? PhysicalLine(card_, next, *lines, line) : PhysicalLine(card_, next);
+    const std::string_view first =
+        lines != nullptr ? PhysicalLine(card_, next, *lines, line) : PhysicalLine(card_, next);
     const size_t end = ContentLineEndSoon(card_, first, next);
     const bool begin = IsText(pos == 0 ? WithoutByteOrderMark(first) : first, "BEGIN:VCARD"),
                end_line = IsText(first, "END:VCARD");
