@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_person.h"
@@ -162,7 +163,8 @@ void MakeOutlookCsv(const char* name, int records) {
 
 // The import of a phone's cards and of an Outlook CSV keeping them beside the records, against
 // the same keeping none.
-void CardTimings(int records, int reps) {
+// own: with qvl's own export of the 100,000 contacts too.
+void CardTimings(int records, int reps, bool own) {
   MakePhoneCards("phone.vcf", records);
   // qvl's own export, whose cards hold nothing more and are looked at only, a phone's cards,
   // each of which is kept, and an Outlook CSV, each of whose rows keeps one.
@@ -170,6 +172,7 @@ void CardTimings(int records, int reps) {
   for (const auto& [name, file] : {std::pair{"import own, cards kept", "book.vcf"},
                                    std::pair{"import phone, kept", "phone.vcf"},
                                    std::pair{"import Outlook, kept", "outlook.csv"}}) {
+    if (!own && std::string_view(file) == "book.vcf") continue;
     const ContactFormat format = FormatForFileName(file);
     std::vector<double> kept, none;
     for (int i = 0; i < reps; ++i) {
@@ -271,7 +274,8 @@ void Timings() {
     std::printf("%-22s %8d %10.1f %12.1f %7.2f %8.1f%s\n", c.name, kRecords, o, b, o / b, c.target,
                 o / b <= c.target ? "" : "  over");
   }
-  CardTimings(kRecords, kReps);
+  CardTimings(10000, kReps, false);
+  CardTimings(kRecords, kReps, true);
   CardExportTimings(kReps);
 }
 
@@ -344,6 +348,13 @@ void Peaks(const std::string& self) {
     else
       std::printf("%s\n", growth <= 1024 ? "" : "  over 1 MB");
   }
+  // The same two imports at 10,000, where the process's own memory weighs more.
+  MakePhoneCards("peak-phone10000.vcf", 10000);
+  const long none = PeakKb(self, {"import phone, none kept", "10000"});
+  const long kept = PeakKb(self, {"import phone, kept", "10000"});
+  std::printf("%-22s %10s %10ld %10s  (against none kept, %ld kB: ratio %.2f, target 1.3%s)\n", "import phone, kept",
+              "10,000:", kept, "", none, static_cast<double>(kept) / static_cast<double>(none),
+              static_cast<double>(kept) <= 1.3 * static_cast<double>(none) ? "" : ", over");
 }
 
 }  // namespace

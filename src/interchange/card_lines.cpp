@@ -17,6 +17,18 @@ std::string_view PhysicalLine(std::string_view card, size_t& pos) {
   return line;
 }
 
+bool LinesOfCard(std::string_view card, const std::vector<PhysicalLineAt>& lines) {
+  size_t next = 0;
+  for (const PhysicalLineAt& at : lines) {
+    // Its line end: CR LF, LF, CR, or none for the last.
+    if (at.begin != next || at.end < at.begin || at.end > card.size()) return false;
+    next = at.end;
+    if (next < card.size() && card[next] == '\r') ++next;
+    if (next < card.size() && card[next] == '\n') ++next;
+  }
+  return next == card.size();
+}
+
 std::string_view WithoutByteOrderMark(std::string_view first_line) {
   return first_line.starts_with("\xEF\xBB\xBF") ? first_line.substr(3) : first_line;
 }

@@ -337,21 +337,20 @@ void CopyTexts(BookCards& from, std::initializer_list<std::vector<CardEntry>*> l
 }
 
 // The previous slot of a file whose new slot is slot, for a book whose cards are book: the
-// entries that differ, and kNoCard for a card slot has and book had not.
-std::vector<CardEntry> SlotDifference(const std::vector<CardEntry>& slot, const std::vector<CardEntry>& book) {
-  std::vector<CardEntry> out;
+// entries that differ, and kNoCard for a card slot has and book had not, each given to put.
+template <class Put>
+void WalkSlotDifference(const std::vector<CardEntry>& slot, const std::vector<CardEntry>& book, Put put) {
   size_t b = 0;
   for (const CardEntry& e : slot) {
-    for (; b < book.size() && book[b].record_no < e.record_no; ++b) out.push_back(book[b]);
+    for (; b < book.size() && book[b].record_no < e.record_no; ++b) put(book[b]);
     if (b < book.size() && book[b].record_no == e.record_no) {
       const CardEntry& was = book[b++];
-      if (was.offset != e.offset || was.length != e.length || was.fields_hash != e.fields_hash) out.push_back(was);
+      if (was.offset != e.offset || was.length != e.length || was.fields_hash != e.fields_hash) put(was);
     } else {
-      out.push_back({e.record_no, 0, kNoCard, 0, {}});
+      put({e.record_no, 0, kNoCard, 0, {}});
     }
   }
-  out.insert(out.end(), book.begin() + static_cast<std::ptrdiff_t>(b), book.end());
-  return out;
+  for (; b < book.size(); ++b) put(book[b]);
 }
 
 }  // namespace
@@ -366,9 +365,10 @@ void BeginCardsChange(const std::string& book, CardsChange& change) {
   FileWriteBehind(change.out);  // putting it in place flushes it
 }
 
-size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no) {
-  change.changes.push_back(
-      {record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash, PlanOfBookFields(text)});
+size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no,
+                      const std::vector<PhysicalLineAt>* lines) {
+  change.changes.push_back({record_no, static_cast<uint64_t>(change.out.size_bytes), text.size(), fields_hash,
+                            PlanOfBookFields(text, lines)});
   TextWrite(change.out, text);
   return change.changes.size() - 1;
 }
@@ -427,10 +427,19 @@ void FinishCardsChange(CardsChange& change, uint64_t old_fingerprint, int64_t ol
   }
   slot.insert(slot.end(), old.entries.begin() + static_cast<std::ptrdiff_t>(o), old.entries.end());
   latest = {};
+  // The difference is counted first and made only where it is the shorter: an import of many
+  // cards into a book of few holds no list of them that it would then drop.
   std::vector<CardEntry>& before = keep_other ? other.entries : old.entries;
-  std::vector<CardEntry> previous = SlotDifference(slot, before);
-  const bool whole = before.size() < previous.size();
-  if (whole) previous.swap(before);
+  size_t differing = 0;
+  WalkSlotDifference(slot, before, [&](const CardEntry&) { ++differing; });
+  const bool whole = before.size() < differing;
+  std::vector<CardEntry> previous;
+  if (whole) {
+    previous.swap(before);
+  } else {
+    previous.reserve(differing);
+    WalkSlotDifference(slot, before, [&](const CardEntry& e) { previous.push_back(e); });
+  }
   old.entries = {};
   other.entries = {};
   if (keep_other) {

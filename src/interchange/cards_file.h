@@ -110,8 +110,10 @@ struct CardsChange {
 void BeginCardsChange(const std::string& book, CardsChange& change);
 // Writes a card for a record whose fields hash to fields_hash, and gives its place among
 // change.changes, where its record number may be set later (changes[at].record_no). Of two
-// changes of one number, the later counts.
-size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no = 0);
+// changes of one number, the later counts. lines: where the text's physical lines lie, where
+// its reader found them.
+size_t AddChangedCard(CardsChange& change, std::string_view text, uint64_t fields_hash, uint64_t record_no = 0,
+                      const std::vector<PhysicalLineAt>* lines = nullptr);
 // The record of that number keeps no card any more (deleted, or its card is made from it).
 void DropCard(CardsChange& change, uint64_t record_no);
 // Completes the work file. With book_change (whose new book is written whole), the work file

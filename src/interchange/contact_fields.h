@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/contact_record.h"
+#include "interchange/card_lines.h"
 #include "interchange/text_codec.h"
 
 // One field of the contact record: its name in files, where it lies, how many characters it
@@ -95,6 +96,8 @@ struct ImportTally {
   // text as the input has it, from its BEGIN to its END line, line ends and folds as they
   // were; for CSV, with the card of a row that holds more than its record (AppendCsvRowCard).
   std::function<void(std::string_view card, const ContactRecord&, size_t)> on_card;
+  // While on_card runs, where the card's physical lines lie in its text.
+  const std::vector<PhysicalLineAt>* card_lines = nullptr;
 
   // With keep_losses, every loss of the record being read (the current'th) is noted: what
   // was lost and the value as the file had it (code page 437 where cp437 says so).

@@ -12,9 +12,10 @@ void BeginImportCards(const std::string& book, ImportTally& tally, ImportCards& 
   cards.book = book;
   cards.this_year = DosGetDate().year;
   BeginCardsChange(book, cards.change);
-  tally.on_card = [&cards, made_to_hold_more](std::string_view card, const ContactRecord& record, size_t index) {
+  tally.on_card = [&cards, &tally, made_to_hold_more](std::string_view card, const ContactRecord& record,
+                                                      size_t index) {
     if (!made_to_hold_more && !CardHoldsMore(card, record, cards.this_year, cards.made)) return;
-    cards.kept.push_back({index, AddChangedCard(cards.change, card, SyncedFieldsHash(record))});
+    cards.kept.push_back({index, AddChangedCard(cards.change, card, SyncedFieldsHash(record), 0, tally.card_lines)});
   };
 }
 

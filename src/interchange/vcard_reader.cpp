@@ -114,8 +114,10 @@ class Reader {
     SetFieldValue(*card_.record, field, cp437, tally_);
   }
   void Finish();
-  // Adds a line as the input had it to the text of the card being read.
+  // Adds a line as the input had it to the text of the card being read, noting where it lies:
+  // the card's plan need not look for its lines again.
   void Capture(std::string_view physical_line) {
+    card_lines_.push_back({card_text_.size(), card_text_.size() + physical_line.size()});
     card_text_.append(physical_line);
     card_text_.append(in_.line_end);
   }
@@ -135,6 +137,13 @@ class Reader {
   int depth_ = 0;  // 1 inside a card, more inside a card nested in it (2.1's AGENT)
   bool capture_ = tally_.on_card != nullptr;
   std::string card_text_;  // the card being read, as the input has it, when it is wanted
+  std::vector<PhysicalLineAt> card_lines_;  // where its lines lie
+  bool folded_ = false;  // the last content line went on over more than one line
+  // The last content line, one line long, is none the card's plan looks at: the plan passes
+  // over it.
+  void NotePlain() {
+    if (capture_ && !folded_) card_lines_.back().plain = true;
+  }
 };
 
 // The fields by name, found once.
@@ -156,13 +165,17 @@ bool Reader::NextLogicalLine(std::string_view& line, int64_t& number) {
   if (!ReadInputLine(in_, line)) return false;
   number = in_.line_number;
   if (capture_) {
-    if (depth_ == 0) card_text_.clear();  // a card's text starts at its BEGIN
+    if (depth_ == 0) {  // a card's text starts at its BEGIN
+      card_text_.clear();
+      card_lines_.clear();
+    }
     Capture(line);
   }
   // The first byte of the next line says whether this one goes on, so a line that goes on
   // nowhere is used where it lies.
   ContentLineUnfolding unfolding(line.size());
-  bool joined = false;  // line is in joined_line_
+  bool& joined = folded_;  // line is in joined_line_
+  joined = false;
   for (UnfoldStep step; (step = unfolding.Next(line, PeekInputByte(in_))) != UnfoldStep::End;) {
     if (!joined) {
       joined_line_.assign(line);  // before the next line is read, which ends line's life
@@ -484,7 +497,11 @@ void Reader::Finish() {
   } else {
     if (card_.own_uid) tally_.own_uid_records.push_back(records_.size() - 1);
     // The card sees the record as it was read, before on_record dates it.
-    if (capture_) tally_.on_card(card_text_, r, records_.size() - 1);
+    if (capture_) {
+      tally_.card_lines = &card_lines_;
+      tally_.on_card(card_text_, r, records_.size() - 1);
+      tally_.card_lines = nullptr;
+    }
     if (tally_.on_record) tally_.on_record(r, records_.size() - 1);
   }
 }
@@ -497,7 +514,10 @@ bool Reader::Run() {
   Property p;
   while (NextLogicalLine(line, number)) {
     if (number == 1 && StartsAsUtf16(line)) return Fail(1, "text is UTF-16; save the file as UTF-8");
-    if (Blank(line)) continue;
+    if (Blank(line)) {
+      NotePlain();
+      continue;
+    }
     const bool is_begin = IsLine(line, "BEGIN:VCARD");
     const bool is_end = IsLine(line, "END:VCARD");
     if (depth == 0) {
@@ -516,13 +536,19 @@ bool Reader::Run() {
       base64_data = false;
       continue;
     }
-    if (depth > 1) continue;
+    if (depth > 1) {
+      NotePlain();
+      continue;
+    }
     if (!ParseProperty(line, p)) {
       // 2.1 lets base64 data run on over lines of its own.
       if (base64_data) continue;
       return Fail(number, "no \":\" after the property name");
     }
     if (p.name.empty()) return Fail(number, "a property without a name");
+    if (const Kind kind = KindOf(p.name); kind != Kind::Uid && kind != Kind::Version && kind != Kind::Fn &&
+                                          kind != Kind::RecordNo && kind != Kind::ContactDate)
+      NotePlain();
     p.line = number;
     base64_data = card_.old_escapes && p.Base64();
     if (!Take(p)) return false;

@@ -24,7 +24,9 @@ struct BookFieldsPlan {
   uint32_t uid_begin = 0, uid_end = 0, book_at = 0, tail_at = 0;
   uint32_t flags = 0;  // the rules it was made by, and how the card writes its lines
 };
-BookFieldsPlan PlanOfBookFields(std::string_view card);
+// lines: where the card's physical lines lie, as the reader that took it in found them (none:
+// they are looked for).
+BookFieldsPlan PlanOfBookFields(std::string_view card, const std::vector<PhysicalLineAt>* lines = nullptr);
 // Whether the card of a plan names its contact itself (has an FN), as it still does given out
 // in step with its record.
 bool PlanNamesContact(const BookFieldsPlan& plan);

@@ -47,9 +47,10 @@ void CardRewriter::BookFields() {
 namespace {
 
 // SameText where most texts differ from want (an upper-case name) in length or first letter,
-// told without a call.
+// told without a call, and most of the rest are written in capitals as want is.
 inline bool IsText(std::string_view text, std::string_view want) {
-  return text.size() == want.size() && !text.empty() && (text[0] & ~0x20) == want[0] && SameText(text, want);
+  return text.size() == want.size() && !text.empty() && (text[0] & ~0x20) == want[0] &&
+         (text == want || SameText(text, want));
 }
 
 // The plan of steps that take that form, read from them.
@@ -85,7 +86,8 @@ BookFieldsPlan PlanOfSteps(const std::vector<BookFieldsStep>& steps, size_t card
 
 }  // namespace
 
-bool CardLineWriter::BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>& steps) {
+bool CardLineWriter::BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>& steps,
+                                     const std::vector<PhysicalLineAt>* lines) {
   if (card_.find("\r\n") == std::string_view::npos && card_.find('\n') != std::string_view::npos) eol_.assign(1, '\n');
   constexpr std::string_view kRecordNo = kRecordNoProperty, kContactDate = kContactDateProperty;
   // Where the record's UID goes if the card has none: after VERSION, else after BEGIN.
@@ -98,10 +100,14 @@ bool CardLineWriter::BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>&
     if (to > kept) steps.push_back({BookFieldsStep::kCopy, false, kept, to});
     kept = to;
   };
+  size_t line = 0;  // of lines, the next to look at
   for (size_t pos = 0, next = 0; pos < card_.size(); pos = next) {
+    // The lines its reader found to be none of those looked at here change nothing of the steps.
+    if (lines != nullptr && pos > 0 && (pos = PastPlainLines(card_, pos, *lines, line)) == card_.size()) break;
     next = pos;
-    const std::string_view first = PhysicalLine(card_, next);
-    const size_t end = ContentLineEnd(card_, first, next);
+    const std::string_view first =
+        lines != nullptr ? PhysicalLine(card_, next, *lines, line) : PhysicalLine(card_, next);
+    const size_t end = ContentLineEndSoon(card_, first, next);
     const bool begin = IsText(pos == 0 ? WithoutByteOrderMark(first) : first, "BEGIN:VCARD"),
                end_line = IsText(first, "END:VCARD");
     if (begin) ++depth;
@@ -113,7 +119,8 @@ bool CardLineWriter::BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>&
                book_field = IsText(name, kRecordNo) || IsText(name, kContactDate);
     // A line of the card's own folded before its ":" is left to the whole rewrite.
     if (own && !begin && !end_line && end > next && (name.empty() || !HasColon(first, name_end))) return false;
-    if (finding_name_) NoteFormattedName(pos, end, next, first, name, name_end);
+    // Only a folded line or a name of two letters can matter to it: no call for the others.
+    if (finding_name_ && (end > next || name.size() == 2)) NoteFormattedName(pos, end, next, first, name, name_end);
     next = end;
     // A name with no ":" on its line names no property.
     if ((uid_name || version || book_field) && !HasColon(first, name_end)) continue;
@@ -236,14 +243,15 @@ bool CardLineWriter::RunPlan(const BookFieldsPlan& plan, std::string& out) {
   return true;
 }
 
-BookFieldsPlan PlanOfBookFields(std::string_view card) {
+BookFieldsPlan PlanOfBookFields(std::string_view card, const std::vector<PhysicalLineAt>* lines) {
   static const ContactRecord no_record = ClearedRecord();
   CardLineWriter writer(card, no_record, {});
   writer.FindFormattedName();
   // Room kept from one card to the next: an import plans every card it keeps.
   static thread_local std::vector<BookFieldsStep> steps;
   steps.clear();
-  if (!writer.BookFieldsSteps(true, steps)) return {};
+  if (lines != nullptr && !LinesOfCard(card, *lines)) lines = nullptr;
+  if (!writer.BookFieldsSteps(true, steps, lines)) return {};
   BookFieldsPlan plan = PlanOfSteps(steps, card.size(), writer.LfLines());
   if (plan.flags != 0 && writer.NamesContact()) plan.flags |= kPlanNamesContact;
   return plan;

@@ -66,8 +66,9 @@ class CardLineWriter {
   // plan cannot serve (none, or the record has no UID to give).
   bool RunPlan(const BookFieldsPlan& plan, std::string& out);
   // The steps RunBookFieldsOnly takes, for a record with a UID to give (with_uid) or without;
-  // false where it would.
-  bool BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>& steps);
+  // false where it would. lines: where the card's physical lines lie, where that is known.
+  bool BookFieldsSteps(bool with_uid, std::vector<BookFieldsStep>& steps,
+                       const std::vector<PhysicalLineAt>* lines = nullptr);
   bool LfLines() const { return eol_.size() == 1; }
   // BookFieldsSteps also looks for a formatted name of the card's own, as GiveFormattedName's
   // reading of the card would find it: NamesContact, where it is sure of it.

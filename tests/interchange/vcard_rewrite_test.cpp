@@ -1,6 +1,7 @@
 #include "interchange/vcard_rewrite.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "interchange/interchange_fixture.h"
@@ -155,6 +156,42 @@ TEST(VCardRewriteTest, APlanTellsWhetherTheCardNamesItsContact) {
     EXPECT_NE(plan.flags, 0u) << card;
     EXPECT_EQ(PlanNamesContact(plan), c.names) << card;
   }
+}
+
+// The plan an import makes from the lines its reader found is the plan of the card's own
+// lines, whatever the card's lines are like: line ends, folds, soft breaks, groups, case,
+// blank lines, a nested card, the book's fields anywhere, a byte order mark.
+TEST(VCardRewriteTest, APlanFromTheReadersLinesIsTheCardsOwn) {
+  const std::string cards[] = {
+      "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nFN:Ann Lee\r\nUID:x\r\nEND:VCARD\r\n",
+      "BEGIN:VCARD\nVERSION:2.1\nN:Lee;Ann\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\nUID:b\nEND:VCARD\n",
+      "BEGIN:VCARD\rVERSION:4.0\rN:Lee;Ann\ruid:u\rfn:Ann\rEND:VCARD\r",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nUID:a\r\n b\r\nitem1.FN:Ann\r\nEND:VCARD\r\n",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nF\r\n N:Ann\r\nEND:VCARD\r\n",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\n\r\n   \r\nEMAIL:a@b\r\nUID:1\r\nUID:2\r\nEND:VCARD\r\n",
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nAGENT:\r\nBEGIN:VCARD\r\nUID:c\r\nFN:Cy\r\nEND:VCARD\r\n"
+      "X-QUORVEL-RECORDNO:00001\r\nEND:VCARD\r\n",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nx-quorvel-contactdate:05/06/24\r\nTEL:1\r\nEND:VCARD\r\n",
+      "BEGIN:VCARD\r\nN:Lee;Ann\r\nX-QUORVEL-RECORDNO:00001\r\nX-QUORVEL-CONTACTDATE:05/06/24\r\nEND:VCARD\r\n",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nPHOTO;ENCODING=b:AAAA\r\n BBBB\r\nEND:VCARD",
+  };
+  std::string file;
+  for (const std::string& card : cards) file += card;
+  ImportTally tally;
+  size_t read = 0;
+  tally.on_card = [&](std::string_view card, const ContactRecord&, size_t) {
+    ASSERT_NE(tally.card_lines, nullptr);
+    const BookFieldsPlan by_lines = PlanOfBookFields(card, tally.card_lines), own = PlanOfBookFields(card);
+    EXPECT_EQ(std::tie(by_lines.uid_begin, by_lines.uid_end, by_lines.book_at, by_lines.tail_at, by_lines.flags),
+              std::tie(own.uid_begin, own.uid_end, own.book_at, own.tail_at, own.flags))
+        << card;
+    ++read;
+  };
+  std::vector<ContactRecord> records;
+  ReadError error;
+  LineInput in = LinesOfText(file);
+  ASSERT_TRUE(ReadVCards(in, records, tally, error)) << error.reason;
+  EXPECT_EQ(read, std::size(cards));
 }
 
 const std::string kBegin = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
