@@ -54,14 +54,13 @@ bool CardHoldsMore(std::string_view card, const ContactRecord& record, int this_
   if (card.substr(0, kVCardStart.size()) != kVCardStart) return true;
   // The writer's card of the record as it was read gives the same number and contact date as
   // the card it was read from; only its UID, which the writer puts next, is the folder's.
-  made.clear();
-  AppendVCard(record, this_year, {}, made);
+  const std::string_view mine = WriteVCard(record, this_year, {}, made);
   std::string_view rest = card.substr(kVCardStart.size());
   if (rest.substr(0, 4) == "UID;" || rest.substr(0, 4) == "UID:") {
     const size_t end = rest.find('\n');
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
-  return rest != std::string_view(made).substr(kVCardStart.size());
+  return rest != mine.substr(kVCardStart.size());
 }
 
 bool FieldsOfCard(std::string_view card, ContactRecord& fields) {

@@ -1,6 +1,7 @@
 #include "interchange/vcard_writer.h"
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -15,9 +16,10 @@ namespace {
 
 constexpr size_t kFoldAt = 75;
 
-}  // namespace
-
-void AppendFoldedLine(std::string& out, std::string_view line, std::string_view eol) {
+// Folds line into out, which takes append(data, size) and push_back(c): the std::string of
+// other writers, the card writer's own room.
+template <typename Out>
+void FoldLine(Out& out, std::string_view line, std::string_view eol) {
   size_t pos = 0;
   size_t room = kFoldAt;
   while (line.size() - pos > room) {
@@ -26,15 +28,19 @@ void AppendFoldedLine(std::string& out, std::string_view line, std::string_view 
     // No character starts in the room: the bytes are no UTF-8 (a card's own group or
     // parameters, kept as they came), cut where the room ends.
     if (cut == pos) cut = pos + room;
-    out.append(line, pos, cut - pos);
-    out += eol;
-    out += ' ';
+    out.append(line.data() + pos, cut - pos);
+    out.append(eol.data(), eol.size());
+    out.push_back(' ');
     pos = cut;
     room = kFoldAt - 1;
   }
-  out.append(line, pos, std::string_view::npos);
-  out += eol;
+  out.append(line.data() + pos, line.size() - pos);
+  out.append(eol.data(), eol.size());
 }
+
+}  // namespace
+
+void AppendFoldedLine(std::string& out, std::string_view line, std::string_view eol) { FoldLine(out, line, eol); }
 
 namespace {
 
@@ -43,87 +49,142 @@ std::string_view Text(const ShortString<N>& field) {
   return std::string_view(reinterpret_cast<const char*>(field.bytes.data() + 1), ShortLength(field));
 }
 
-// The bytes that go out as they are: printable ASCII but the characters vCard escapes.
-constexpr std::array<bool, 256> kPlain = [] {
-  std::array<bool, 256> plain{};
-  for (int b = 32; b < 127; ++b) plain[b] = b != '\\' && b != ',' && b != ';';
-  return plain;
-}();
+// What each byte of a field becomes in a text value: itself, escaped, or its character in
+// UTF-8 (a NUL a blank). Written four bytes at a time, of which the first length count.
+struct ByteOut {
+  char bytes[4];
+  uint8_t length;
+  bool as_is;
+};
+using ByteOuts = std::array<ByteOut, 256>;
 
-// A text value as UTF-8 with the characters vCard gives a meaning escaped.
-void AppendEscaped(std::string& out, std::string_view cp437) {
-  size_t i = 0;
-  while (i < cp437.size()) {
-    // Plain characters go out a run at a time: most of a card is plain ASCII.
-    size_t stop = i;
-    while (stop < cp437.size() && kPlain[static_cast<uint8_t>(cp437[stop])]) ++stop;
-    out.append(cp437, i, stop - i);
-    i = stop;
-    if (i == cp437.size()) break;
-    const char c = cp437[i];
-    if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
-      out += c;
-    } else {
-      AppendCp437AsUtf8(out, cp437.substr(i, 1));
+const ByteOuts& EscapedBytes() {
+  static const ByteOuts outs = [] {
+    ByteOuts table{};
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      std::string text;
+      if (byte == '\\' || byte == ',' || byte == ';') text = {'\\', byte};
+      else AppendCp437AsUtf8(text, std::string_view(&byte, 1));
+      table[b].length = static_cast<uint8_t>(text.size());
+      text.copy(table[b].bytes, text.size());
+      table[b].as_is = text.size() == 1 && text[0] == byte;
     }
-    ++i;
-  }
+    return table;
+  }();
+  return outs;
 }
 
-// Ends a content line that starts at line_start in out, folding it where it is long.
-void EndLine(std::string& out, size_t line_start) {
-  if (out.size() - line_start <= kFoldAt) {
-    out += "\r\n";
-    return;
+// The card is written through a pointer into room sized for the longest card a record can
+// make, so that no byte costs a check of its string's size; room serves card after card.
+class CardOut {
+ public:
+  CardOut(std::string& room, size_t most) : room_(room) {
+    if (room.size() < most) room.resize(most);
+    p_ = room.data();
   }
-  const std::string line = out.substr(line_start);
-  out.resize(line_start);
-  AppendFoldedLine(out, line, "\r\n");
+  std::string_view Written() const { return std::string_view(room_.data(), static_cast<size_t>(p_ - room_.data())); }
+
+  void append(const char* data, size_t size) {
+    std::memcpy(p_, data, size);
+    p_ += size;
+  }
+  void push_back(char c) { *p_++ = c; }
+  CardOut& operator+=(std::string_view text) {
+    append(text.data(), text.size());
+    return *this;
+  }
+  CardOut& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+
+  // A text value as UTF-8 with the characters vCard gives a meaning escaped.
+  void Escaped(std::string_view cp437) {
+    // The field goes out as it is, and only from its first byte that is no plain ASCII is it
+    // written again byte by byte: most fields are plain ASCII throughout.
+    std::memcpy(p_, cp437.data(), cp437.size());
+    size_t i = 0;
+    while (i < cp437.size() && bytes_[static_cast<uint8_t>(cp437[i])].as_is) ++i;
+    p_ += i;
+    for (; i < cp437.size(); ++i) {
+      const ByteOut& b = bytes_[static_cast<uint8_t>(cp437[i])];
+      std::memcpy(p_, b.bytes, sizeof b.bytes);
+      p_ += b.length;
+    }
+  }
+
+  void BeginLine() { line_ = p_; }
+  // Ends the content line begun last, folding it where it is long.
+  void EndLine() {
+    const size_t length = static_cast<size_t>(p_ - line_);
+    if (length <= kFoldAt) {
+      append("\r\n", 2);
+      return;
+    }
+    thread_local std::string line;  // the line folded back into its place
+    line.assign(line_, length);
+    p_ = line_;
+    FoldLine(*this, line, "\r\n");
+  }
+
+ private:
+  std::string& room_;
+  char* p_;
+  char* line_ = nullptr;
+  const ByteOuts& bytes_ = EscapedBytes();
+};
+
+// The longest card a record makes: each field byte three at most (a character in UTF-8), the
+// names repeated in FN, less than 1 kB of names and parameters, folds under a byte in twenty.
+size_t MostCardBytes(std::string_view folder_id) {
+  return 2 * (1024 + 3 * (2 * kContactRecordSize + folder_id.size()));
 }
 
-void Property(std::string& out, const char* name, std::string_view cp437) {
-  const size_t start = out.size();
+void Property(CardOut& out, std::string_view name, std::string_view cp437) {
+  out.BeginLine();
   out += name;
   out += ':';
-  AppendEscaped(out, cp437);
-  EndLine(out, start);
+  out.Escaped(cp437);
+  out.EndLine();
 }
 
 // A value of several parts, each escaped, joined by separator (";" between the parts of a
 // structured value, an escaped line break between the lines of a note).
 template <typename Parts>
-void JoinedParts(std::string& out, const char* name, const Parts& parts, const char* separator) {
-  const size_t start = out.size();
+void JoinedParts(CardOut& out, std::string_view name, const Parts& parts, std::string_view separator) {
+  out.BeginLine();
   out += name;
   out += ':';
   bool first = true;
   for (std::string_view part : parts) {
     if (!first) out += separator;
     first = false;
-    AppendEscaped(out, part);
+    out.Escaped(part);
   }
-  EndLine(out, start);
+  out.EndLine();
 }
 
-void Joined(std::string& out, const char* name, std::initializer_list<std::string_view> parts,
-            const char* separator) {
+void Joined(CardOut& out, std::string_view name, std::initializer_list<std::string_view> parts,
+            std::string_view separator) {
   JoinedParts(out, name, parts, separator);
 }
 
-void Structured(std::string& out, const char* name, std::initializer_list<std::string_view> parts) {
+void Structured(CardOut& out, std::string_view name, std::initializer_list<std::string_view> parts) {
   Joined(out, name, parts, ";");
 }
 
-void Phone(std::string& out, const char* types, bool preferred, std::string_view cp437) {
-  const size_t start = out.size();
+void Phone(CardOut& out, const char* types, bool preferred, std::string_view cp437) {
+  out.BeginLine();
   out += "TEL;VALUE=text;TYPE=";
   out += types;
   if (preferred) out += ";PREF=1";
   out += ':';
-  AppendEscaped(out, cp437);
-  EndLine(out, start);
+  out.Escaped(cp437);
+  out.EndLine();
 }
+
+void WriteVCard(const ContactRecord& r, int this_year, std::string_view folder_id, CardOut& out);
 
 }  // namespace
 
@@ -133,9 +194,28 @@ PhoneTypes PhoneTypesOfCurrentBook() {
   return {"home,voice", "home,fax"};
 }
 
-void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_id, std::string& out) {
+std::string_view WriteVCard(const ContactRecord& record, int this_year, std::string_view folder_id, std::string& room) {
+  CardOut out(room, MostCardBytes(folder_id));
+  WriteVCard(record, this_year, folder_id, out);
+  return out.Written();
+}
+
+void AppendVCard(const ContactRecord& record, int this_year, std::string_view folder_id, std::string& out) {
+  thread_local std::string room;
+  out += WriteVCard(record, this_year, folder_id, room);
+}
+
+namespace {
+
+void WriteVCard(const ContactRecord& r, int this_year, std::string_view folder_id, CardOut& out) {
+  // Texts made for a property, kept from card to card for their room.
+  thread_local std::string made;
   out += kVCardStart;
-  if (ShortLength(r.RecordNo) > 0 && !folder_id.empty()) Property(out, "UID;VALUE=text", RecordUid(r, folder_id));
+  if (ShortLength(r.RecordNo) > 0 && !folder_id.empty()) {
+    made.clear();
+    AppendRecordUid(made, r, folder_id);
+    Property(out, "UID;VALUE=text", made);
+  }
   // FN is the one property every card must have: the name as it is read, else the company.
   if (ShortLength(r.First) > 0 && ShortLength(r.Last) > 0)
     Joined(out, "FN", {Text(r.First), Text(r.Last)}, " ");
@@ -160,15 +240,19 @@ void AppendVCard(const ContactRecord& r, int this_year, std::string_view folder_
   if (last > 0) JoinedParts(out, "NOTE", std::span<const std::string_view>(notes, last), "\\n");
   if (ShortLength(r.BirthDate) > 0) {
     const VCardBirthDay bday = BirthDateToVCard(Text(r.BirthDate), this_year);
-    const size_t start = out.size();
+    made.clear();
+    AppendBirthDayParameters(made, bday);
+    out.BeginLine();
     out += "BDAY";
-    AppendBirthDayParameters(out, bday);
+    out += made;
     out += ':';
-    AppendEscaped(out, bday.value);
-    EndLine(out, start);
+    out.Escaped(bday.value);
+    out.EndLine();
   }
   if (ShortLength(r.RecordNo) > 0) Property(out, kRecordNoProperty, Text(r.RecordNo));
   if (ShortLength(r.ContactDate) > 0) Property(out, kContactDateProperty, Text(r.ContactDate));
   if (ShortLength(r.OtherDate) > 0) Property(out, kOtherDateProperty, Text(r.OtherDate));
   out += "END:VCARD\r\n";
 }
+
+}  // namespace

@@ -9,6 +9,9 @@
 // Appends the card of one record. this_year places two-digit birth years in a century;
 // folder_id is the folder's (FolderId()), which the card's UID carries; empty, no UID.
 void AppendVCard(const ContactRecord& record, int this_year, std::string_view folder_id, std::string& out);
+// The same card written at the start of room, which is working room kept from card to card;
+// the card is valid until room is used again.
+std::string_view WriteVCard(const ContactRecord& record, int this_year, std::string_view folder_id, std::string& room);
 
 // Appends a content line and its line end, folded: no line longer than 75 octets, a fold
 // never inside a UTF-8 character, each continuation starting with a blank.

@@ -81,6 +81,25 @@ bool ReadCardDate(std::string_view value, int omit_year, BookDate& date) {
 }
 
 std::string CompactDateText(const BookDate& date) {
+  // Written digit by digit where the date fits its digits, as every date read does: every
+  // card written carries one, and a formatted print costs more than the rest of the card.
+  const auto digits = [](char* at, int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+  };
+  const bool fits = date.month >= 0 && date.month <= 99 && date.day >= 0 && date.day <= 99;
+  if (fits && date.year == kNoYear) {
+    std::string text = "--0000";
+    digits(&text[2], date.month, 2);
+    digits(&text[4], date.day, 2);
+    return text;
+  }
+  if (fits && date.year >= 0 && date.year <= 9999) {
+    std::string text(8, '0');
+    digits(&text[0], date.year, 4);
+    digits(&text[4], date.month, 2);
+    digits(&text[6], date.day, 2);
+    return text;
+  }
   char text[16];
   if (date.year == kNoYear)
     std::snprintf(text, sizeof text, "--%02d%02d", date.month, date.day);

@@ -33,6 +33,24 @@ TEST_F(QvlTest, VCardWriterWritesEveryFieldEscaped) {
             "X-QUORVEL-OTHERDATE:n/a\r\nEND:VCARD\r\n");
 }
 
+// Every byte a field may hold goes out as the character the screen shows, among plain runs
+// and escapes: a NUL as a blank, the last byte as the no-break space it stands for.
+TEST_F(QvlTest, VCardWriterWritesEachByteAsItsCharacter) {
+  struct Case {
+    const char* company;
+    size_t length;
+    const char* value;
+  };
+  for (const Case& c : {Case{"a\0b", 3, "a b"}, Case{"\x01;x", 3, "\xE2\x98\xBA\\;x"}, Case{"ab\x7F", 3, "ab\xE2\x8C\x82"},
+                        Case{"\xFF,\x82", 3, "\xC2\xA0\\,\xC3\xA9"}, Case{"plain text", 10, "plain text"}}) {
+    ContactRecord r = Contact("", "", "", "");
+    SetShortText(r.Company, std::string(c.company, c.length));
+    std::string out;
+    AppendVCard(r, 2026, {}, out);
+    EXPECT_NE(out.find("\r\nORG:" + std::string(c.value) + "\r\n"), std::string::npos) << out;
+  }
+}
+
 // The record says no phone's kind, its book does: readers that keep phones by kind keep them,
 // and the book's reader takes them back to the same fields.
 TEST_F(QvlTest, VCardWriterGivesThePhonesTheirBooksKind) {

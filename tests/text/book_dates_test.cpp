@@ -35,6 +35,17 @@ TEST(BookDates, TheBooksFormsAreDatesAndNothingElseIs) {
   }
 }
 
+// Each part at its full width, zeros before it; a year past four digits as long as it is.
+TEST(BookDates, CompactDatesKeepEveryDigit) {
+  struct Case {
+    BookDate date;
+    const char* text;
+  };
+  for (const Case& c : {Case{{1986, 4, 15}, "19860415"}, Case{{5, 1, 2}, "00050102"}, Case{{kNoYear, 7, 4}, "--0704"},
+                        Case{{kNoYear, 12, 31}, "--1231"}, Case{{12345, 10, 9}, "123451009"}})
+    EXPECT_EQ(CompactDateText(c.date), c.text) << c.date.year;
+}
+
 TEST(BookDates, DayNumbersRunWithTheCalendar) {
   EXPECT_EQ(DayNumber(1970, 1, 1), 0);
   EXPECT_EQ(DayNumber(2000, 3, 1) - DayNumber(2000, 2, 28), 2);
