@@ -37,7 +37,7 @@ namespace {
 
 bool QuotedPrintableLine(std::string_view first_physical_line) {
   const size_t colon = first_physical_line.find(':');
-  return colon != std::string_view::npos && HoldsWord(first_physical_line.substr(0, colon), "QUOTED-PRINTABLE");
+  return colon != std::string_view::npos && NamesQuotedPrintable(first_physical_line.substr(0, colon));
 }
 
 }  // namespace

@@ -256,7 +256,10 @@ void AppendDatesAndNumber(const ContactRecord& r, const RowParts& parts, int thi
   if (FieldGiven(r, kBirthDateField, parts)) {
     const std::string bday = parts.FieldText(r, kBirthDateField);
     const VCardBirthDay date = BirthDateToVCard(bday, this_year);
-    lines.Text(date.is_text ? "BDAY;VALUE=text" : "BDAY", date.value);
+    // As the writer gives it: a date typed in a form the card's would not read back as, with its text.
+    std::string params;
+    AppendBirthDayParameters(params, date);
+    lines.Text("BDAY", date.value, nullptr, params.c_str());
   }
   const std::pair<const ContactField*, const char*> own[] = {
       {&kRecordNoField, kRecordNoProperty}, {&kContactDateField, kContactDateProperty}, {&kOtherDateField, kOtherDateProperty}};

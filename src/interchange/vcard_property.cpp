@@ -36,11 +36,17 @@ bool HoldsWord(std::string_view text, std::string_view upper_word) {
   return false;
 }
 
+bool NamesQuotedPrintable(std::string_view before_colon) {
+  // In the parameters only: a property's own name ("X-ENCODING-QUOTED-PRINTABLE") says nothing.
+  const size_t params = before_colon.find(';');
+  return params != std::string_view::npos && HoldsWord(before_colon.substr(params), "QUOTED-PRINTABLE");
+}
+
 bool ContentLineUnfolding::QuotedPrintable(std::string_view so_far) {
   if (qp_ < 0) {
     const std::string_view first = so_far.substr(0, first_size_);
     const size_t colon = first.find(':');
-    qp_ = colon != std::string_view::npos && HoldsWord(first.substr(0, colon), "QUOTED-PRINTABLE");
+    qp_ = colon != std::string_view::npos && NamesQuotedPrintable(first.substr(0, colon));
   }
   return qp_ == 1;
 }

@@ -12,6 +12,9 @@
 
 // Whether text holds upper_word, letters of any case.
 bool HoldsWord(std::string_view text, std::string_view upper_word);
+// Whether a content line's text before its colon names quoted-printable in its parameters, as
+// the reader takes it: the line's value then runs on past a line ending in "=".
+bool NamesQuotedPrintable(std::string_view before_colon);
 
 // How a content line goes on over the physical lines that follow its first: a
 // quoted-printable value after a line ending in "=" (the "=" dropped, the next line taken

@@ -62,7 +62,7 @@ TEST_F(QvlTest, EveryCsvRowsCardReadsBackAsItsRecord) {
   };
   // Rows the fuzzer found, whose texts the record holds otherwise than the row gave them: a
   // note line cut to its field, a line break inside an address or a name, a CR in a note, a
-  // field given twice, a control character.
+  // field given twice, a control character, a typed date.
   const std::string rows[] = {
       "Last,Note1,Note2,X\r\nLee,short,\xC5\x81" + std::string(70, 'n') + ",1\r\n",
       "Last,First,Address1,City,X\r\nLee,\"Ann\nMa\xC5\x82y\",\"1 Ma\xC5\x82n\nSt\",Town,1\r\n",
@@ -71,6 +71,8 @@ TEST_F(QvlTest, EveryCsvRowsCardReadsBackAsItsRecord) {
       "State,Home State,Last\r\nNordrhein-Westfalen,NY,Lee\r\n",
       // A note with a control character beside a note line of its own column.
       "Last,Note2,Notes,X\r\nLee,own line,\"one \x01 two\",1\r\n",
+      // A birth date typed with two digits of year, which the card's date alone reads back with four.
+      "Lasd,First,Note1,BirthDate\r\nab,cd,x,04/15/96\r\n",
   };
   std::vector<std::pair<std::string, Charset>> texts;
   for (const auto& [file, charset] : files) texts.emplace_back(Fixture(file), charset);
