@@ -22,10 +22,6 @@ namespace {
 constexpr const char* kStandardOutput = "(standard output)";
 constexpr int64_t kMostDays = 100000;
 
-std::string Counted(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string DateText(int64_t day) {
   const BookDate d = DateOfDayNumber(day);
   return TwoDigits(d.month) + "/" + TwoDigits(d.day) + "/" + std::to_string(d.year);

@@ -7,6 +7,7 @@
 #include "platform/card_folder.h"
 #include "platform/dos_file.h"
 #include "platform/run_time_error.h"
+#include "text/text_helpers.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr int kLeftAlone = 10;
 constexpr int kWipeRefused = 11;
 constexpr int kFolderOfAnotherBook = 12;
 
-std::string Counted(int64_t n, const char* what) { return std::to_string(n) + " " + what; }
 
 }  // namespace
 
@@ -55,19 +55,19 @@ int RunSyncCommand(const CommandRequest& command) {
 
   const std::string folder = PrintableText(request.folder);
   std::string summary;
-  auto add = [&](int64_t n, const std::string& what) {
-    if (n > 0) summary += (summary.empty() ? "" : ", ") + Counted(n, what.c_str());
+  auto add = [&](int64_t n, const std::string& one, const std::string& many) {
+    if (n > 0) summary += (summary.empty() ? "" : ", ") + Counted(n, one, many);
   };
-  add(outcome.added_to_book, "added to the book");
-  add(outcome.changed_in_book, "changed in the book");
-  add(outcome.deleted_from_book, "deleted from the book");
-  add(outcome.added_to_folder, "added to " + folder);
-  add(outcome.changed_in_folder, "changed in " + folder);
-  add(outcome.deleted_from_folder, "deleted from " + folder);
-  add(outcome.changed_meanwhile, outcome.changed_meanwhile == 1 ? "card changed meanwhile, left for the next sync"
-                                                                : "cards changed meanwhile, left for the next sync");
-  add(outcome.cards_kept_updated, outcome.cards_kept_updated == 1 ? "card kept beside its record updated"
-                                                                  : "cards kept beside their records updated");
+  auto add_all = [&](int64_t n, const std::string& what) { add(n, what, what); };
+  add_all(outcome.added_to_book, "added to the book");
+  add_all(outcome.changed_in_book, "changed in the book");
+  add_all(outcome.deleted_from_book, "deleted from the book");
+  add_all(outcome.added_to_folder, "added to " + folder);
+  add_all(outcome.changed_in_folder, "changed in " + folder);
+  add_all(outcome.deleted_from_folder, "deleted from " + folder);
+  add(outcome.changed_meanwhile, "card changed meanwhile, left for the next sync",
+      "cards changed meanwhile, left for the next sync");
+  add(outcome.cards_kept_updated, "card kept beside its record updated", "cards kept beside their records updated");
   if (summary.empty()) summary = "nothing to change";
   const size_t conflicts = outcome.conflicts.size();
   summary += ", " + std::to_string(conflicts) + (conflicts == 1 ? " conflict" : " conflicts");

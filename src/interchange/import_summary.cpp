@@ -1,13 +1,11 @@
 #include <utility>
 
 #include "interchange/import_book.h"
+#include "text/text_helpers.h"
+#include "text/text_helpers.h"
 #include "platform/run_time_error.h"
 
 namespace {
-
-std::string Counted(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // What a property no field takes is, said of a contact that keeps it on its card.
 std::string KeptThing(const std::string& property) {

@@ -11,6 +11,10 @@ int Capacity(int n) { return std::clamp(n, 0, 255); }
 
 std::string NumberText(int32_t n) { return std::to_string(n); }
 
+std::string Counted(int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 void PutTwoDigits(char* to, int n) {
   to[0] = static_cast<char>('0' + n % 100 / 10);
   to[1] = static_cast<char>('0' + n % 10);

@@ -7,6 +7,8 @@
 #include <string_view>
 
 std::string NumberText(int32_t n);
+// n and the word for n of them: "1 contact", "2 contacts".
+std::string Counted(int64_t n, std::string_view one, std::string_view many);
 // The last two decimal digits of n, with a leading zero below ten: 7 is "07", 1994 is "94".
 std::string TwoDigits(int n);
 // The last two digits of n >= 0 written at to[0] and to[1].
